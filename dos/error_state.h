@@ -1,0 +1,58 @@
+#ifndef MERLOX_DOS_ERROR_STATE_H_
+#define MERLOX_DOS_ERROR_STATE_H_
+
+#include <string>
+
+#include "host/dos_code.h"
+
+namespace merlox {
+
+// The one shared error state of the run. File-system operations clear it when they begin
+// and record exactly one error number when they fail; every other operation leaves it
+// alone, so after them ErrorFlag still describes the last file-system operation.
+class ErrorState {
+ public:
+  // True when an error number is recorded.
+  bool ErrorFlag() const { return number_ != 0; }
+  int ErrorNumber() const { return number_; }
+  // Stores any number unchanged; 0 clears the error.
+  void SetErrorNumber(int number) { number_ = number; }
+
+ private:
+  int number_ = 0;
+};
+
+// The message text of an error number: the table's text, "Undefined error" for any
+// number it does not hold (0 and 127 included). Numbers are taken as unsigned 16-bit and
+// 128 or more count as 127.
+std::string ErrorText(int number);
+
+// Error number of a condition code (0 to 33; anything above counts as 33).
+int ConditionErrorNumber(int code);
+// Error number of a device code (0 to 12; anything above counts as 13).
+int DeviceErrorNumber(int code);
+
+// The request guard of one file-system operation: construction begins it (the error is
+// cleared), destruction ends it, on every exit. Requests report through Request, which
+// records a host failure in the error state and tells the operation to take its failure
+// exit. Nothing ever prompts: device failures are recorded like any other.
+class DosOperation {
+ public:
+  explicit DosOperation(ErrorState& state) : state_(state) { state_.SetErrorNumber(0); }
+  ~DosOperation() = default;
+  DosOperation(const DosOperation&) = delete;
+  DosOperation& operator=(const DosOperation&) = delete;
+
+  // Records a host result; true when the request succeeded.
+  bool Request(host::DosCode result);
+  void SetErrorFromCondition(int code);
+  bool failed() const { return state_.ErrorFlag(); }
+  ErrorState& state() { return state_; }
+
+ private:
+  ErrorState& state_;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_DOS_ERROR_STATE_H_

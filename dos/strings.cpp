@@ -1,0 +1,111 @@
+#include "dos/strings.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace merlox {
+namespace {
+
+size_t Unsigned16(int value) { return static_cast<uint16_t>(value); }
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\0'; }
+
+}  // namespace
+
+int StrLength(const std::string& text) { return static_cast<int>(text.size()); }
+
+std::string LeftStr(const std::string& text, int count) {
+  return text.substr(0, Unsigned16(count));
+}
+
+std::string RightStr(const std::string& text, int count) {
+  size_t n = Unsigned16(count);
+  if (n >= text.size()) return text;
+  return text.substr(text.size() - n);
+}
+
+std::string MidStr(const std::string& text, int start, int count) {
+  size_t from = Unsigned16(start);
+  if (from == 0) from = 1;
+  if (text.empty() || from > text.size() || Unsigned16(count) == 0) return "";
+  return text.substr(from - 1, Unsigned16(count));
+}
+
+std::string TrimStr(const std::string& text) {
+  size_t first = 0;
+  while (first < text.size() && IsBlankChar(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && IsBlankChar(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+bool IsBlank(const std::string& text) {
+  for (char c : text) {
+    if (!IsBlankChar(c)) return false;
+  }
+  return true;
+}
+
+int FindLastOf(int start, const std::string& text, const std::string& set) {
+  if (text.empty() || set.empty()) return 0;
+  size_t from = Unsigned16(start);
+  if (from > text.size()) from = text.size();
+  for (size_t pos = from; pos >= 1; --pos) {
+    if (set.find(text[pos - 1]) != std::string::npos) return static_cast<int>(pos);
+  }
+  return 0;
+}
+
+int CountPattern(const std::string& text, const std::string& pattern) {
+  if (text.empty() || pattern.empty()) return 0;
+  int count = 0;
+  size_t pos = 0;
+  while (text.size() - pos >= pattern.size()) {
+    bool match = true;
+    for (size_t k = 0; k < pattern.size() && match; ++k) {
+      match = pattern[k] == '?' || pattern[k] == text[pos + k];
+    }
+    if (match) {
+      ++count;
+      pos += pattern.size();
+    } else {
+      ++pos;
+    }
+  }
+  return count;
+}
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > PATH_MAX) return false;
+  static const char kRefused[] = "\"/[]*?|<>+=;,";
+  size_t componentLength = 0;
+  bool dotInComponent = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    char prev = i > 0 ? name[i - 1] : 0;
+    if (c < 33 || std::strchr(kRefused, c) != nullptr) return false;
+    if (c == ':') {
+      bool letter = (prev >= 'A' && prev <= 'Z') || (prev >= 'a' && prev <= 'z');
+      if (i != 1 || !letter) return false;
+      componentLength = 0;
+      dotInComponent = false;
+      continue;
+    }
+    if (c == '\\') {
+      if (prev == '\\') return false;
+      componentLength = 0;
+      dotInComponent = false;
+      continue;
+    }
+    if (c == '.') {
+      if (i == 0 || prev == '\\' || prev == ':' || dotInComponent) return false;
+      dotInComponent = true;
+    }
+    if (++componentLength > NAME_MAX) return false;
+  }
+  char last = name.back();
+  return last != ':' && last != '\\';
+}
+
+}  // namespace merlox

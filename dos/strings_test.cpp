@@ -1,0 +1,90 @@
+#include "dos/strings.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace merlox {
+namespace {
+
+using std::string;
+
+TEST(StringsTest, Cutting) {
+  struct Case {
+    string got;
+    string want;
+  };
+  const Case cases[] = {
+      {LeftStr("ABCDE", 2), "AB"},     {LeftStr("ABCDE", 9), "ABCDE"},
+      {LeftStr("ABCDE", 0), ""},       {LeftStr("ABCDE", -1), "ABCDE"},
+      {MidStr("ABCDE", 0, 2), "AB"},   {MidStr("ABCDE", 4, 10), "DE"},
+      {MidStr("ABCDE", 6, 1), ""},     {MidStr("ABCDE", 2, 0), ""},
+      {MidStr("", 1, 1), ""},          {MidStr("ABCDE", 2, -1), "BCDE"},
+      {MidStr("ABCDE", -1, 1), ""},    {RightStr("ABCDE", 2), "DE"},
+      {RightStr("ABCDE", 7), "ABCDE"}, {RightStr("ABCDE", 0), ""},
+      {RightStr("ABCDE", -1), "ABCDE"},
+      {TrimStr(string("  A B\0", 6)), "A B"}, {TrimStr(string(" \0 ", 3)), ""},
+  };
+  int i = 0;
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << "case " << i++;
+  EXPECT_EQ(StrLength("ABCDE"), 5);
+}
+
+TEST(StringsTest, Blank) {
+  EXPECT_TRUE(IsBlank(string(" \0", 2)));
+  EXPECT_TRUE(IsBlank(""));
+  EXPECT_FALSE(IsBlank(" x"));
+}
+
+TEST(StringsTest, FindLastOf) {
+  struct Case {
+    int start;
+    string text, set;
+    int want;
+  };
+  const Case cases[] = {
+      {-1, "C:\\DOS\\X.TXT", "\\", 7}, {6, "C:\\DOS\\X.TXT", "\\", 3},
+      {-1, "C:\\DOS\\X.TXT", ":", 2},  {-1, "C:\\DOS\\X.TXT", "/", 0},
+      {0, "C:\\DOS\\X.TXT", "\\", 0},  {99, "C:\\DOS\\X.TXT", "\\:", 7},
+      {-1, "", "\\", 0},               {-1, "ABC", "", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindLastOf(c.start, c.text, c.set), c.want) << c.text << " " << c.start;
+  }
+}
+
+TEST(StringsTest, CountPattern) {
+  struct Case {
+    string text, pattern;
+    int want;
+  };
+  const Case cases[] = {
+      {" /A /B /C", " /", 3}, {"AAAA", "AA", 2}, {"AAAA", "A?", 2},
+      {"abc", "B", 0},        {"", "A", 0},      {"ABC", "", 0},
+      {"A", "AB", 0},         {"A:*.* B: /V", "/", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountPattern(c.text, c.pattern), c.want) << c.text << " / " << c.pattern;
+  }
+}
+
+TEST(StringsTest, ValidNameAccepts) {
+  const string valid[] = {"A:\\DOS\\X.TXT", "X", "README.", "SUB\\FILE.DAT",
+                          "C:\\LOGS\\RUN.LOG", "\\ROOT.LOG", "NAME\x80\xFF.TXT",
+                          "A.B\\C.D", string(255, 'N'),
+                          "C:\\" + string(200, 'D') + "\\" + string(200, 'D') + "\\X.LOG"};
+  for (const string& name : valid) EXPECT_TRUE(ValidName(name)) << name;
+}
+
+TEST(StringsTest, ValidNameRefuses) {
+  const string invalid[] = {
+      "",      "A:",    "A:\\",  "X\\",   "..\\X", "A\\\\B", "1:X",   "X.Y.Z", "A B",
+      "*.*",   ".X",    "A:.X",  "A\\.X", "X\"Y",  "X/Y",    "X[Y",   "X]Y",   "X|Y",
+      "X<Y",   "X>Y",   "X+Y",   "X=Y",   "X;Y",   "X,Y",    "X?",    "XA:",   "X\tY",
+      string(256, 'N'), "C:\\" + string(256, 'D') + "\\X", string(4097, 'A'),
+  };
+  for (const string& name : invalid) EXPECT_FALSE(ValidName(name)) << name;
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,444 @@
+#include "host/drives.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace merlox::host {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Whether host path `path` lies in directory `root` (or is it).
+bool IsUnder(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  if (path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
+
+}  // namespace
+
+std::string FoldCase(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return folded;
+}
+
+std::optional<uint64_t> ParseCapacity(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    uint64_t next = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (next / 10 != value) return std::nullopt;
+    value = next;
+  }
+  if (i == 0) return std::nullopt;
+  uint64_t unit = 1;
+  if (i < text.size()) {
+    switch (Upper(text[i])) {
+      case 'K': unit = 1024ull; break;
+      case 'M': unit = 1024ull * 1024; break;
+      case 'G': unit = 1024ull * 1024 * 1024; break;
+      default: return std::nullopt;
+    }
+    if (i + 1 != text.size()) return std::nullopt;
+  }
+  if (value > UINT64_MAX / unit) return std::nullopt;
+  return value * unit;
+}
+
+std::map<char, DriveSetting> DriveSettingsFromEnvironment() {
+  std::map<char, DriveSetting> drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string name = std::string("MERLOX_DRIVE_") + letter;
+    const char* root = std::getenv(name.c_str());
+    if (root == nullptr || *root == 0) continue;
+    DriveSetting setting;
+    char resolved[PATH_MAX];
+    setting.root = WithoutTrailingSlash(::realpath(root, resolved) ? resolved : root);
+    if (const char* size = std::getenv((name + "_SIZE").c_str())) {
+      setting.capacity = ParseCapacity(size);
+    }
+    drives[letter] = setting;
+  }
+  if (drives.count('C') == 0) drives['C'] = DriveSetting{"/", std::nullopt};
+  return drives;
+}
+
+std::string Drives::Location::HostPath(const std::string& entry) const {
+  return Join(dir, entry);
+}
+
+Drives::Drives(FileSystem* fs, std::map<char, DriveSetting> drives,
+               const std::string& workingDir)
+    : fs_(fs), drives_(std::move(drives)), currentDir_("\\") {
+  std::string cwd = WithoutTrailingSlash(workingDir);
+  size_t best = 0;
+  bool found = false;
+  for (const auto& [letter, setting] : drives_) {
+    if (!IsUnder(cwd, setting.root)) continue;
+    size_t length = setting.root == "/" ? 0 : setting.root.size();
+    if (!found || length > best) {
+      found = true;
+      best = length;
+      currentDrive_ = letter;
+    }
+  }
+  if (!found) return;  // outside every drive: C with "\"
+  std::string rest = cwd.substr(best);
+  currentDir_.clear();
+  for (char c : rest) currentDir_ += (c == '/') ? '\\' : c;
+  if (currentDir_.empty()) currentDir_ = "\\";
+}
+
+bool Drives::IsMapped(char letter) const { return drives_.count(Upper(letter)) != 0; }
+
+const DriveSetting* Drives::Setting(char letter) const {
+  auto it = drives_.find(Upper(letter));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+std::string Drives::CurrentDir(char letter) const {
+  return Upper(letter) == currentDrive_ ? currentDir_ : "\\";
+}
+
+struct Drives::Parsed {
+  char drive = 0;
+  std::vector<std::string> dirParts;  // from the drive's root, "." and ".." applied
+  std::string name;
+};
+
+DosCode Drives::Parse(const std::string& dosPath, Parsed* out) const {
+  if (dosPath.empty() || dosPath.find('\0') != std::string::npos) {
+    return DosCode::Condition(kCondBadName);
+  }
+  std::string rest = dosPath;
+  out->drive = currentDrive_;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    out->drive = Upper(dosPath[0]);
+    rest = dosPath.substr(2);
+  }
+  if (!IsMapped(out->drive)) return DosCode::Condition(kCondInvalidDrive);
+
+  std::vector<std::string> parts;
+  if (rest.empty() || rest[0] != '\\') {
+    std::string current = CurrentDir(out->drive);
+    size_t start = 1;
+    while (start < current.size()) {
+      size_t end = current.find('\\', start);
+      if (end == std::string::npos) end = current.size();
+      parts.push_back(current.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  size_t start = 0;
+  std::vector<std::string> pieces;
+  while (true) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) {
+      pieces.push_back(rest.substr(start));
+      break;
+    }
+    pieces.push_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  out->name = pieces.back();
+  pieces.pop_back();
+  for (const std::string& piece : pieces) {
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(piece);
+  }
+  size_t hostLength = Setting(out->drive)->root.size() + out->name.size() + 1;
+  for (const std::string& part : parts) {
+    if (part.size() > NAME_MAX) return DosCode::Condition(kCondBadName);
+    hostLength += part.size() + 1;
+  }
+  if (out->name.size() > NAME_MAX || hostLength > PATH_MAX) {
+    return DosCode::Condition(kCondBadName);
+  }
+  out->dirParts = std::move(parts);
+  return DosCode::None();
+}
+
+DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
+                       std::string* hostDir) {
+  std::string dir = Setting(drive)->root;
+  FileStat st;
+  int err = fs_->Stat(dir, &st);
+  if (err != 0 || st.type != FileStat::Type::kDirectory) {
+    // The drive's own directory is missing: the medium is not there.
+    if (err == ENOENT || err == ENOTDIR || err == 0) return DosCode::Device(kDevNotReady);
+    return TranslateErrno(err);
+  }
+  for (const std::string& part : parts) {
+    std::string entry;
+    DosCode found = FindEntry(dir, part, &entry);
+    if (!found.ok()) {
+      if (found == DosCode::Condition(kCondFileNotFound)) {
+        return DosCode::Condition(kCondPathNotFound);
+      }
+      return found;
+    }
+    std::string next = Join(dir, entry);
+    err = fs_->Stat(next, &st);
+    if (err != 0 && err != ENOENT && err != ENOTDIR) return TranslateErrno(err);
+    if (err != 0 || st.type != FileStat::Type::kDirectory) {
+      return DosCode::Condition(kCondPathNotFound);
+    }
+    dir = next;
+  }
+  *hostDir = dir;
+  return DosCode::None();
+}
+
+DosCode Drives::ResolveParent(const std::string& dosPath, Location* out) {
+  Parsed parsed;
+  DosCode status = Parse(dosPath, &parsed);
+  if (!status.ok()) return status;
+  out->drive = parsed.drive;
+  out->name = parsed.name;
+  return WalkTo(parsed.drive, parsed.dirParts, &out->dir);
+}
+
+DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
+                          std::string* hostName) {
+  if (name.empty()) return DosCode::Condition(kCondFileNotFound);
+  FileStat st;
+  int err = fs_->Stat(Join(dir, name), &st);
+  if (err == 0) {
+    *hostName = name;
+    return DosCode::None();
+  }
+  if (err != ENOENT) {
+    // A dangling link of the exact name still counts as the entry itself.
+    if (err == ENOTDIR) return DosCode::Condition(kCondPathNotFound);
+    return TranslateErrno(err);
+  }
+  DosCode status;
+  CachedDir* cached = Cached(dir, &status);
+  if (cached == nullptr) return status;
+  auto it = cached->byFoldedName.find(FoldCase(name));
+  if (it == cached->byFoldedName.end() || it->second.empty()) {
+    return DosCode::Condition(kCondFileNotFound);
+  }
+  *hostName = it->second.front();
+  return DosCode::None();
+}
+
+DosCode Drives::ResolveExisting(const std::string& dosPath, std::string* hostPath) {
+  Location where;
+  DosCode status = ResolveParent(dosPath, &where);
+  if (!status.ok()) return status;
+  std::string entry;
+  status = FindEntry(where.dir, where.name, &entry);
+  if (!status.ok()) return status;
+  *hostPath = where.HostPath(entry);
+  return DosCode::None();
+}
+
+Drives::CachedDir* Drives::Cached(const std::string& dir, DosCode* status) {
+  FileStat st;
+  int err = fs_->Stat(dir, &st);
+  if (err != 0) {
+    *status = err == ENOENT ? DosCode::Condition(kCondPathNotFound) : TranslateErrno(err);
+    cache_.erase(dir);
+    return nullptr;
+  }
+  auto it = cache_.find(dir);
+  if (it != cache_.end() && it->second.mtimeSec == st.mtimeSec &&
+      it->second.mtimeNsec == st.mtimeNsec && it->second.inode == st.inode) {
+    return &it->second;
+  }
+  CachedDir fresh;
+  std::vector<DirEntry> entries;
+  err = fs_->ReadDir(dir, &entries);
+  if (err != 0) {
+    *status = TranslateErrno(err);
+    cache_.erase(dir);
+    return nullptr;
+  }
+  fresh.mtimeSec = st.mtimeSec;
+  fresh.mtimeNsec = st.mtimeNsec;
+  fresh.inode = st.inode;
+  for (DirEntry& entry : entries) {
+    if (entry.name.find('\\') != std::string::npos) continue;
+    fresh.byFoldedName[FoldCase(entry.name)].push_back(entry.name);
+    fresh.entries.push_back(std::move(entry));
+  }
+  CachedDir& slot = cache_[dir];
+  slot = std::move(fresh);
+  return &slot;
+}
+
+DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries) {
+  DosCode status;
+  CachedDir* cached = Cached(dir, &status);
+  if (cached == nullptr) return status;
+  *entries = &cached->entries;
+  return DosCode::None();
+}
+
+void Drives::Restamp(const std::string& dir, CachedDir* cached) {
+  FileStat st;
+  if (fs_->Stat(dir, &st) != 0) {
+    cache_.erase(dir);
+    return;
+  }
+  cached->mtimeSec = st.mtimeSec;
+  cached->mtimeNsec = st.mtimeNsec;
+  cached->inode = st.inode;
+}
+
+void Drives::NoteCreated(const std::string& dir, const std::string& name) {
+  auto it = cache_.find(dir);
+  if (it == cache_.end()) return;
+  CachedDir& cached = it->second;
+  std::vector<std::string>& same = cached.byFoldedName[FoldCase(name)];
+  bool known = false;
+  for (const std::string& n : same) known = known || n == name;
+  if (!known && name.find('\\') == std::string::npos) {
+    same.push_back(name);
+    cached.entries.push_back(DirEntry{name, DirEntry::Type::kRegular});
+  }
+  Restamp(dir, &cached);
+}
+
+void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
+  auto it = cache_.find(dir);
+  if (it == cache_.end()) return;
+  CachedDir& cached = it->second;
+  auto folded = cached.byFoldedName.find(FoldCase(name));
+  if (folded != cached.byFoldedName.end()) {
+    auto& names = folded->second;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        names.erase(names.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < cached.entries.size(); ++i) {
+    if (cached.entries[i].name == name) {
+      cached.entries.erase(cached.entries.begin() + static_cast<long>(i));
+      break;
+    }
+  }
+  Restamp(dir, &cached);
+}
+
+uint64_t Drives::UsedBytes(const std::string& root) {
+  uint64_t used = 0;
+  std::vector<std::string> pending{root};
+  while (!pending.empty()) {
+    std::string dir = pending.back();
+    pending.pop_back();
+    std::vector<DirEntry> entries;
+    if (fs_->ReadDir(dir, &entries) != 0) continue;
+    for (const DirEntry& entry : entries) {
+      std::string path = Join(dir, entry.name);
+      if (entry.type == DirEntry::Type::kDirectory) {
+        pending.push_back(path);
+        continue;
+      }
+      if (entry.type == DirEntry::Type::kLink) continue;  // the target is counted where it lies
+      FileStat st;
+      if (fs_->Stat(path, &st) != 0) continue;
+      if (st.type == FileStat::Type::kRegular) used += RoundUp512(st.size);
+      if (st.type == FileStat::Type::kDirectory) pending.push_back(path);
+    }
+  }
+  return used;
+}
+
+DosCode Drives::Space(const std::string& driveText, uint64_t* total, uint64_t* free) {
+  *total = 0;
+  *free = 0;
+  char drive = driveText.empty() ? currentDrive_ : Upper(driveText[0]);
+  const DriveSetting* setting = Setting(drive);
+  if (setting == nullptr) return DosCode::Condition(kCondInvalidDrive);
+  FileStat st;
+  int err = fs_->Stat(setting->root, &st);
+  if (err != 0 || st.type != FileStat::Type::kDirectory) {
+    return DosCode::Device(kDevNotReady);
+  }
+  if (setting->capacity) {
+    uint64_t used = UsedBytes(setting->root);
+    *total = *setting->capacity;
+    *free = used >= *total ? 0 : *total - used;
+    return DosCode::None();
+  }
+  // The deepest existing directory of the text: a drive can span several file systems.
+  std::string dir = setting->root;
+  if (driveText.size() >= 2 && driveText[1] == ':') {
+    Parsed parsed;
+    if (Parse(driveText + (driveText.back() == '\\' || driveText.back() == ':' ? "" : "\\"),
+              &parsed).ok()) {
+      for (const std::string& part : parsed.dirParts) {
+        std::string entry;
+        if (!FindEntry(dir, part, &entry).ok()) break;
+        std::string next = Join(dir, entry);
+        if (fs_->Stat(next, &st) != 0 || st.type != FileStat::Type::kDirectory) break;
+        dir = next;
+      }
+    }
+  }
+  err = fs_->Space(dir, total, free);
+  return TranslateErrno(err);
+}
+
+char Drives::DriveOf(const std::string& hostPath) const {
+  char best = 0;
+  size_t bestLength = 0;
+  for (const auto& [letter, setting] : drives_) {
+    if (!IsUnder(hostPath, setting.root)) continue;
+    size_t length = setting.root == "/" ? 0 : setting.root.size();
+    if (best == 0 || length > bestLength) {
+      best = letter;
+      bestLength = length;
+    }
+  }
+  return best;
+}
+
+std::optional<uint64_t> Drives::WriteRoom(const std::string& dir) {
+  char drive = DriveOf(dir);
+  if (drive == 0) return std::nullopt;
+  const DriveSetting* setting = Setting(drive);
+  if (!setting->capacity) return std::nullopt;
+  uint64_t used = UsedBytes(setting->root);
+  return used >= *setting->capacity ? 0 : *setting->capacity - used;
+}
+
+std::string Drives::DosPathOf(const std::string& hostPath) const {
+  char drive = DriveOf(hostPath);
+  if (drive == 0) return "";
+  const std::string& root = Setting(drive)->root;
+  std::string rest = root == "/" ? hostPath : hostPath.substr(root.size());
+  std::string dos(1, drive);
+  dos += ':';
+  for (char c : rest) dos += (c == '/') ? '\\' : c;
+  if (dos.size() == 2) dos += '\\';
+  return dos;
+}
+
+}  // namespace merlox::host

@@ -1,0 +1,84 @@
+#ifndef MERLOX_HOST_FILE_SYSTEM_H_
+#define MERLOX_HOST_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace merlox::host {
+
+// What the program needs to know of one host file or directory.
+struct FileStat {
+  enum class Type { kRegular, kDirectory, kOther };
+  Type type = Type::kOther;
+  uint64_t size = 0;
+  int64_t mtimeSec = 0;  // modification time, seconds since the epoch
+  int64_t mtimeNsec = 0;
+  unsigned mode = 0;     // permission bits
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+// One entry of a directory listing, in the order the directory delivers them.
+struct DirEntry {
+  enum class Type { kRegular, kDirectory, kLink, kOther, kUnknown };
+  std::string name;
+  Type type = Type::kUnknown;
+};
+
+// The host file system as the program uses it: thin calls that return 0 or an errno value
+// (EINTR is retried inside, never returned).
+// Abstract so that tests can inject faults that cannot be produced for real (an I/O error,
+// a drive that is not ready); the real implementation is PosixFileSystem.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int Open(const std::string& path, int flags, unsigned mode, int* fd) = 0;
+  virtual int Close(int fd) = 0;
+  // Reads up to `count` bytes; `*done` is what arrived (0 at the end of the file).
+  virtual int Read(int fd, void* buffer, size_t count, size_t* done) = 0;
+  // Writes all `count` bytes unless the device refuses; `*done` is what was stored.
+  virtual int Write(int fd, const void* buffer, size_t count, size_t* done) = 0;
+  virtual int Seek(int fd, int64_t offset, int whence, int64_t* position) = 0;
+  virtual int Stat(const std::string& path, FileStat* stat) = 0;  // follows links
+  virtual int FileStatOf(int fd, FileStat* stat) = 0;
+  virtual int ReadDir(const std::string& path, std::vector<DirEntry>* entries) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  // Sets the modification time (and the access time to the same) of an open file.
+  virtual int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) = 0;
+  virtual int SetMode(int fd, unsigned mode) = 0;
+  // Space of the file system that holds `path`: total and available bytes.
+  virtual int Space(const std::string& path, uint64_t* total, uint64_t* available) = 0;
+  virtual int SyncData(int fd) = 0;
+  virtual int SyncDirectory(const std::string& path) = 0;
+  // Drops the cached pages of an open file, so the next read comes from the device.
+  virtual int DropCache(int fd) = 0;
+};
+
+// The real file system, over POSIX.
+class PosixFileSystem : public FileSystem {
+ public:
+  int Open(const std::string& path, int flags, unsigned mode, int* fd) override;
+  int Close(int fd) override;
+  int Read(int fd, void* buffer, size_t count, size_t* done) override;
+  int Write(int fd, const void* buffer, size_t count, size_t* done) override;
+  int Seek(int fd, int64_t offset, int whence, int64_t* position) override;
+  int Stat(const std::string& path, FileStat* stat) override;
+  int FileStatOf(int fd, FileStat* stat) override;
+  int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
+  int SetMode(int fd, unsigned mode) override;
+  int Space(const std::string& path, uint64_t* total, uint64_t* available) override;
+  int SyncData(int fd) override;
+  int SyncDirectory(const std::string& path) override;
+  int DropCache(int fd) override;
+};
+
+}  // namespace merlox::host
+
+#endif  // MERLOX_HOST_FILE_SYSTEM_H_

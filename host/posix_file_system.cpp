@@ -1,0 +1,172 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/file_system.h"
+
+namespace merlox::host {
+namespace {
+
+void FillStat(const struct stat& st, FileStat* out) {
+  if (S_ISREG(st.st_mode)) {
+    out->type = FileStat::Type::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    out->type = FileStat::Type::kDirectory;
+  } else {
+    out->type = FileStat::Type::kOther;
+  }
+  out->size = static_cast<uint64_t>(st.st_size);
+  out->mtimeSec = st.st_mtim.tv_sec;
+  out->mtimeNsec = st.st_mtim.tv_nsec;
+  out->mode = st.st_mode & 07777;
+  out->device = st.st_dev;
+  out->inode = st.st_ino;
+}
+
+DirEntry::Type EntryType(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return DirEntry::Type::kRegular;
+    case DT_DIR: return DirEntry::Type::kDirectory;
+    case DT_LNK: return DirEntry::Type::kLink;
+    case DT_UNKNOWN: return DirEntry::Type::kUnknown;
+    default: return DirEntry::Type::kOther;
+  }
+}
+
+}  // namespace
+
+int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode, int* fd) {
+  int result;
+  do {
+    result = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return errno;
+  *fd = result;
+  return 0;
+}
+
+int PosixFileSystem::Close(int fd) {
+  // A close interrupted by a signal has still released the descriptor on Linux.
+  if (::close(fd) < 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+int PosixFileSystem::Read(int fd, void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  char* at = static_cast<char*>(buffer);
+  // Short reads from pipes and slow devices are completed here, so a caller sees fewer
+  // bytes only at the end of the file.
+  while (*done < count) {
+    ssize_t got = ::read(fd, at + *done, count - *done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    *done += static_cast<size_t>(got);
+  }
+  return 0;
+}
+
+int PosixFileSystem::Write(int fd, const void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  const char* at = static_cast<const char*>(buffer);
+  while (*done < count) {
+    ssize_t put = ::write(fd, at + *done, count - *done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return ENOSPC;
+    *done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+int PosixFileSystem::Seek(int fd, int64_t offset, int whence, int64_t* position) {
+  off_t result = ::lseek(fd, static_cast<off_t>(offset), whence);
+  if (result < 0) return errno;
+  *position = result;
+  return 0;
+}
+
+int PosixFileSystem::Stat(const std::string& path, FileStat* out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) < 0) return errno;
+  FillStat(st, out);
+  return 0;
+}
+
+int PosixFileSystem::FileStatOf(int fd, FileStat* out) {
+  struct stat st;
+  if (::fstat(fd, &st) < 0) return errno;
+  FillStat(st, out);
+  return 0;
+}
+
+int PosixFileSystem::ReadDir(const std::string& path, std::vector<DirEntry>* entries) {
+  entries->clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  errno = 0;
+  while (struct dirent* ent = ::readdir(dir)) {
+    if (ent->d_name[0] == '.' &&
+        (ent->d_name[1] == 0 || (ent->d_name[1] == '.' && ent->d_name[2] == 0))) {
+      continue;
+    }
+    entries->push_back(DirEntry{ent->d_name, EntryType(ent->d_type)});
+  }
+  int err = errno;
+  ::closedir(dir);
+  return err;
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::Unlink(const std::string& path) {
+  return ::unlink(path.c_str()) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) {
+  struct timespec times[2];
+  times[0].tv_sec = mtimeSec;
+  times[0].tv_nsec = mtimeNsec;
+  times[1] = times[0];
+  return ::futimens(fd, times) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::SetMode(int fd, unsigned mode) {
+  return ::fchmod(fd, static_cast<mode_t>(mode)) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::Space(const std::string& path, uint64_t* total, uint64_t* available) {
+  struct statvfs vfs;
+  if (::statvfs(path.c_str(), &vfs) < 0) return errno;
+  *total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+  *available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return 0;
+}
+
+int PosixFileSystem::SyncData(int fd) {
+  return ::fdatasync(fd) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::SyncDirectory(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = ::fsync(fd) < 0 ? errno : 0;
+  ::close(fd);
+  return err;
+}
+
+int PosixFileSystem::DropCache(int fd) {
+  return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+}  // namespace merlox::host
