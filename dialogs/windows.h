@@ -1,0 +1,34 @@
+#ifndef MERLOX_DIALOGS_WINDOWS_H_
+#define MERLOX_DIALOGS_WINDOWS_H_
+
+#include <string>
+
+#include "dialogs/settings.h"
+#include "screen/console.h"
+
+namespace merlox {
+
+// What the dialogs work over: the console, the colour roles and the option settings
+// (stopOnError makes every message box answer abort).
+struct Dialogs {
+  Console* console;
+  const ColorScheme* colors;
+  const OptionSettings* options;
+};
+
+// Draws a framed window: frame in `style`, inside filled with `fill`, a title that is not
+// blank centred in the top border, and the shadow when `shadow`.
+void OpenWindow(Console& console, int top, int left, int bottom, int right, int attr,
+                int style, const std::string& title, int fill, bool shadow, int shadowAttr);
+// The shadow: two columns right of the window (rows top+1 to bottom+1) and one row below
+// it (columns left+1 to right+2), attributes only.
+void DrawShadow(Console& console, int top, int left, int bottom, int right, int shadowAttr);
+// Shows the text in a box centred on the screen with tune 6, waits for one key and puts
+// the screen back. `abortFlag` true on entry offers Esc; on return it is true when Esc
+// was pressed or stopOnError is on. A text longer than 74 characters is shortened in the
+// middle so the box stays on the screen. When nothing is drawn, the text is reported.
+void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag);
+
+}  // namespace merlox
+
+#endif  // MERLOX_DIALOGS_WINDOWS_H_

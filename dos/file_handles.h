@@ -1,0 +1,27 @@
+#ifndef MERLOX_DOS_FILE_HANDLES_H_
+#define MERLOX_DOS_FILE_HANDLES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/dos.h"
+
+namespace merlox {
+
+// Opens an existing file for reading and writing; `handle` is -1 after a failure
+// (75 access denied, 86 sharing, 85 locking, 53, 76, 64).
+void OpenFile(Dos& dos, const std::string& name, int& handle);
+// The file's length, the position left as it was; -1 after a failure.
+int64_t FileLength(Dos& dos, int handle);
+// Reads exactly `count` bytes: 83 for a count of 0, 62 when fewer arrive (those are in
+// `dest`), 52 for a bad handle.
+void ReadBytes(Dos& dos, int handle, void* dest, size_t count);
+// Closes a handle; 0 to 4 give 52 without closing anything.
+void CloseFile(Dos& dos, int handle);
+// True when the first `count` bytes of the two blocks are equal. No error state.
+bool CompareBytes(const void* a, const void* b, size_t count);
+
+}  // namespace merlox
+
+#endif  // MERLOX_DOS_FILE_HANDLES_H_

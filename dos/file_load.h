@@ -1,0 +1,17 @@
+#ifndef MERLOX_DOS_FILE_LOAD_H_
+#define MERLOX_DOS_FILE_LOAD_H_
+
+#include <cstddef>
+#include <string>
+
+#include "dos/dos.h"
+
+namespace merlox {
+
+// Reads the file behind its 7-byte header into `dest`, at most `capacity` bytes (and at
+// most 65535). Errors: 64 for a bad name, 53 missing file, 76 missing directory.
+void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity);
+
+}  // namespace merlox
+
+#endif  // MERLOX_DOS_FILE_LOAD_H_

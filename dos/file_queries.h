@@ -1,0 +1,37 @@
+#ifndef MERLOX_DOS_FILE_QUERIES_H_
+#define MERLOX_DOS_FILE_QUERIES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/directory_record.h"
+#include "dos/dos.h"
+
+namespace merlox {
+
+// DOS wildcard matching on host names, split at the last dot: "*" matches the rest of
+// its part, "?" one character or none at the end of a part, ASCII case ignored, "*.*"
+// matches every name. A pattern without a dot has an empty extension part.
+bool MatchesWildcard(const std::string& pattern, const std::string& name);
+
+// True when at least one regular file (or link to one) matches the specification.
+// Errors: 64 for an empty or over-long specification, 76 when a directory of it is
+// missing, 77 for an unmapped drive. No match in an existing directory: false, no error.
+bool FileExists(Dos& dos, const std::string& spec);
+// The number of matching files (errors as FileExists; 0 after an error).
+int64_t FileCount(Dos& dos, const std::string& spec);
+// Writes one record per match, in directory order, into records[0 .. capacity - 1] and
+// never past it; sets `total` to the sum of the sizes written. Returns the records written.
+size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
+                     DirectoryRecord* records, size_t capacity);
+// "\" and the current directory of the drive named by the first character ("" for the
+// current drive); "" with error 77 for a drive that is not mapped.
+std::string CurrentDir(Dos& dos, const std::string& drive);
+// The program's own file as a DOS path under the drive map; "" when no drive holds it.
+// Leaves the error state alone.
+std::string ProgramPath(Dos& dos);
+
+}  // namespace merlox
+
+#endif  // MERLOX_DOS_FILE_QUERIES_H_

@@ -1,0 +1,77 @@
+#ifndef MERLOX_HOST_TERMINAL_H_
+#define MERLOX_HOST_TERMINAL_H_
+
+#include <cstdint>
+#include <string>
+
+namespace merlox::host {
+
+// One cell of the program's screen memory: a code page 437 character and a PC attribute
+// (foreground bits 0-3, background bits 4-6, blink bit 7).
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
+  bool operator!=(const Cell& o) const { return !(*this == o); }
+};
+
+// The screen memory, the key source and the cursor of the program's display.
+// Abstract so that tests can read the grid cell by cell and script keys; the real
+// implementation is AnsiTerminal (a terminal over termios), the test double
+// MemoryTerminal.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  virtual int Rows() const = 0;  // 25
+  virtual int Cols() const = 0;  // 80
+  // Rows() x Cols() cells, row after row. Drawing changes cells only; Flush shows them.
+  virtual Cell* Grid() = 0;
+  // Brings the changed cells to the display: at once when `force`, otherwise at most
+  // about every 30 ms. The screen services force a flush before every wait.
+  virtual void Flush(bool force) = 0;
+  // True when the display has fewer than 8 colours or NO_COLOR is set to a non-empty
+  // value: the program then uses its monochrome scheme.
+  virtual bool Monochrome() const = 0;
+  // False when nothing is drawn (standard output is not a terminal): message texts then
+  // go to Report instead.
+  virtual bool Visible() const = 0;
+  // Shows or hides the cursor; when shown, it is an underline at (row, col), from 1.
+  virtual void SetCursor(bool visible, int row, int col) = 0;
+
+  // True when a key is waiting to be read.
+  virtual bool KeyWaiting() = 0;
+  // Waits for one key and returns its key code: the character code, or minus the PC
+  // scan code for keys without one. After the end of a non-terminal input, Esc (27).
+  virtual int ReadKey() = 0;
+
+  // A line for the user when nothing is drawn: "merlox: " + text on standard error, its
+  // control bytes in caret notation.
+  virtual void Report(const std::string& text) = 0;
+
+  // Ends the display and puts the terminal back as it was. With `keepGrid` the final
+  // grid is printed into the normal screen and the cursor shown on the line below it.
+  virtual void Restore(bool keepGrid) = 0;
+};
+
+// The speaker: tones of a frequency, or the terminal bell where the host has no speaker.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void Tone(int hz) = 0;
+  virtual void Silence() = 0;
+  // True when Tone is heard; otherwise a tune rings the bell once.
+  virtual bool HasTones() const = 0;
+  virtual void Bell() = 0;
+};
+
+// Real timed waits. Abstract so that tests record waits instead of sleeping.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void Sleep(double milliseconds) = 0;
+};
+
+}  // namespace merlox::host
+
+#endif  // MERLOX_HOST_TERMINAL_H_

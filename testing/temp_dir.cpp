@@ -1,0 +1,133 @@
+#include "testing/temp_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace merlox::testing {
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/merlox-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  // Whatever a test left (read-only files, mounts already gone) is removed.
+  Shell("chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'");
+}
+
+std::string TempDir::Path(const std::string& relative) const { return path_ + "/" + relative; }
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void MakeDir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) throw std::runtime_error("mkdir " + path);
+}
+
+void SetMtime(const std::string& path, int64_t sec, int64_t nsec) {
+  struct timespec times[2];
+  times[0].tv_sec = sec;
+  times[0].tv_nsec = nsec;
+  times[1] = times[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("utimensat " + path);
+  }
+}
+
+std::string ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (struct dirent* ent = ::readdir(dir)) {
+      std::string name = ent->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+ScratchMount::ScratchMount(const std::string& size, bool readOnly) {
+  if (!IsRoot()) return;
+  std::string options = "size=" + size;
+  unsigned long flags = readOnly ? MS_RDONLY : 0;
+  mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", flags, options.c_str()) == 0;
+  if (mounted_) ::chmod(dir_.path().c_str(), 0777);
+}
+
+ScratchMount::~ScratchMount() {
+  if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+}
+
+bool ScratchMount::MakeReadOnly() {
+  return mounted_ && ::mount(nullptr, dir_.path().c_str(), nullptr,
+                             MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+std::string RunAsNobody(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<failed>";
+  pid_t pid = ::fork();
+  if (pid < 0) return "<failed>";
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(2);
+    }
+    std::string result = body();
+    ssize_t ignored = ::write(fds[1], result.data(), result.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char chunk[256];
+  ssize_t got;
+  while ((got = ::read(fds[0], chunk, sizeof chunk)) > 0) result.append(chunk, got);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<failed>";
+  return result;
+}
+
+}  // namespace merlox::testing

@@ -1,0 +1,65 @@
+#ifndef MERLOX_TESTING_TEMP_DIR_H_
+#define MERLOX_TESTING_TEMP_DIR_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace merlox::testing {
+
+// A fresh directory under /tmp, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string Path(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes `content` to `path` (creating or replacing it).
+void WriteFile(const std::string& path, const std::string& content);
+// The whole content of `path`; "<missing>" when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void MakeDir(const std::string& path);
+// Sets the modification time of `path`.
+void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
+// The entries of a directory, sorted, "." and ".." left out, joined by spaces.
+std::string ListDir(const std::string& path);
+// Runs a shell command; returns its exit status.
+int Shell(const std::string& command);
+
+// True when the tests run as root (mounts are possible, permission bits are ignored).
+bool IsRoot();
+
+// A small file system mounted for the test's life: tmpfs of `size` ("300k"), read-only
+// when asked. Needs root; mounted() is false otherwise.
+class ScratchMount {
+ public:
+  explicit ScratchMount(const std::string& size, bool readOnly = false);
+  ~ScratchMount();
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return dir_.path(); }
+  // Turns the mounted file system read-only (after the test filled it).
+  bool MakeReadOnly();
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+// Runs `body` in a child process as the unprivileged user nobody and returns what the
+// child wrote to its result string (or "<failed>" when it could not be run). Directories
+// the child uses must be open to others. Needs root.
+std::string RunAsNobody(const std::function<std::string()>& body);
+
+}  // namespace merlox::testing
+
+#endif  // MERLOX_TESTING_TEMP_DIR_H_

@@ -1,0 +1,117 @@
+#include "testing/tmux_session.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+namespace merlox::testing {
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& workingDir, int cols,
+                         int rows) {
+  static std::atomic<int> counter{0};
+  socket_ = "merlox-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  // The pane keeps its last screen after the program ends; the status line is off so the
+  // window is exactly the program's grid.
+  Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+       std::to_string(rows) + " -c " + ShellQuote(workingDir) + " " +
+       ShellQuote("exec " + command) + " \\; set-option -g status off \\; set-option -g"
+       " remain-on-exit on \\; set-option -g default-terminal xterm-256color");
+  // The window may have been created before the status line went off.
+  Tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+
+std::string TmuxSession::Tmux(const std::string& args) {
+  return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+}
+
+std::string TmuxSession::Query(const std::string& format) {
+  return Trimmed(Tmux("display-message -p -t t " + ShellQuote(format)));
+}
+
+void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
+
+void TmuxSession::SendText(const std::string& text) {
+  Tmux("send-keys -t t -l " + ShellQuote(text));
+}
+
+std::string TmuxSession::Capture(bool escapes) {
+  return Tmux(std::string("capture-pane -p -N -t t") + (escapes ? " -e" : ""));
+}
+
+std::vector<std::string> TmuxSession::Lines() {
+  std::vector<std::string> lines;
+  std::istringstream in(Capture());
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool TmuxSession::WaitFor(const std::string& text, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool TmuxSession::WaitForExit(double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Query("#{pane_dead}") == "1") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+int TmuxSession::ExitStatus() {
+  if (Query("#{pane_dead}") != "1") return -1;
+  std::string status = Query("#{pane_dead_status}");
+  return status.empty() ? -1 : std::stoi(status);
+}
+
+bool TmuxSession::CursorVisible() { return Query("#{cursor_flag}") == "1"; }
+int TmuxSession::CursorRow() { return std::stoi(Query("#{cursor_y}")) + 1; }
+int TmuxSession::CursorCol() { return std::stoi(Query("#{cursor_x}")) + 1; }
+
+}  // namespace merlox::testing

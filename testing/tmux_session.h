@@ -1,0 +1,53 @@
+#ifndef MERLOX_TESTING_TMUX_SESSION_H_
+#define MERLOX_TESTING_TMUX_SESSION_H_
+
+#include <string>
+#include <vector>
+
+namespace merlox::testing {
+
+// A program run inside a real terminal: a detached tmux session of its own (own server
+// socket) with an 80 x 25 window. Keys are sent with send-keys and the screen is read
+// with capture-pane. The pane stays after the program ends, so its last screen and exit
+// status can be read.
+class TmuxSession {
+ public:
+  // Starts `command` (a shell command line) in `workingDir`.
+  explicit TmuxSession(const std::string& command, const std::string& workingDir = "/tmp",
+                       int cols = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // tmux key names ("Enter", "Escape", "F1", "y").
+  void SendKeys(const std::string& keys);
+  // Text typed as it stands.
+  void SendText(const std::string& text);
+  // The screen as text, one line per row, trailing blanks cut; with `escapes` the SGR
+  // sequences of colours and attributes are kept (capture-pane -e).
+  std::string Capture(bool escapes = false);
+  std::vector<std::string> Lines();
+  // Waits until the screen holds `text`; false after `seconds`.
+  bool WaitFor(const std::string& text, double seconds = 10);
+  // Waits until the program has ended; false after `seconds`.
+  bool WaitForExit(double seconds = 10);
+  // The program's exit status once it has ended, else -1.
+  int ExitStatus();
+  // The cursor: visible flag, row and column from 1.
+  bool CursorVisible();
+  int CursorRow();
+  int CursorCol();
+
+ private:
+  std::string Tmux(const std::string& args);
+  std::string Query(const std::string& format);
+
+  std::string socket_;
+};
+
+// Quotes a text for the shell.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace merlox::testing
+
+#endif  // MERLOX_TESTING_TMUX_SESSION_H_
