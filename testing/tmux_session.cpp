@@ -98,7 +98,8 @@ bool TmuxSession::WaitFor(const std::string& text, double seconds) {
 bool TmuxSession::WaitForExit(double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (Query("#{pane_dead}") == "1") return true;
+    // The status is recorded a moment after the pane is marked dead.
+    if (Query("#{pane_dead}") == "1" && !Query("#{pane_dead_status}").empty()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
