@@ -17,9 +17,9 @@ void MemoryTerminal::SetCursor(bool visible, int row, int col) {
 }
 
 int MemoryTerminal::ReadKey() {
-  if (onReadKey_ != nullptr) {
-    void (*hook)(MemoryTerminal&) = onReadKey_;
-    onReadKey_ = nullptr;
+  if (keys_.empty() && onWait_ != nullptr) {
+    void (*hook)(MemoryTerminal&) = onWait_;
+    onWait_ = nullptr;
     hook(*this);
   }
   ++keysRead_;

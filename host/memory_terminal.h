@@ -26,6 +26,7 @@ class MemoryTerminal : public Terminal {
   bool Monochrome() const override { return monochrome_; }
   bool Visible() const override { return visible_; }
   void SetCursor(bool visible, int row, int col) override;
+  bool CursorVisible() const override { return cursorVisible_; }
   bool KeyWaiting() override { return !keys_.empty(); }
   int ReadKey() override;
   void Report(const std::string& text) override { reports_.push_back(text); }
@@ -35,9 +36,9 @@ class MemoryTerminal : public Terminal {
   Cell At(int row, int col) const { return grid_[(row - 1) * kCols + (col - 1)]; }
   void PushKey(int code) { keys_.push_back(code); }
   void PushKeys(const std::vector<int>& codes) { keys_.insert(keys_.end(), codes.begin(), codes.end()); }
-  // Runs just before a key is taken from the queue, so a test can add a key "typed during
-  // the wait" after the typed-ahead keys were discarded.
-  void OnReadKey(void (*hook)(MemoryTerminal&)) { onReadKey_ = hook; }
+  // Runs once, at the first ReadKey that finds the queue empty (a real wait), so a test can
+  // look at the screen while the program waits and add the key "typed during the wait".
+  void OnWait(void (*hook)(MemoryTerminal&)) { onWait_ = hook; }
 
   void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
   void SetVisible(bool visible) { visible_ = visible; }
@@ -62,7 +63,7 @@ class MemoryTerminal : public Terminal {
  private:
   std::vector<Cell> grid_;
   std::deque<int> keys_;
-  void (*onReadKey_)(MemoryTerminal&) = nullptr;
+  void (*onWait_)(MemoryTerminal&) = nullptr;
   bool monochrome_ = false;
   bool visible_ = true;
   bool cursorVisible_ = false;
