@@ -13,7 +13,6 @@ namespace {
 constexpr int kConfirmTune = 10;
 constexpr int kSingleFrame = 1;
 constexpr char kQuestion[] = "Do you wish to use the environment variables shown above? ";
-constexpr char kMarker[] = "...";
 
 enum class Answer { kKeep, kDecline, kAskAgain };
 
@@ -32,10 +31,7 @@ Answer AnswerOf(int key) {
 }  // namespace
 
 std::string ShownValue(const std::string& value) {
-  if (value.size() <= static_cast<size_t>(kLongestShownValue)) return value;
-  const size_t head = 30;
-  const size_t tail = kLongestShownValue - head - (sizeof kMarker - 1);
-  return value.substr(0, head) + kMarker + value.substr(value.size() - tail);
+  return ShortenMiddle(value, kLongestShownValue);
 }
 
 std::string ConfirmEnvironmentValue(Dialogs& dialogs, const MachineValues& machine,
@@ -48,7 +44,7 @@ std::string ConfirmEnvironmentValue(Dialogs& dialogs, const MachineValues& machi
 
   const std::string line = "  MERLOX " + ShownValue(value) + "  ";
   const int length = static_cast<int>(line.size());
-  const int x = HalfToEven(78 - length);
+  const int x = HalfRoundedEven(78 - length);
   OpenWindow(console, 9, x - 1, 13, x + length + 2, colors.windowColor, kSingleFrame,
              " VARIABLES ", ' ', true, colors.shadowColor);
   PrintAt(console, line, 11, x + 1, colors.windowColor);

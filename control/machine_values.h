@@ -14,15 +14,6 @@ struct MachineValues {
   int displayType = 0;  // 1 to 11; 1 and 2 are the monochrome adapters
 };
 
-// Half of a distance, rounded to the nearest integer, an exact half going to the even
-// neighbour (45 gives 22, 51 gives 26), as every centring of the program does.
-inline int HalfToEven(int distance) {
-  int half = distance / 2;  // toward zero
-  if (distance % 2 == 0) return half;
-  int other = distance > 0 ? half + 1 : half - 1;
-  return half % 2 == 0 ? half : other;
-}
-
 }  // namespace merlox
 
 #endif  // MERLOX_CONTROL_MACHINE_VALUES_H_
