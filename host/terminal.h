@@ -38,6 +38,8 @@ class Terminal {
   virtual bool Visible() const = 0;
   // Shows or hides the cursor; when shown, it is an underline at (row, col), from 1.
   virtual void SetCursor(bool visible, int row, int col) = 0;
+  // Whether the cursor is shown now, so that an operation can put it back as it was.
+  virtual bool CursorVisible() const = 0;
 
   // True when a key is waiting to be read.
   virtual bool KeyWaiting() = 0;

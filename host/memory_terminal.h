@@ -1,0 +1,131 @@
+#ifndef MERLOX_HOST_MEMORY_TERMINAL_H_
+#define MERLOX_HOST_MEMORY_TERMINAL_H_
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/terminal.h"
+
+namespace merlox::host {
+
+// The test double of the terminal: a 25 x 80 grid that tests read back cell by cell, a
+// scripted key queue and a record of the cursor, the reports and the flushes. Once the
+// queue is empty every key is Esc, as at the end of a non-terminal input.
+class MemoryTerminal : public Terminal {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  MemoryTerminal();
+
+  int Rows() const override { return kRows; }
+  int Cols() const override { return kCols; }
+  Cell* Grid() override { return grid_.data(); }
+  void Flush(bool force) override;
+  bool Monochrome() const override { return monochrome_; }
+  bool Visible() const override { return visible_; }
+  void SetCursor(bool visible, int row, int col) override;
+  bool CursorVisible() const override { return cursorVisible_; }
+  bool KeyWaiting() override { return !keys_.empty(); }
+  int ReadKey() override;
+  void Report(const std::string& text) override { reports_.push_back(text); }
+  void Restore(bool keepGrid) override;
+
+  // The cell at (row, col), counted from 1.
+  Cell At(int row, int col) const { return grid_[(row - 1) * kCols + (col - 1)]; }
+  void PushKey(int code) { keys_.push_back(code); }
+  void PushKeys(const std::vector<int>& codes) { keys_.insert(keys_.end(), codes.begin(), codes.end()); }
+  // Runs once, at the first ReadKey that finds the queue empty (a real wait), so a test can
+  // look at the screen while the program waits and add the key "typed during the wait".
+  void OnWait(void (*hook)(MemoryTerminal&)) { onWait_ = hook; }
+
+  void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
+  void SetVisible(bool visible) { visible_ = visible; }
+
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorRow() const { return cursorRow_; }
+  int cursorCol() const { return cursorCol_; }
+  // Every SetCursor call in order.
+  struct CursorState {
+    bool visible;
+    int row;
+    int col;
+  };
+  const std::vector<CursorState>& cursorHistory() const { return cursorHistory_; }
+  const std::vector<std::string>& reports() const { return reports_; }
+  int flushes() const { return flushes_; }
+  int forcedFlushes() const { return forcedFlushes_; }
+  int keysRead() const { return keysRead_; }
+  bool restored() const { return restored_; }
+  bool restoredKeepingGrid() const { return restoredKeepingGrid_; }
+
+ private:
+  std::vector<Cell> grid_;
+  std::deque<int> keys_;
+  void (*onWait_)(MemoryTerminal&) = nullptr;
+  bool monochrome_ = false;
+  bool visible_ = true;
+  bool cursorVisible_ = false;
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+  std::vector<CursorState> cursorHistory_;
+  std::vector<std::string> reports_;
+  int flushes_ = 0;
+  int forcedFlushes_ = 0;
+  int keysRead_ = 0;
+  bool restored_ = false;
+  bool restoredKeepingGrid_ = false;
+};
+
+// A speaker that records what it was told, with the time of the clock it is given.
+class ManualClock;
+class MemorySpeaker : public Speaker {
+ public:
+  struct Event {
+    int hz;  // 0 for silence
+    double atMilliseconds;
+  };
+  explicit MemorySpeaker(const ManualClock* clock = nullptr, bool hasTones = true)
+      : clock_(clock), hasTones_(hasTones) {}
+
+  void Tone(int hz) override;
+  void Silence() override;
+  bool HasTones() const override { return hasTones_; }
+  void Bell() override { ++bells_; }
+
+  const std::vector<Event>& events() const { return events_; }
+  int bells() const { return bells_; }
+
+ private:
+  double Now() const;
+
+  const ManualClock* clock_;
+  bool hasTones_;
+  std::vector<Event> events_;
+  int bells_ = 0;
+};
+
+// A clock that adds up the waits instead of sleeping.
+class ManualClock : public Clock {
+ public:
+  void Sleep(double milliseconds) override {
+    now_ += milliseconds;
+    sleeps_.push_back(milliseconds);
+  }
+  double now() const { return now_; }
+  const std::vector<double>& sleeps() const { return sleeps_; }
+
+ private:
+  double now_ = 0;
+  std::vector<double> sleeps_;
+};
+
+// The characters of a grid row (from 1) as text, one byte per cell, trailing blanks kept.
+std::string RowText(Terminal& terminal, int row);
+// The attributes of a grid row, one per cell.
+std::vector<int> RowAttrs(Terminal& terminal, int row);
+
+}  // namespace merlox::host
+
+#endif  // MERLOX_HOST_MEMORY_TERMINAL_H_
