@@ -1,5 +1,7 @@
 // Generated from the code page 437 glyph table: byte -> UTF-8 of its Unicode glyph,
-// whether that glyph is of ambiguous East Asian width, and an ASCII look-alike.
+// whether that glyph is of ambiguous East Asian width (taken to include every card suit,
+// shade and box-drawing glyph, which terminals draw wide under CJK settings), and an
+// ASCII look-alike.
 #include "host/cp437.h"
 
 namespace merlox::host {
@@ -17,7 +19,7 @@ static const Glyph kGlyphs[256] = {
     {"\xE2\x98\xBA", 0x263A, false, 'o'},  // 01
     {"\xE2\x98\xBB", 0x263B, false, 'o'},  // 02
     {"\xE2\x99\xA5", 0x2665, true, 'h'},  // 03
-    {"\xE2\x99\xA6", 0x2666, false, 'd'},  // 04
+    {"\xE2\x99\xA6", 0x2666, true, 'd'},  // 04
     {"\xE2\x99\xA3", 0x2663, true, 'c'},  // 05
     {"\xE2\x99\xA0", 0x2660, true, 's'},  // 06
     {"\xE2\x80\xA2", 0x2022, true, '*'},  // 07
@@ -189,7 +191,7 @@ static const Glyph kGlyphs[256] = {
     {"\xC2\xA1", 0x00A1, true, '!'},  // AD
     {"\xC2\xAB", 0x00AB, false, '<'},  // AE
     {"\xC2\xBB", 0x00BB, false, '>'},  // AF
-    {"\xE2\x96\x91", 0x2591, false, '#'},  // B0
+    {"\xE2\x96\x91", 0x2591, true, '#'},  // B0
     {"\xE2\x96\x92", 0x2592, true, '#'},  // B1
     {"\xE2\x96\x93", 0x2593, true, '#'},  // B2
     {"\xE2\x94\x82", 0x2502, true, '|'},  // B3
@@ -235,7 +237,7 @@ static const Glyph kGlyphs[256] = {
     {"\xE2\x96\x88", 0x2588, true, '#'},  // DB
     {"\xE2\x96\x84", 0x2584, true, '#'},  // DC
     {"\xE2\x96\x8C", 0x258C, true, '#'},  // DD
-    {"\xE2\x96\x90", 0x2590, false, '#'},  // DE
+    {"\xE2\x96\x90", 0x2590, true, '#'},  // DE
     {"\xE2\x96\x80", 0x2580, true, '#'},  // DF
     {"\xCE\xB1", 0x03B1, true, 'a'},  // E0
     {"\xC3\x9F", 0x00DF, true, 'B'},  // E1

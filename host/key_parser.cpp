@@ -65,11 +65,15 @@ void KeyParser::Feed(const std::string& bytes, double now) {
 void KeyParser::EndOfInput() { Decode(true); }
 
 bool KeyParser::Next(int& key, double now) {
-  if (keys_.empty() && !buffer_.empty() && now >= Deadline()) Decode(true);
-  if (keys_.empty()) return false;
+  if (!Ready(now)) return false;
   key = keys_.front();
   keys_.pop_front();
   return true;
+}
+
+bool KeyParser::Ready(double now) {
+  if (keys_.empty() && !buffer_.empty() && now >= Deadline()) Decode(true);
+  return !keys_.empty();
 }
 
 size_t KeyParser::Sequence(int& key) const {

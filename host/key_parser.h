@@ -27,6 +27,8 @@ class KeyParser {
   void EndOfInput();
   // Takes the next key; false when none is complete at time `now`.
   bool Next(int& key, double now);
+  // True when a key can be taken at time `now`.
+  bool Ready(double now);
   // True when bytes are held back for the rest of a sequence; Deadline() is when they
   // will be decoded as they stand.
   bool Pending() const { return !buffer_.empty(); }

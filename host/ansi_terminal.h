@@ -1,0 +1,84 @@
+#ifndef MERLOX_HOST_ANSI_TERMINAL_H_
+#define MERLOX_HOST_ANSI_TERMINAL_H_
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/ansi_writer.h"
+#include "host/key_parser.h"
+#include "host/terminal.h"
+
+namespace merlox::host {
+
+// The real terminal: the 25 x 80 grid drawn on the terminal's alternate screen by our own
+// writer over termios, with the cursor hidden and the keyboard in raw mode (Ctrl-C stays
+// a signal). Flushes are throttled to one per ~30 ms unless forced; a resize repaints
+// everything. The terminal is put back on every way out: Restore, exit, and the signals
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (which then end the process with
+// their default action, after removing the file registered in host/exit_hooks.h).
+//
+// Without a terminal on standard input, keys are the bytes read from it, decoded the
+// same way, and Esc for ever after its end; nothing counts as typed ahead there, so
+// every byte is an answer. Without a terminal on standard output nothing is drawn,
+// Visible() is false and Report writes "merlox: TEXT" lines to standard error.
+class AnsiTerminal : public Terminal {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  static constexpr double kFlushIntervalMs = 30;
+
+  // Takes over the terminal on the given descriptors. Only one may be open at a time.
+  AnsiTerminal(int inFd, int outFd, int errFd);
+  ~AnsiTerminal() override;
+  AnsiTerminal(const AnsiTerminal&) = delete;
+  AnsiTerminal& operator=(const AnsiTerminal&) = delete;
+
+  int Rows() const override { return kRows; }
+  int Cols() const override { return kCols; }
+  Cell* Grid() override { return grid_.data(); }
+  void Flush(bool force) override;
+  bool Monochrome() const override { return monochrome_; }
+  bool Visible() const override { return visible_; }
+  void SetCursor(bool visible, int row, int col) override;
+  bool CursorVisible() const override { return cursorVisible_; }
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  void Report(const std::string& text) override;
+  void Restore(bool keepGrid) override;
+
+ private:
+  void ReadInput(int timeoutMs);
+  void TakeResize();
+  void WriteAll(const std::string& bytes);
+
+  int inFd_, outFd_, errFd_;
+  bool inTty_, visible_, monochrome_;
+  WriterStyle style_;
+  ScreenWriter writer_;
+  KeyParser parser_;
+  std::vector<Cell> grid_;
+  bool cursorVisible_ = false;
+  int cursorRow_ = 1, cursorCol_ = 1;
+  bool endOfInput_ = false;
+  bool restored_ = false;
+  double lastFlush_ = -1e9;
+  struct termios savedMode_;
+};
+
+// The terminal for the run, on standard input, output and error.
+std::unique_ptr<Terminal> OpenTerminal();
+
+// The text with each control byte (0x00-0x1F, 0x7F) written as "^" and the byte XOR 0x40.
+std::string CaretNotation(const std::string& text);
+// True when NO_COLOR is set non-empty or the terminal `term` has fewer than 8 colours by
+// its terminfo entry (or, without an entry, is empty or "dumb").
+bool MonochromeTerminal(const char* noColor, const char* term);
+// True when the locale variables (LC_ALL, LC_CTYPE, LANG, the first one set) name UTF-8.
+bool Utf8Locale();
+
+}  // namespace merlox::host
+
+#endif  // MERLOX_HOST_ANSI_TERMINAL_H_
