@@ -16,6 +16,17 @@ struct Dialogs {
   const OptionSettings* options;
 };
 
+// Half of `n`, rounded to the nearest integer with an exact half going to the even
+// neighbour (45 gives 22, 51 gives 26): the centring rule of every window.
+int HalfRoundedEven(int n);
+
+// The longest message text a box shows: with 74 characters the box and its shadow fill
+// the 80 columns.
+constexpr int kLongestMessage = 74;
+// A text of more than `width` characters shortened in the middle to exactly `width`,
+// keeping its beginning and its end with "..." between them.
+std::string ShortenMiddle(const std::string& text, int width);
+
 // Draws a framed window: frame in `style`, inside filled with `fill`, a title that is not
 // blank centred in the top border, and the shadow when `shadow`.
 void OpenWindow(Console& console, int top, int left, int bottom, int right, int attr,

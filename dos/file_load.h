@@ -9,7 +9,9 @@
 namespace merlox {
 
 // Reads the file behind its 7-byte header into `dest`, at most `capacity` bytes (and at
-// most 65535). Errors: 64 for a bad name, 53 missing file, 76 missing directory.
+// most 65535). Errors: 64 for a bad name, 53 missing file (anything but a regular file
+// or a directory counts as missing), 75 for a directory, 76 missing directory, 77
+// unmapped drive.
 void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity);
 
 }  // namespace merlox

@@ -15,6 +15,11 @@ namespace merlox {
 // matches every name. A pattern without a dot has an empty extension part.
 bool MatchesWildcard(const std::string& pattern, const std::string& name);
 
+// The search lists regular files and links to them, never directories, devices, FIFOs or
+// dangling links. A name without "*" or "?" stands for the one entry a path of that name
+// resolves to (its exact case first, else the first entry equal to it without regard to
+// case), so the search agrees with what opening that name finds.
+//
 // True when at least one regular file (or link to one) matches the specification.
 // Errors: 64 for an empty or over-long specification, 76 when a directory of it is
 // missing, 77 for an unmapped drive. No match in an existing directory: false, no error.
@@ -23,6 +28,7 @@ bool FileExists(Dos& dos, const std::string& spec);
 int64_t FileCount(Dos& dos, const std::string& spec);
 // Writes one record per match, in directory order, into records[0 .. capacity - 1] and
 // never past it; sets `total` to the sum of the sizes written. Returns the records written.
+// Errors as FileExists; a refused specification leaves `total` as it was.
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
                      DirectoryRecord* records, size_t capacity);
 // "\" and the current directory of the drive named by the first character ("" for the

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace merlox::host {
 
@@ -28,6 +29,16 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
+
+// File systems stamp directories in clock steps of up to 2 seconds (FAT): a directory
+// changed within that time of now may change again without a new stamp.
+constexpr int64_t kStampStepSeconds = 2;
+
+bool IsRecent(int64_t mtimeSec) {
+  std::timespec now{};
+  if (std::timespec_get(&now, TIME_UTC) == 0) return true;
+  return static_cast<int64_t>(now.tv_sec) - mtimeSec <= kStampStepSeconds;
+}
 
 }  // namespace
 
@@ -192,20 +203,15 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
   }
   for (const std::string& part : parts) {
     std::string entry;
-    DosCode found = FindEntry(dir, part, &entry);
+    DosCode found = FindEntry(dir, part, &entry, &st);
     if (!found.ok()) {
       if (found == DosCode::Condition(kCondFileNotFound)) {
         return DosCode::Condition(kCondPathNotFound);
       }
       return found;
     }
-    std::string next = Join(dir, entry);
-    err = fs_->Stat(next, &st);
-    if (err != 0 && err != ENOENT && err != ENOTDIR) return TranslateErrno(err);
-    if (err != 0 || st.type != FileStat::Type::kDirectory) {
-      return DosCode::Condition(kCondPathNotFound);
-    }
-    dir = next;
+    if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
+    dir = Join(dir, entry);
   }
   *hostDir = dir;
   return DosCode::None();
@@ -221,12 +227,13 @@ DosCode Drives::ResolveParent(const std::string& dosPath, Location* out) {
 }
 
 DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
-                          std::string* hostName) {
+                          std::string* hostName, FileStat* stat) {
   if (name.empty()) return DosCode::Condition(kCondFileNotFound);
   FileStat st;
   int err = fs_->Stat(Join(dir, name), &st);
   if (err == 0) {
     *hostName = name;
+    if (stat != nullptr) *stat = st;
     return DosCode::None();
   }
   if (err != ENOENT) {
@@ -242,6 +249,10 @@ DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
     return DosCode::Condition(kCondFileNotFound);
   }
   *hostName = it->second.front();
+  if (stat != nullptr) {
+    err = fs_->Stat(Join(dir, *hostName), stat);
+    if (err != 0) return err == ENOENT ? DosCode::Condition(kCondFileNotFound) : TranslateErrno(err);
+  }
   return DosCode::None();
 }
 
@@ -265,8 +276,9 @@ Drives::CachedDir* Drives::Cached(const std::string& dir, DosCode* status) {
     return nullptr;
   }
   auto it = cache_.find(dir);
-  if (it != cache_.end() && it->second.mtimeSec == st.mtimeSec &&
-      it->second.mtimeNsec == st.mtimeNsec && it->second.inode == st.inode) {
+  if (it != cache_.end() && !it->second.racy && it->second.mtimeSec == st.mtimeSec &&
+      it->second.mtimeNsec == st.mtimeNsec && it->second.inode == st.inode &&
+      it->second.device == st.device) {
     return &it->second;
   }
   CachedDir fresh;
@@ -279,7 +291,9 @@ Drives::CachedDir* Drives::Cached(const std::string& dir, DosCode* status) {
   }
   fresh.mtimeSec = st.mtimeSec;
   fresh.mtimeNsec = st.mtimeNsec;
+  fresh.device = st.device;
   fresh.inode = st.inode;
+  fresh.racy = IsRecent(st.mtimeSec);
   for (DirEntry& entry : entries) {
     if (entry.name.find('\\') != std::string::npos) continue;
     fresh.byFoldedName[FoldCase(entry.name)].push_back(entry.name);
@@ -306,7 +320,10 @@ void Drives::Restamp(const std::string& dir, CachedDir* cached) {
   }
   cached->mtimeSec = st.mtimeSec;
   cached->mtimeNsec = st.mtimeNsec;
+  cached->device = st.device;
   cached->inode = st.inode;
+  // The program's own change is in the listing; the listing is as good as a fresh read.
+  cached->racy = false;
 }
 
 void Drives::NoteCreated(const std::string& dir, const std::string& name) {
@@ -434,6 +451,8 @@ std::string Drives::DosPathOf(const std::string& hostPath) const {
   if (drive == 0) return "";
   const std::string& root = Setting(drive)->root;
   std::string rest = root == "/" ? hostPath : hostPath.substr(root.size());
+  // No DOS path can name an entry whose name holds a backslash.
+  if (rest.find('\\') != std::string::npos) return "";
   std::string dos(1, drive);
   dos += ':';
   for (char c : rest) dos += (c == '/') ? '\\' : c;

@@ -66,7 +66,9 @@ class Drives {
   // Finds `name` in host directory `dir`: the exact name when it exists (one stat),
   // otherwise the first listed entry equal to it without regard to ASCII case.
   // Returns no failure and sets *hostName when found; condition 2 when there is none.
-  DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName);
+  // With `stat`, also gives the entry's FileStat (failures of that stat as for the name).
+  DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName,
+                    FileStat* stat = nullptr);
 
   // Resolves a DOS path to an existing entry's host path (condition 2 when the final
   // component is missing, and the failures of ResolveParent).
@@ -92,14 +94,19 @@ class Drives {
   std::optional<uint64_t> WriteRoom(const std::string& dir);
 
   // A host path as a DOS path under the drive map ("C:\USR\BIN\X" keeps the host bytes:
-  // "C:\usr\bin\x"); empty when no drive holds it.
+  // "C:\usr\bin\x"); empty when no drive holds it or a name on the way holds a "\".
   std::string DosPathOf(const std::string& hostPath) const;
 
  private:
   struct CachedDir {
     int64_t mtimeSec = 0;
     int64_t mtimeNsec = 0;
+    uint64_t device = 0;
     uint64_t inode = 0;
+    // Read while the directory's time stamp was still the current time: an entry made
+    // later in the same clock step leaves the stamp as it was, so the listing is read
+    // again on its next use.
+    bool racy = false;
     std::vector<DirEntry> entries;
     std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
   };
@@ -121,6 +128,10 @@ class Drives {
 
 // ASCII-only case folding of a name, as DOS compares names.
 std::string FoldCase(const std::string& name);
+
+// The host path of the running program's own file (/proc/self/exe); "" when the host
+// cannot tell.
+std::string ExecutablePath();
 
 }  // namespace merlox::host
 

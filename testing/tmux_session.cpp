@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -47,15 +48,23 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
   socket_ = "merlox-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   // The pane keeps its last screen after the program ends; the status line is off so the
   // window is exactly the program's grid.
+  // tmux sometimes loses a dead pane's exit status, so the shell that runs the program
+  // records it in a file of its own.
+  statusFile_ = "/tmp/" + socket_ + ".status";
+  ::unlink(statusFile_.c_str());
   Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
        std::to_string(rows) + " -c " + ShellQuote(workingDir) + " " +
-       ShellQuote("exec " + command) + " \\; set-option -g status off \\; set-option -g"
+       ShellQuote(command + "\n echo $? > " + statusFile_) +
+       " \\; set-option -g status off \\; set-option -g"
        " remain-on-exit on \\; set-option -g default-terminal xterm-256color");
   // The window may have been created before the status line went off.
   Tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+  ::unlink(statusFile_.c_str());
+}
 
 std::string TmuxSession::Tmux(const std::string& args) {
   return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
@@ -98,16 +107,22 @@ bool TmuxSession::WaitFor(const std::string& text, double seconds) {
 bool TmuxSession::WaitForExit(double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (Query("#{pane_dead}") == "1") return true;
+    if (ExitStatus() >= 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }
 
 int TmuxSession::ExitStatus() {
-  if (Query("#{pane_dead}") != "1") return -1;
-  std::string status = Query("#{pane_dead_status}");
-  return status.empty() ? -1 : std::stoi(status);
+  std::ifstream in(statusFile_);
+  int status = -1;
+  if (!(in >> status)) return -1;
+  return status;
+}
+
+void TmuxSession::SignalProgram(int signal) {
+  // The program runs as the child of the pane's shell.
+  Run("pkill -" + std::to_string(signal) + " -P " + Query("#{pane_pid}"));
 }
 
 bool TmuxSession::CursorVisible() { return Query("#{cursor_flag}") == "1"; }

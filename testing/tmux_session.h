@@ -12,7 +12,7 @@ namespace merlox::testing {
 // status can be read.
 class TmuxSession {
  public:
-  // Starts `command` (a shell command line) in `workingDir`.
+  // Starts `command` (a shell command line, run by sh) in `workingDir`.
   explicit TmuxSession(const std::string& command, const std::string& workingDir = "/tmp",
                        int cols = 80, int rows = 25);
   ~TmuxSession();
@@ -31,8 +31,10 @@ class TmuxSession {
   bool WaitFor(const std::string& text, double seconds = 10);
   // Waits until the program has ended; false after `seconds`.
   bool WaitForExit(double seconds = 10);
-  // The program's exit status once it has ended, else -1.
+  // The program's exit status once it has ended, else -1 (128 + n after signal n).
   int ExitStatus();
+  // Sends a signal to the program.
+  void SignalProgram(int signal);
   // The cursor: visible flag, row and column from 1.
   bool CursorVisible();
   int CursorRow();
@@ -43,6 +45,7 @@ class TmuxSession {
   std::string Query(const std::string& format);
 
   std::string socket_;
+  std::string statusFile_;
 };
 
 // Quotes a text for the shell.

@@ -1,0 +1,64 @@
+#include "control/command_text.h"
+
+#include "dos/strings.h"
+
+namespace merlox {
+
+std::string CommandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
+  }
+  return tail;
+}
+
+std::string UpperCase(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+CommandSource ChooseCommandText(const std::string& tail,
+                                const std::optional<std::string>& mxValue) {
+  size_t first = tail.find_first_not_of(' ');
+  std::string text = first == std::string::npos ? "" : UpperCase(tail.substr(first));
+  if (!IsBlank(text)) return {CommandSource::Kind::kCommandLine, text};
+  if (mxValue && !IsBlank(*mxValue)) {
+    return {CommandSource::Kind::kEnvironment, UpperCase(*mxValue)};
+  }
+  return {CommandSource::Kind::kNone, ""};
+}
+
+int CountSeparators(const std::string& text, const std::string& set) {
+  int count = 0;
+  for (char separator : set) count += CountPattern(text, std::string(1, separator));
+  return count;
+}
+
+void SplitArguments(const std::string& text, const std::string& set,
+                    std::vector<std::string>& list) {
+  size_t start = 0;
+  size_t index = 1;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (set.find(text[k]) == std::string::npos) continue;
+    if (index + 1 >= list.size()) break;  // a list sized too small is never overrun
+    list[index++] = text.substr(start, k - start);
+    start = k + 1;
+  }
+  list[index] = text.substr(start);
+}
+
+std::vector<std::string> ArgumentList(const std::string& commandText) {
+  std::vector<std::string> list(CountSeparators(commandText, kSeparators) + 2);
+  SplitArguments(commandText, kSeparators, list);
+  return list;
+}
+
+bool IsHelpRequest(const std::vector<std::string>& argList) {
+  return argList.size() > 2 && (argList[2] == "?" || argList[2] == "H");
+}
+
+}  // namespace merlox

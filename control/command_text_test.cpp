@@ -1,0 +1,71 @@
+#include "control/command_text.h"
+
+#include <gtest/gtest.h>
+
+namespace merlox {
+namespace {
+
+using Kind = CommandSource::Kind;
+
+TEST(CommandTextTest, ChoosesTheTextAndItsSource) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> mx;
+    Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"a:*.*", "b:", "/v"}, std::nullopt, Kind::kCommandLine, "A:*.* B: /V"},
+      {{"  c:\\work\\", "d:  "}, "X", Kind::kCommandLine, "C:\\WORK\\ D:  "},
+      {{}, " a:*.* b:", Kind::kEnvironment, " A:*.* B:"},
+      {{"", "  "}, "x\xe9y", Kind::kEnvironment, "X\xe9Y"},
+      {{}, std::nullopt, Kind::kNone, ""},
+      {{}, "", Kind::kNone, ""},
+      {{}, std::string(" \0 ", 3), Kind::kNone, ""},
+      {{"\xe4\xf6", "\x1b[2J"}, std::nullopt, Kind::kCommandLine, "\xe4\xf6 \x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    std::string tail = CommandTail(c.arguments);
+    CommandSource source = ChooseCommandText(tail, c.mx);
+    EXPECT_EQ(source.kind, c.kind) << tail;
+    EXPECT_EQ(source.text, c.text) << tail;
+  }
+}
+
+TEST(CommandTextTest, SplitsAtEverySeparator) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> elements;  // element 0 included
+  };
+  const Case cases[] = {
+      {"A:*.* B:/V", {"", "A:*.*", "B:", "V"}},
+      {"A:*.* B: /V", {"", "A:*.*", "B:", "", "V"}},
+      {"/H", {"", "", "H"}},
+      {"?", {"", "?"}},
+      {"", {"", ""}},
+      {"C:\\DOCS\\*.* A: /V /L", {"", "C:\\DOCS\\*.*", "A:", "", "V", "", "L"}},
+      {"A: ", {"", "A:", ""}},
+      {" //", {"", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountSeparators(c.text, kSeparators), static_cast<int>(c.elements.size()) - 2)
+        << c.text;
+    EXPECT_EQ(ArgumentList(c.text), c.elements) << c.text;
+  }
+}
+
+TEST(CommandTextTest, RecognisesAHelpRequestInElementTwoOnly) {
+  struct Case {
+    std::string text;
+    bool help;
+  };
+  const Case cases[] = {
+      {"A:*.*/H", true},   {"A:*.* /H", false}, {"?", false},  {"*.* H", true},
+      {"/H", true},        {"*.* ?", true},     {"*.* HH", false}, {"H", false},
+      {"*.* ? /V", true},  {"*.* h", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsHelpRequest(ArgumentList(c.text)), c.help) << c.text;
+}
+
+}  // namespace
+}  // namespace merlox

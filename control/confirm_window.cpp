@@ -1,0 +1,66 @@
+#include "control/confirm_window.h"
+
+#include <vector>
+
+#include "screen/direct_output.h"
+#include "screen/keyboard.h"
+#include "screen/screen_save.h"
+#include "screen/sound.h"
+
+namespace merlox {
+namespace {
+
+constexpr int kConfirmTune = 10;
+constexpr int kSingleFrame = 1;
+constexpr char kQuestion[] = "Do you wish to use the environment variables shown above? ";
+
+enum class Answer { kKeep, kDecline, kAskAgain };
+
+Answer AnswerOf(int key) {
+  static const struct {
+    int key;
+    Answer answer;
+  } kAnswers[] = {{kKeyEnter, Answer::kKeep}, {'Y', Answer::kKeep},   {'y', Answer::kKeep},
+                  {kKeyEsc, Answer::kDecline}, {'N', Answer::kDecline}, {'n', Answer::kDecline}};
+  for (const auto& a : kAnswers) {
+    if (a.key == key) return a.answer;
+  }
+  return Answer::kAskAgain;
+}
+
+}  // namespace
+
+std::string ShownValue(const std::string& value) {
+  return ShortenMiddle(value, kLongestShownValue);
+}
+
+std::string ConfirmEnvironmentValue(Dialogs& dialogs, const MachineValues& machine,
+                                    const std::string& value) {
+  Console& console = *dialogs.console;
+  const ColorScheme& colors = *dialogs.colors;
+  PlayTune(console, kConfirmTune);
+  std::vector<CellWord> saved(RectCells(1, 1, machine.screenRows, machine.screenCols));
+  SaveRect(console, 1, 1, machine.screenRows, machine.screenCols, saved.data());
+
+  const std::string line = "  MERLOX " + ShownValue(value) + "  ";
+  const int length = static_cast<int>(line.size());
+  const int x = HalfRoundedEven(78 - length);
+  OpenWindow(console, 9, x - 1, 13, x + length + 2, colors.windowColor, kSingleFrame,
+             " VARIABLES ", ' ', true, colors.shadowColor);
+  PrintAt(console, line, 11, x + 1, colors.windowColor);
+  OpenWindow(console, 15, 9, 19, 70, colors.windowColor, kSingleFrame, "", ' ', true,
+             colors.shadowColor);
+
+  std::string answer = "Y";
+  Answer decision = Answer::kAskAgain;
+  while (decision == Answer::kAskAgain) {
+    int key = 0;
+    AskYesNo(console, answer, kQuestion, key, colors.alertColor, colors.answerColor, 17, 11);
+    decision = AnswerOf(key);
+  }
+
+  RestoreRect(console, 1, 1, machine.screenRows, machine.screenCols, saved.data());
+  return decision == Answer::kKeep ? value : "/H";
+}
+
+}  // namespace merlox

@@ -1,0 +1,51 @@
+#ifndef MERLOX_CONTROL_HELP_SCREEN_H_
+#define MERLOX_CONTROL_HELP_SCREEN_H_
+
+#include <string>
+#include <vector>
+
+#include "control/machine_values.h"
+#include "dos/dos.h"
+#include "screen/console.h"
+
+namespace merlox {
+
+// The name of the help file, looked for in the program's directory.
+constexpr char kHelpFileName[] = "MX.HLP";
+constexpr char kHelpFileNotFound[] = " Help file not found ";
+
+// The two buffers of the help screen. Both hold C + 1 cells, C = screenRows x screenCols.
+struct HelpScreen {
+  std::vector<CellWord> helpImage;    // the image from index 1, rows of 80 cells
+  std::vector<CellWord> savedScreen;  // the start screen from index 0
+  void Free() {
+    helpImage = {};
+    savedScreen = {};
+  }
+};
+
+// Finds programDir + "MX.HLP", loads it behind its 7-byte header into helpImage from
+// index 1 (cells the file does not reach stay 0, bytes beyond the buffer are not read),
+// converts it on a monochrome display, and saves the whole screen into savedScreen.
+// Returns "" when ready; otherwise the text to show (" Help file not found ", or the
+// error text of the failed load) with both buffers freed.
+std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,
+                        const std::string& programDir, HelpScreen& help);
+
+// The old image splits down the middle and slides out to both sides, uncovering the new
+// one from the centre, pauses of 40 down to 2 units (819 in all). Images are rows of 80
+// cells from the given first index.
+void OpenTransition(Console& console, MachineValues& machine, const CellWord* oldImage,
+                    int oldFirst, const CellWord* newImage, int newFirst);
+// The image's halves slide in from both edges and meet in the middle, pauses of 1 up to
+// 39 units (780 in all).
+void CloseTransition(Console& console, MachineValues& machine, const CellWord* image,
+                     int first);
+
+// Brings the help screen in, waits for a key, takes it away (the start screen is shown
+// again), frees both buffers and ends the run (EndRun).
+[[noreturn]] void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help);
+
+}  // namespace merlox
+
+#endif  // MERLOX_CONTROL_HELP_SCREEN_H_

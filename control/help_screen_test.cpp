@@ -1,0 +1,229 @@
+#include "control/help_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "dialogs/end_run.h"
+#include "host/memory_terminal.h"
+#include "screen/sound.h"
+#include "testing/dos_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+CellWord Word(int ch, int attr) { return static_cast<CellWord>(ch | attr << 8); }
+host::Cell CellOf(CellWord word) {
+  return {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+}
+
+// A clock that keeps the screen as it stood at every pause, with the pause's units.
+class FrameClock : public host::Clock {
+ public:
+  explicit FrameClock(host::MemoryTerminal* terminal) : terminal_(terminal) {}
+  void Sleep(double milliseconds) override {
+    units.push_back(static_cast<int>(std::lround(milliseconds * 44 / kTickMilliseconds)));
+    frames.emplace_back(terminal_->Grid(), terminal_->Grid() + 25 * 80);
+  }
+  std::vector<int> units;
+  std::vector<std::vector<host::Cell>> frames;
+
+ private:
+  host::MemoryTerminal* terminal_;
+};
+
+class HelpScreenTest : public ::testing::Test {
+ protected:
+  HelpScreenTest() : clock_(&terminal_), console_{&terminal_, &speaker_, &clock_, {}} {
+    // Every cell of an image tells its image column (character) and row (attribute).
+    oldImage_.resize(2001);
+    newImage_.resize(2001);
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        oldImage_[(r - 1) * 80 + (c - 1)] = Word(c, r);          // from index 0
+        newImage_[1 + (r - 1) * 80 + (c - 1)] = Word(c, 0x40 + r);  // from index 1
+      }
+    }
+    for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = {'#', 0x7F};
+  }
+
+  CellWord Old(int row, int col) { return oldImage_[(row - 1) * 80 + col - 1]; }
+  CellWord New(int row, int col) { return newImage_[1 + (row - 1) * 80 + col - 1]; }
+
+  // The first cell of `frame` that differs from `expected`, as text; "" when none does.
+  template <typename Expected>
+  std::string Mismatch(const std::vector<host::Cell>& frame, Expected expected) {
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        if (frame[(r - 1) * 80 + c - 1] != expected(r, c)) {
+          return "row " + std::to_string(r) + " col " + std::to_string(c);
+        }
+      }
+    }
+    return "";
+  }
+
+  host::MemoryTerminal terminal_;
+  FrameClock clock_;
+  host::MemorySpeaker speaker_;
+  Console console_;
+  MachineValues machine_;
+  std::vector<CellWord> oldImage_;
+  std::vector<CellWord> newImage_;
+};
+
+TEST_F(HelpScreenTest, OpenTransitionSlidesTheHalvesOutFromTheCentre) {
+  machine_.delayCalibration = 0;
+  OpenTransition(console_, machine_, oldImage_.data(), 0, newImage_.data(), 1);
+  EXPECT_NE(machine_.delayCalibration, 0);
+
+  std::vector<int> units;
+  for (int s = 40; s >= 2; --s) units.push_back(s);
+  EXPECT_EQ(clock_.units, units);
+  int total = 0;
+  for (int u : clock_.units) total += u;
+  EXPECT_EQ(total, 819);
+
+  // The pause of step s shows the frame drawn in step s + 1.
+  ASSERT_EQ(clock_.frames.size(), 39u);
+  EXPECT_EQ(Mismatch(clock_.frames[0], [](int, int) { return host::Cell{'#', 0x7F}; }), "");
+  for (int s = 39; s >= 2; --s) {
+    const int drawn = s + 1;
+    auto expected = [&](int r, int c) {
+      if (c <= drawn - 1) return CellOf(Old(r, c + 41 - drawn));
+      if (c >= 82 - drawn) return CellOf(Old(r, c - 41 + drawn));
+      return CellOf(New(r, c));
+    };
+    EXPECT_EQ(Mismatch(clock_.frames[40 - s], expected), "") << "frame " << drawn;
+  }
+  // The last frame: only old columns 40 and 41 are left, at the screen's edges.
+  EXPECT_EQ(terminal_.At(1, 1), CellOf(New(1, 1)));
+  EXPECT_EQ(Mismatch(std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000),
+                     [&](int r, int c) { return CellOf(New(r, c)); }),
+            "");
+  EXPECT_EQ(clock_.frames[38][0], CellOf(Old(1, 39)));   // frame 3: columns 39, 40 at 1, 2
+  EXPECT_EQ(clock_.frames[38][79], CellOf(Old(1, 42)));  // and 41, 42 at 79, 80
+}
+
+TEST_F(HelpScreenTest, CloseTransitionSlidesTheHalvesInFromTheEdges) {
+  for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = CellOf(newImage_[1 + i]);
+  machine_.delayCalibration = 5;
+  CloseTransition(console_, machine_, oldImage_.data(), 0);
+
+  std::vector<int> units;
+  for (int s = 1; s <= 39; ++s) units.push_back(s);
+  EXPECT_EQ(clock_.units, units);
+  int total = 0;
+  for (int u : clock_.units) total += u;
+  EXPECT_EQ(total, 780);
+
+  ASSERT_EQ(clock_.frames.size(), 39u);
+  for (int s = 1; s <= 39; ++s) {
+    auto expected = [&](int r, int c) {
+      if (c <= s) return CellOf(Old(r, c + 40 - s));
+      if (c >= 81 - s) return CellOf(Old(r, c - 40 + s));
+      return CellOf(New(r, c));
+    };
+    EXPECT_EQ(Mismatch(clock_.frames[s - 1], expected), "") << "frame " << s;
+  }
+  EXPECT_EQ(Mismatch(std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000),
+                     [&](int r, int c) { return CellOf(Old(r, c)); }),
+            "");
+}
+
+class HelpPreparationTest : public ::testing::Test {
+ protected:
+  HelpPreparationTest()
+      : console_{&terminal_, &speaker_, &clock_, {}},
+        programDir_(testing::DosPath(dir_.path()) + "\\") {}
+
+  std::string Prepare() { return PrepareHelp(console_, world_.dos, machine_, programDir_, help_); }
+
+  testing::TempDir dir_;
+  testing::DosWorld world_;
+  host::MemoryTerminal terminal_;
+  host::ManualClock clock_;
+  host::MemorySpeaker speaker_;
+  Console console_;
+  MachineValues machine_;
+  std::string programDir_;
+  HelpScreen help_;
+};
+
+TEST_F(HelpPreparationTest, AMissingFileIsReported) {
+  EXPECT_EQ(Prepare(), " Help file not found ");
+  EXPECT_TRUE(help_.helpImage.empty());
+  EXPECT_TRUE(help_.savedScreen.empty());
+}
+
+TEST_F(HelpPreparationTest, LoadsBehindTheHeaderAndSavesTheScreen) {
+  // Two cells only: the rest of the image stays black and empty.
+  testing::WriteFile(dir_.Path("MX.HLP"), std::string("HEADER!") + "A\x1E" "B\x70");
+  terminal_.Grid()[5] = {'x', 0x4F};
+  EXPECT_EQ(Prepare(), "");
+  ASSERT_EQ(help_.helpImage.size(), 2001u);
+  EXPECT_EQ(help_.helpImage[0], 0);
+  EXPECT_EQ(help_.helpImage[1], Word('A', 0x1E));
+  EXPECT_EQ(help_.helpImage[2], Word('B', 0x70));
+  EXPECT_EQ(help_.helpImage[3], 0);
+  EXPECT_EQ(help_.helpImage[2000], 0);
+  ASSERT_EQ(help_.savedScreen.size(), 2001u);
+  EXPECT_EQ(help_.savedScreen[5], Word('x', 0x4F));
+  EXPECT_EQ(help_.savedScreen[0], Word(' ', 0x07));
+}
+
+TEST_F(HelpPreparationTest, ALongerFileFillsTheImageAndNoMore) {
+  std::string image(7 + 2 * 2500, 'Z');
+  testing::WriteFile(dir_.Path("MX.HLP"), image);
+  EXPECT_EQ(Prepare(), "");
+  ASSERT_EQ(help_.helpImage.size(), 2001u);
+  EXPECT_EQ(help_.helpImage[2000], Word('Z', 'Z'));
+}
+
+TEST_F(HelpPreparationTest, MonochromeTurnsColouredCellsGrey) {
+  testing::WriteFile(dir_.Path("MX.HLP"),
+                     std::string("1234567") + "A\x1E" "B\x70" "C\x9C" "D\x0F");
+  machine_.displayType = 1;
+  EXPECT_EQ(Prepare(), "");
+  EXPECT_EQ(help_.helpImage[1], Word('A', 0x0F));  // intensity kept
+  EXPECT_EQ(help_.helpImage[2], Word('B', 0x70));  // reverse video unchanged
+  EXPECT_EQ(help_.helpImage[3], Word('C', 0x8F));  // blink and intensity kept
+  EXPECT_EQ(help_.helpImage[4], Word('D', 0x0F));
+}
+
+TEST_F(HelpPreparationTest, AnUnreadableFileGivesItsErrorText) {
+  testing::WriteFile(dir_.Path("MX.HLP"), std::string(4007, 'A'));
+  world_.fs.readError = EACCES;
+  EXPECT_EQ(Prepare(), "Access denied");
+  EXPECT_TRUE(help_.helpImage.empty());
+}
+
+// The screen while ShowHelp waits for its key.
+std::vector<host::Cell> shownWhileWaiting;
+
+TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack) {
+  std::string file = "1234567";
+  for (int i = 0; i < 2000; ++i) file += std::string{static_cast<char>('a' + i % 26), '\x1F'};
+  testing::WriteFile(dir_.Path("MX.HLP"), file);
+  ASSERT_EQ(Prepare(), "");
+  std::vector<host::Cell> start(terminal_.Grid(), terminal_.Grid() + 2000);
+  terminal_.PushKey('q');  // typed during the opening transition: discarded
+  terminal_.OnWait([](host::MemoryTerminal& t) {
+    shownWhileWaiting.assign(t.Grid(), t.Grid() + 2000);
+    t.PushKey(' ');
+  });
+  EXPECT_THROW(ShowHelp(console_, machine_, help_), EndOfRun);
+  ASSERT_EQ(shownWhileWaiting.size(), 2000u);
+  EXPECT_EQ(host::RowText(terminal_, 1), std::string(80, ' '));
+  EXPECT_EQ(shownWhileWaiting[0], (host::Cell{'a', 0x1F}));
+  EXPECT_EQ(shownWhileWaiting[1999], (host::Cell{static_cast<uint8_t>('a' + 1999 % 26), 0x1F}));
+  EXPECT_EQ(std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000), start);
+  EXPECT_EQ(terminal_.keysRead(), 2);
+  EXPECT_TRUE(help_.helpImage.empty());
+  EXPECT_TRUE(help_.savedScreen.empty());
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,116 @@
+#include "control/options.h"
+
+#include "dos/strings.h"
+
+namespace merlox {
+namespace {
+
+const char kInvalidParameter[] = "Invalid parameter - ";
+const char kInvalidFilename[] = "Invalid filename - ";
+
+// Each rule reads one element whose first character selected it. It returns the refusal
+// text, or "" when the element is accepted.
+using Rule = std::string (*)(const std::string& element, OptionSettings& settings);
+
+std::string BackupLimit(const std::string& element, OptionSettings& settings) {
+  settings.backupLimit = element[0] - '0';
+  return "";
+}
+
+std::string AllFiles(const std::string& element, OptionSettings& settings) {
+  if (element == "ALL") settings.includeAllFiles = true;
+  return "";
+}
+
+std::string Log(const std::string& element, OptionSettings& settings) {
+  settings.logEnabled = true;
+  settings.newLog = element.compare(0, 2, "LN") == 0;
+  size_t at = element.rfind('@');
+  if (at == std::string::npos) {
+    settings.logFileName = "MX.LOG";
+    return "";
+  }
+  std::string name = element.substr(at + 1);
+  if (!ValidName(name)) return kInvalidFilename + name;
+  settings.logFileName = name;
+  return "";
+}
+
+std::string Move(const std::string& element, OptionSettings& settings) {
+  if (element.back() == 'Q') {
+    settings.quickMove = true;
+  } else if (element == "M") {
+    settings.moveFiles = true;
+  } else {
+    return kInvalidParameter + element;
+  }
+  return "";
+}
+
+std::string Overwrite(const std::string&, OptionSettings& settings) {
+  settings.overwriteExisting = true;
+  return "";
+}
+
+std::string Printer(const std::string& element, OptionSettings& settings) {
+  static const struct {
+    char last;
+    int port;
+  } kPorts[] = {{'P', 1}, {'1', 1}, {'2', 2}, {'3', 3}};
+  for (const auto& p : kPorts) {
+    if (element.back() == p.last) {
+      settings.printerLog = true;
+      settings.printerNumber = p.port;
+      return "";
+    }
+  }
+  return kInvalidParameter + element;
+}
+
+std::string Stop(const std::string& element, OptionSettings& settings) {
+  if (element.back() != 'V') return kInvalidParameter + element;
+  settings.stopOnError = true;
+  settings.stopOnVerifyFail = true;
+  return "";
+}
+
+std::string Update(const std::string&, OptionSettings& settings) {
+  settings.updateOnly = true;
+  return "";
+}
+
+std::string Verify(const std::string&, OptionSettings& settings) {
+  settings.verifyCopies = true;
+  return "";
+}
+
+const struct {
+  char first;
+  Rule rule;
+} kOptionRules[] = {
+    {'1', BackupLimit}, {'2', BackupLimit}, {'3', BackupLimit}, {'4', BackupLimit},
+    {'5', BackupLimit}, {'6', BackupLimit}, {'7', BackupLimit}, {'8', BackupLimit},
+    {'9', BackupLimit}, {'A', AllFiles},    {'L', Log},         {'M', Move},
+    {'O', Overwrite},   {'P', Printer},     {'S', Stop},        {'U', Update},
+    {'V', Verify},
+};
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
+                  OptionSettings& settings, std::string& refusal) {
+  settings.backupLimit = 2;
+  for (size_t i = firstOption; i < argList.size(); ++i) {
+    const std::string& element = argList[i];
+    if (IsBlank(element)) continue;
+    Rule rule = nullptr;
+    for (const auto& r : kOptionRules) {
+      if (element[0] == r.first) rule = r.rule;
+    }
+    refusal = rule ? rule(element, settings) : kInvalidParameter + element;
+    if (!refusal.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace merlox

@@ -1,0 +1,22 @@
+#ifndef MERLOX_CONTROL_OPTIONS_H_
+#define MERLOX_CONTROL_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "dialogs/settings.h"
+
+namespace merlox {
+
+// The option pass: sets backupLimit to 2, then reads argList[firstOption] to the last
+// element in order, each by the rule of its first character; a later element overrides
+// an earlier one. Returns true when every element was accepted. Otherwise returns false
+// with the refusal text ("Invalid parameter - " + element, or "Invalid filename - " + the
+// name after the last "@") in `refusal`; later elements are not examined and settings
+// already made stay made.
+bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
+                  OptionSettings& settings, std::string& refusal);
+
+}  // namespace merlox
+
+#endif  // MERLOX_CONTROL_OPTIONS_H_

@@ -1,0 +1,128 @@
+#include "control/paths.h"
+
+#include "dos/disk_queries.h"
+#include "dos/file_queries.h"
+#include "dos/strings.h"
+
+namespace merlox {
+
+const char kSameSourceAndDestination[] =
+    "File cannot be copied onto itself - Source same as Destination";
+
+namespace {
+
+bool EndsWithDriveOrDir(const std::string& text) {
+  return !text.empty() && (text.back() == ':' || text.back() == '\\');
+}
+
+bool HasDriveLetter(const std::string& text) { return text.size() >= 2 && text[1] == ':'; }
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// "d:" + the drive's current directory + "\" + relative, with "." and ".." applied; a
+// ".." at the root stays at the root, as the drive map resolves it.
+std::string FullPath(char drive, const std::string& currentDir, const std::string& relative) {
+  std::vector<std::string> parts;
+  for (const std::string& part : Components(currentDir)) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  std::vector<std::string> pieces = Components(relative);
+  bool trailing = pieces.size() > 1 && pieces.back().empty();
+  for (const std::string& piece : pieces) {
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(piece);
+  }
+  std::string full = std::string(1, drive) + ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += parts[i];
+  }
+  if (trailing && !parts.empty()) full += '\\';
+  return full;
+}
+
+// The host directory that a DOS directory path names; false when it cannot be found.
+bool HostDirectory(Dos& dos, const std::string& dosDir, host::FileStat* stat) {
+  host::Drives::Location where;
+  std::string path = EndsWithDriveOrDir(dosDir) ? dosDir : dosDir + "\\";
+  if (!dos.drives->ResolveParent(path, &where).ok()) return false;
+  return dos.fs->Stat(where.dir, stat) == 0 && stat->type == host::FileStat::Type::kDirectory;
+}
+
+bool SameHostDirectory(Dos& dos, const std::string& sourceSpec,
+                       const std::string& destinationPath) {
+  host::Drives::Location source;
+  if (sourceSpec.empty() || !dos.drives->ResolveParent(sourceSpec, &source).ok()) return false;
+  host::FileStat sourceDir;
+  host::FileStat destinationDir;
+  if (dos.fs->Stat(source.dir, &sourceDir) != 0) return false;
+  if (!HostDirectory(dos, destinationPath, &destinationDir)) return false;
+  return sourceDir.device == destinationDir.device && sourceDir.inode == destinationDir.inode;
+}
+
+}  // namespace
+
+bool ResolvePaths(Dos& dos, const std::vector<std::string>& argList, RunPaths& paths,
+                  std::string& refusal) {
+  const std::string source = argList.size() > 1 ? argList[1] : "";
+  paths.sourceSpec = EndsWithDriveOrDir(source) ? source + "*.*" : source;
+
+  const char drive = static_cast<char>(CurrentDrive(dos));
+  const std::string driveText = std::string(1, drive) + ":";
+  const bool present = argList.size() > 2;
+  const std::string element = present ? argList[2] : "";
+  bool needsDir = true;  // cases b, d and e read a current directory
+  std::string dirOf = driveText;
+  if (present && !element.empty() && element[0] == '\\') {
+    paths.destinationPath = driveText + element;
+    needsDir = false;
+  } else if (present && !element.empty() && element.back() == ':') {
+    dirOf = element;
+  } else if (present && !IsBlank(element)) {
+    paths.destinationPath = element;
+    needsDir = false;
+  }
+  paths.firstOption = present && !IsBlank(element) ? 3 : 2;
+  if (needsDir) {
+    std::string dir = CurrentDir(dos, dirOf);
+    if (dos.error->ErrorFlag()) {
+      refusal = ErrorText(dos.error->ErrorNumber());
+      return false;
+    }
+    paths.destinationPath = (dirOf == driveText ? driveText : element) + dir;
+  }
+
+  if (paths.sourceSpec == paths.destinationPath) {
+    refusal = kSameSourceAndDestination;
+    return false;
+  }
+  if (!HasDriveLetter(paths.destinationPath)) {
+    std::string dir = CurrentDir(dos, driveText);
+    if (dos.error->ErrorFlag()) {
+      refusal = ErrorText(dos.error->ErrorNumber());
+      return false;
+    }
+    paths.destinationPath = FullPath(drive, dir, paths.destinationPath);
+  }
+  if (SameHostDirectory(dos, paths.sourceSpec, paths.destinationPath)) {
+    refusal = kSameSourceAndDestination;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace merlox

@@ -1,0 +1,118 @@
+#include "control/run.h"
+
+#include "control/command_text.h"
+#include "control/confirm_window.h"
+#include "control/help_screen.h"
+#include "control/machine_values.h"
+#include "control/options.h"
+#include "control/paths.h"
+#include "dialogs/end_run.h"
+#include "dialogs/windows.h"
+#include "dos/disk_queries.h"
+#include "dos/file_queries.h"
+#include "dos/strings.h"
+#include "screen/sound.h"
+#include "screen/video.h"
+
+namespace merlox {
+namespace {
+
+// The colour roles as (foreground, background) pairs for MakeAttr.
+struct RolePair {
+  int foreground;
+  int background;
+};
+
+const struct {
+  RolePair highlight, window, label, altLabel, shadow, answer, alert;
+} kSchemes[] = {
+    // colour displays
+    {{14, 5}, {15, 3}, {0, 3}, {0, 5}, {7, 0}, {14, 0}, {15, 4}},
+    // monochrome displays
+    {{0, 7}, {0, 7}, {0, 7}, {0, 7}, {7, 0}, {7, 0}, {7, 0}},
+};
+
+int Attr(RolePair pair) { return MakeAttr(pair.foreground, pair.background); }
+
+// Shows the text in the message box and ends the run.
+[[noreturn]] void EndWithMessage(Dialogs& dialogs, const std::string& text) {
+  bool abortFlag = false;
+  MessageBox(dialogs, text, abortFlag);
+  EndRun();
+}
+
+}  // namespace
+
+ColorScheme ColorSchemeFor(int displayType) {
+  const auto& s = kSchemes[(displayType == 1 || displayType == 2) ? 1 : 0];
+  ColorScheme colors;
+  colors.highlightColor = Attr(s.highlight);
+  colors.windowColor = Attr(s.window);
+  colors.labelColor = Attr(s.label);
+  colors.altLabelColor = Attr(s.altLabel);
+  colors.shadowColor = Attr(s.shadow);
+  colors.answerColor = Attr(s.answer);
+  colors.alertColor = Attr(s.alert);
+  return colors;
+}
+
+std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
+  std::string dir = LeftStr(programPath, FindLastOf(-1, programPath, "\\"));
+  if (dir.find(':') == std::string::npos) {
+    dir = std::string(1, static_cast<char>(currentDrive)) + ":" + dir;
+  }
+  return dir;
+}
+
+std::string TailOf(const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return "/H";
+  return CommandTail(arguments);
+}
+
+void Run(Console& console, Dos& dos, const RunInput& input) {
+  MachineValues machine;
+  machine.delayCalibration = CalibrateDelay(console);
+  int mode = 0, page = 0, pageSize = 0;
+  VideoInfo(console, mode, page, pageSize, machine.screenRows, machine.screenCols);
+  machine.displayType = DisplayType(console);
+  const ColorScheme colors = ColorSchemeFor(machine.displayType);
+  OptionSettings options;
+  Dialogs dialogs{&console, &colors, &options};
+  console.terminal->SetCursor(false, 1, 1);
+
+  const std::string programDir = ProgramDirOf(ProgramPath(dos), CurrentDrive(dos));
+  HelpScreen help;
+  std::string failure = PrepareHelp(console, dos, machine, programDir, help);
+  if (!failure.empty()) EndWithMessage(dialogs, failure);
+
+  CommandSource source = ChooseCommandText(TailOf(input.arguments), input.mxValue);
+  if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help);
+  std::string commandText = source.text;
+  if (source.kind == CommandSource::Kind::kEnvironment) {
+    commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
+  }
+
+  std::vector<std::string> argList = ArgumentList(commandText);
+  if (IsHelpRequest(argList)) ShowHelp(console, machine, help);
+
+  RunPaths paths;
+  std::string refusal;
+  bool resolved = ResolvePaths(dos, argList, paths, refusal);
+  help.Free();
+  if (!resolved) EndWithMessage(dialogs, refusal);
+
+  if (!ParseOptions(argList, paths.firstOption, options, refusal)) {
+    EndWithMessage(dialogs, refusal);
+  }
+  argList = {};
+
+  // The copy run's call site. When engine/copy_run.h lands, this becomes:
+  //   OpenCopyLog (logs and printer by the options, with the run's abort flag),
+  //   RunCopy(context, paths.sourceSpec, paths.destinationPath),
+  //   an error left in dos.error shown with MessageBox (the shutdown goes on),
+  //   CloseCopyLog; the log closes with its owner when this scope ends.
+
+  console.terminal->SetCursor(true, machine.screenRows, 1);
+}
+
+}  // namespace merlox

@@ -1,0 +1,135 @@
+#include "control/run.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs/end_run.h"
+#include "host/memory_terminal.h"
+#include "testing/dos_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+TEST(RunPartsTest, ColourSchemeByDisplayType) {
+  const struct {
+    int displayType;
+    ColorScheme expected;
+  } cases[] = {
+      {7, {0x5E, 0x3F, 0x30, 0x50, 0x07, 0x0E, 0x4F}},
+      {3, {0x5E, 0x3F, 0x30, 0x50, 0x07, 0x0E, 0x4F}},
+      {1, {0x70, 0x70, 0x70, 0x70, 0x07, 0x07, 0x07}},
+      {2, {0x70, 0x70, 0x70, 0x70, 0x07, 0x07, 0x07}},
+  };
+  for (const auto& c : cases) {
+    ColorScheme s = ColorSchemeFor(c.displayType);
+    const int got[] = {s.highlightColor, s.windowColor, s.labelColor, s.altLabelColor,
+                       s.shadowColor, s.answerColor, s.alertColor};
+    const ColorScheme& e = c.expected;
+    const int want[] = {e.highlightColor, e.windowColor, e.labelColor, e.altLabelColor,
+                        e.shadowColor, e.answerColor, e.alertColor};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], want[i]) << c.displayType << " role " << i;
+  }
+}
+
+TEST(RunPartsTest, ProgramDirectory) {
+  const struct {
+    std::string path;
+    std::string dir;
+  } cases[] = {
+      {"C:\\usr\\bin\\merlox", "C:\\usr\\bin\\"},
+      {"D:\\merlox", "D:\\"},
+      {"\\BIN\\MERLOX", "C:\\BIN\\"},
+      {"MERLOX", "C:"},
+      {"", "C:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramDirOf(c.path, 'C'), c.dir) << c.path;
+}
+
+TEST(RunPartsTest, LinuxHelpFlagsAskForTheHelpScreen) {
+  EXPECT_EQ(TailOf({"--help"}), "/H");
+  EXPECT_EQ(TailOf({"-h", "A:"}), "/H");
+  EXPECT_EQ(TailOf({"A:", "-h"}), "A: -h");
+  EXPECT_EQ(TailOf({}), "");
+}
+
+// The screen at the first wait for a key that no test scripted.
+std::vector<host::Cell> atWait;
+void KeepScreen(host::MemoryTerminal& t) { atWait.assign(t.Grid(), t.Grid() + 2000); }
+std::string WaitRow(int row) {
+  std::string text;
+  for (int c = 0; c < 80; ++c) text += static_cast<char>(atWait[(row - 1) * 80 + c].ch);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The run over the in-memory terminal and the real file system; the program is the test
+// binary, beside which the build puts MX.HLP.
+TEST(RunTest, EveryEndOfTheRun) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("SRC"));
+  testing::WriteFile(dir.Path("SRC/A.TXT"), "a");
+  const std::string same = "File cannot be copied onto itself - Source same as Destination";
+  const char kHelp[] = "help";
+  const char kNormal[] = "normal end";
+  const struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> mx;
+    std::vector<int> keys;  // answers to the confirmation window
+    std::string outcome;    // kHelp, kNormal, or the message box's text row
+  } cases[] = {
+      {{}, std::nullopt, {}, kHelp},
+      {{}, "  ", {}, kHelp},
+      {{"--help"}, std::nullopt, {}, kHelp},
+      {{"-h"}, std::nullopt, {}, kHelp},
+      {{"src\\*.*/h"}, std::nullopt, {}, kHelp},
+      {{"src\\*.*", "/x"}, std::nullopt, {}, "Invalid parameter - X"},
+      {{"src\\*.*", "out", "/l@"}, std::nullopt, {}, "Invalid filename -"},
+      {{"x", "x", "/q"}, std::nullopt, {}, same},
+      {{"*.*"}, std::nullopt, {}, same},
+      {{"src\\*.*", "Q:"}, std::nullopt, {}, "Invalid drive spec"},
+      {{"src\\*.*", "out", "/v"}, std::nullopt, {}, kNormal},
+      {{}, " SRC\\*.* OUT", {'N'}, kHelp},
+      {{}, " SRC\\*.* OUT", {27}, kHelp},
+      {{}, "src\\*.* out /v", {13}, kNormal},
+      {{}, "src\\*.* out /z", {'Y'}, "Invalid parameter - Z"},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.args.empty() ? "MX=" + c.mx.value_or("") : c.args[0];
+    host::MemoryTerminal terminal;
+    host::ManualClock clock;
+    host::MemorySpeaker speaker(&clock);
+    Console console{&terminal, &speaker, &clock, {}};
+    testing::DosWorld world({{'C', {"/", {}}}}, dir.path());
+    terminal.PushKeys(c.keys);
+    atWait.clear();
+    terminal.OnWait(KeepScreen);
+    bool ended = false;
+    try {
+      merlox::Run(console, world.dos, RunInput{c.args, c.mx});
+    } catch (const EndOfRun&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.outcome != kNormal) << label;
+    if (c.outcome == kNormal) {
+      EXPECT_TRUE(atWait.empty()) << label;
+      EXPECT_TRUE(terminal.cursorVisible()) << label;
+      EXPECT_EQ(terminal.cursorRow(), 25) << label;
+      EXPECT_EQ(terminal.cursorCol(), 1) << label;
+      continue;
+    }
+    ASSERT_EQ(atWait.size(), 2000u) << label;
+    EXPECT_FALSE(terminal.cursorVisible()) << label;
+    if (c.outcome == kHelp) {
+      EXPECT_EQ(atWait[0].ch, 0xC9) << label;  // the help screen's frame
+      EXPECT_NE(WaitRow(1).find("MERLOX  Tandro 2.02"), std::string::npos) << label;
+    } else {
+      EXPECT_NE(WaitRow(11).find(c.outcome), std::string::npos) << label << ": " << WaitRow(11);
+      EXPECT_NE(WaitRow(13).find(" Press a key "), std::string::npos) << label;
+    }
+    // Every early end leaves the screen as the program found it.
+    EXPECT_EQ(host::RowText(terminal, 11), std::string(80, ' ')) << label;
+  }
+}
+
+}  // namespace
+}  // namespace merlox

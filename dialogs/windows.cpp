@@ -1,0 +1,92 @@
+#include "dialogs/windows.h"
+
+#include <vector>
+
+#include "dos/strings.h"
+#include "screen/direct_output.h"
+#include "screen/keyboard.h"
+#include "screen/screen_save.h"
+#include "screen/sound.h"
+
+namespace merlox {
+namespace {
+
+constexpr int kBoxTop = 9;
+constexpr int kBoxBottom = 13;
+constexpr int kTextRow = 11;
+constexpr int kPromptRow = 13;
+constexpr int kCentringBase = 78;
+constexpr int kSingleFrame = 1;
+constexpr int kAlertTune = 6;
+constexpr int kBlink = 128;
+const char kPromptWithEsc[] = " Press a key (Esc to abort) ";
+const char kPlainPrompt[] = " Press a key ";
+
+}  // namespace
+
+int HalfRoundedEven(int n) {
+  int half = n / 2;  // truncated toward zero
+  int rest = n % 2;
+  if (rest == 0) return half;
+  // An exact half: go to the even neighbour.
+  int other = rest > 0 ? half + 1 : half - 1;
+  return (half % 2 == 0) ? half : other;
+}
+
+std::string ShortenMiddle(const std::string& text, int width) {
+  if (static_cast<int>(text.size()) <= width) return text;
+  static const std::string kMarker = "...";
+  int kept = width - static_cast<int>(kMarker.size());
+  int head = kept / 2;
+  int tail = kept - head;
+  return text.substr(0, head) + kMarker + text.substr(text.size() - tail);
+}
+
+void OpenWindow(Console& console, int top, int left, int bottom, int right, int attr,
+                int style, const std::string& title, int fill, bool shadow, int shadowAttr) {
+  DrawBox(console, top, left, bottom, right, style, attr);
+  FillRect(console, top + 1, left + 1, bottom - 1, right - 1, attr, fill);
+  if (!IsBlank(title)) {
+    int column = HalfRoundedEven(2 * left + right - left - static_cast<int>(title.size()));
+    PrintAt(console, title, top, column, attr);
+  }
+  if (shadow) DrawShadow(console, top, left, bottom, right, shadowAttr);
+}
+
+void DrawShadow(Console& console, int top, int left, int bottom, int right, int shadowAttr) {
+  PaintRect(console, top + 1, right + 1, bottom + 1, right + 2, shadowAttr);
+  PaintRect(console, bottom + 1, left + 1, bottom + 1, right + 2, shadowAttr);
+}
+
+void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
+  Console& console = *dialogs.console;
+  const ColorScheme& colors = *dialogs.colors;
+  host::Terminal& terminal = *console.terminal;
+  if (!terminal.Visible()) terminal.Report(message);
+
+  int rows = terminal.Rows();
+  int cols = terminal.Cols();
+  std::vector<CellWord> saved(static_cast<size_t>(RectCells(1, 1, rows, cols)));
+  SaveRect(console, 1, 1, rows, cols, saved.data());
+  PlayTune(console, kAlertTune);
+
+  // A long file name in the text must not push the box off the screen.
+  std::string text = ShortenMiddle(message, kLongestMessage);
+  int length = static_cast<int>(text.size());
+  int a = HalfRoundedEven(kCentringBase - length);
+  OpenWindow(console, kBoxTop, a - 1, kBoxBottom, a + length + 2, colors.alertColor,
+             kSingleFrame, "", ' ', true, colors.shadowColor);
+  PrintAt(console, text, kTextRow, a + 1, colors.alertColor);
+
+  std::string prompt = abortFlag ? kPromptWithEsc : kPlainPrompt;
+  abortFlag = false;
+  int promptLength = static_cast<int>(prompt.size());
+  int column = HalfRoundedEven(2 * a + length + 1 - promptLength);
+  PrintAt(console, prompt, kPromptRow, column, colors.alertColor + kBlink);
+
+  int key = WaitKey(console);
+  abortFlag = key == kKeyEsc || dialogs.options->stopOnError;
+  RestoreRect(console, 1, 1, rows, cols, saved.data());
+}
+
+}  // namespace merlox

@@ -1,0 +1,184 @@
+#include "dialogs/windows.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "screen/direct_output.h"
+#include "screen/screen_fixture.h"
+
+namespace merlox {
+namespace {
+
+// The screen as the program shows it while a box waits for its key.
+std::vector<std::string> rowsDuringWait;
+std::vector<std::vector<int>> attrsDuringWait;
+
+void SnapshotAndPressA(host::MemoryTerminal& terminal) {
+  rowsDuringWait.clear();
+  attrsDuringWait.clear();
+  for (int row = 1; row <= 25; ++row) {
+    rowsDuringWait.push_back(host::RowText(terminal, row));
+    attrsDuringWait.push_back(host::RowAttrs(terminal, row));
+  }
+  terminal.PushKey('a');
+}
+
+class MessageBoxTest : public ScreenTest {
+ protected:
+  MessageBoxTest() : dialogs_{&console_, &colors_, &options_} {
+    // A background that the box must give back exactly.
+    for (int row = 1; row <= 25; ++row) {
+      PrintAt(console_, std::string(80, static_cast<char>('A' + row % 26)), row, 1,
+              row % 2 ? 0x1E : 0x07);
+    }
+    before_ = Grid();
+    terminal_.OnWait(SnapshotAndPressA);
+  }
+  std::vector<host::Cell> Grid() {
+    return std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000);
+  }
+  // First and last column of the cells of row `row` (during the wait) with attribute
+  // `attr`; {0, 0} when none has it.
+  std::pair<int, int> Span(int row, int attr) {
+    int first = 0, last = 0;
+    for (int col = 1; col <= 80; ++col) {
+      if (attrsDuringWait[row - 1][col - 1] == attr) {
+        if (first == 0) first = col;
+        last = col;
+      }
+    }
+    return {first, last};
+  }
+  std::string Waiting(int row, int col, int n) { return rowsDuringWait[row - 1].substr(col - 1, n); }
+
+  ColorScheme colors_;
+  OptionSettings options_;
+  Dialogs dialogs_;
+  std::vector<host::Cell> before_;
+};
+
+TEST_F(MessageBoxTest, WorkedExampleWithEscOffered) {
+  bool abort = true;
+  MessageBox(dialogs_, "Printer not ready - Please check", abort);
+  EXPECT_FALSE(abort);
+
+  EXPECT_EQ(Waiting(9, 22, 36), "\xDA" + std::string(34, '\xC4') + "\xBF");
+  EXPECT_EQ(Waiting(11, 22, 36), "\xB3 Printer not ready - Please check \xB3");
+  EXPECT_EQ(Waiting(13, 22, 36),
+            "\xC0\xC4\xC4\xC4 Press a key (Esc to abort) \xC4\xC4\xC4\xD9");
+  EXPECT_EQ(Span(11, 0x4F), std::make_pair(22, 57));
+  EXPECT_EQ(Span(13, 0x4F + 128), std::make_pair(26, 53));
+  // Shadow: columns 58-59 of rows 10-14 and 23-59 of row 14, characters kept.
+  for (int row = 10; row <= 13; ++row) {
+    EXPECT_EQ(attrsDuringWait[row - 1][57], 0x07) << row;
+    EXPECT_EQ(attrsDuringWait[row - 1][58], 0x07) << row;
+    EXPECT_EQ(attrsDuringWait[row - 1][59], row % 2 ? 0x1E : 0x07) << row;
+  }
+  EXPECT_EQ(Span(14, 0x07), std::make_pair(1, 80)) << "row 14 is light grey all along";
+  EXPECT_EQ(Waiting(14, 1, 80), std::string(80, 'A' + 14 % 26));
+  EXPECT_EQ(attrsDuringWait[15 - 1][30], 0x1E);
+
+  EXPECT_EQ(Grid(), before_) << "the screen is put back exactly";
+  ASSERT_FALSE(speaker_.events().empty());
+  EXPECT_EQ(speaker_.events().front().hz, 659) << "the alert tune";
+}
+
+TEST_F(MessageBoxTest, Geometry) {
+  struct Case {
+    std::string text;
+    bool offerEsc;
+    int frameLeft, frameRight, promptFirst, promptLast;
+  };
+  const Case cases[] = {
+      {"Printer not ready - Please check", false, 22, 57, 33, 45},
+      {" Help file not found ", false, 27, 51, 32, 44},
+      {"Disk full - Please insert new disk", true, 21, 58, 26, 53},
+      {std::string(74, 'x'), false, 1, 78, 33, 45},
+  };
+  for (const Case& c : cases) {
+    bool abort = c.offerEsc;
+    terminal_.OnWait(SnapshotAndPressA);  // the hook runs once per wait
+    MessageBox(dialogs_, c.text, abort);
+    EXPECT_EQ(Span(9, 0x4F), std::make_pair(c.frameLeft, c.frameRight)) << c.text;
+    EXPECT_EQ(Span(13, 0x4F + 128), std::make_pair(c.promptFirst, c.promptLast)) << c.text;
+    EXPECT_EQ(Waiting(11, c.frameLeft + 2, static_cast<int>(c.text.size())), c.text);
+  }
+}
+
+TEST_F(MessageBoxTest, LongTextIsShortenedInTheMiddle) {
+  std::string name = "C:\\" + std::string(60, 'D') + "\\" + std::string(40, 'N') + ".TXT";
+  std::string text = name + " is larger than available space on destination";
+  bool abort = false;
+  MessageBox(dialogs_, text, abort);
+  std::string shown = text.substr(0, 35) + "..." + text.substr(text.size() - 36);
+  ASSERT_EQ(shown.size(), 74u);
+  EXPECT_EQ(Waiting(11, 3, 74), shown);
+  EXPECT_EQ(Span(9, 0x4F), std::make_pair(1, 78));
+  EXPECT_EQ(Grid(), before_);
+}
+
+TEST_F(MessageBoxTest, AnswersAbort) {
+  struct Case {
+    bool offerEsc;
+    bool stopOnError;
+    int key;
+    bool answer;
+  };
+  const Case cases[] = {
+      {false, false, 27, true},  {true, false, 27, true},  {true, false, 13, false},
+      {false, true, 'x', true},  {true, true, 13, true},   {false, false, -59, false},
+  };
+  terminal_.OnWait(nullptr);
+  for (const Case& c : cases) {
+    options_.stopOnError = c.stopOnError;
+    terminal_.PushKey(c.key);
+    bool abort = c.offerEsc;
+    // The key was typed ahead: the box discards it and reads the next one, Esc here.
+    MessageBox(dialogs_, "Typed ahead", abort);
+    EXPECT_TRUE(abort) << "keys typed before the box are discarded";
+  }
+  for (const Case& c : cases) {
+    options_.stopOnError = c.stopOnError;
+    static int nextKey;
+    nextKey = c.key;
+    terminal_.OnWait([](host::MemoryTerminal& terminal) { terminal.PushKey(nextKey); });
+    bool abort = c.offerEsc;
+    MessageBox(dialogs_, "Answer", abort);
+    EXPECT_EQ(abort, c.answer) << c.key << " stop " << c.stopOnError;
+  }
+}
+
+TEST_F(MessageBoxTest, WithoutADisplayTheTextIsReported) {
+  terminal_.SetVisible(false);
+  bool abort = false;
+  MessageBox(dialogs_, "Disk is full", abort);
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Disk is full"});
+}
+
+class OpenWindowTest : public ScreenTest {};
+
+TEST_F(OpenWindowTest, FrameFillTitleAndShadow) {
+  OpenWindow(console_, 3, 6, 6, 20, 0x3F, 2, " TITLE ", '.', true, 0x07);
+  EXPECT_EQ(Text(3, 6, 15), "\xC9\xCD\xCD\xCD TITLE \xCD\xCD\xCD\xBB");
+  EXPECT_EQ(Text(4, 6, 15), "\xBA.............\xBA");
+  EXPECT_EQ(Text(6, 6, 15), "\xC8" + std::string(13, '\xCD') + "\xBC");
+  EXPECT_EQ(At(4, 21).attr, 0x07);
+  EXPECT_EQ(At(7, 22).attr, 0x07);
+  EXPECT_EQ(At(7, 6).attr, 0x07) << "the bottom band starts one column right";
+  EXPECT_EQ(At(3, 21).attr, 0x07) << "no shadow beside the top row";
+
+  OpenWindow(console_, 10, 10, 12, 20, 0x3F, 1, "   ", ' ', false, 0x07);
+  EXPECT_EQ(Text(10, 10, 11), "\xDA" + std::string(9, '\xC4') + "\xBF")
+      << "a blank title is not written";
+}
+
+TEST(HalfRoundedEvenTest, Table) {
+  const int cases[][2] = {{45, 22}, {51, 26}, {57, 28}, {65, 32}, {20, 10}, {0, 0},
+                          {1, 0},   {3, 2},   {-3, -2}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(HalfRoundedEven(c[0]), c[1]) << c[0];
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,107 @@
+#include "dos/copy_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "host/held_signals.h"
+#include "host/staged_file.h"
+
+namespace merlox {
+namespace {
+
+constexpr size_t kSmallestBuffer = 65;
+constexpr unsigned kOwnerWrite = 0200;
+
+// Where creating the copy was refused: no room for another entry is "directory is full",
+// anything else is translated as usual.
+host::DosCode CreationFailure(int err) {
+  if (err == ENOSPC || err == EDQUOT || err == EMLINK) {
+    return host::DosCode::Condition(host::kCondDirectoryFull);
+  }
+  return host::TranslateErrno(err, host::Access::kWrite);
+}
+
+// The source stays open only while the copy runs.
+class OpenSource {
+ public:
+  explicit OpenSource(host::FileSystem* fs) : fs_(fs) {}
+  ~OpenSource() {
+    if (fd_ >= 0) fs_->Close(fd_);
+  }
+  int Open(const std::string& path) { return fs_->Open(path, O_RDONLY, 0, &fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  host::FileSystem* fs_;
+  int fd_ = -1;
+};
+
+void Copy(Dos& dos, DosOperation& op, const std::string& source,
+          const std::string& destination, std::vector<char>& buffer, int& stage) {
+  if (buffer.size() < kSmallestBuffer) {
+    op.SetErrorFromCondition(host::kCondBufferTooSmall);
+    return;
+  }
+  stage = kStageSourceRefused;
+  std::string sourcePath;
+  if (!op.Request(dos.drives->ResolveExisting(source, &sourcePath))) return;
+  OpenSource in(dos.fs);
+  if (!op.Request(host::TranslateErrno(in.Open(sourcePath)))) return;
+  host::FileStat sourceStat;
+  if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), &sourceStat)))) return;
+  stage = kStageSourceOpened;
+
+  host::Drives::Location where;
+  if (!op.Request(dos.drives->ResolveParent(destination, &where))) return;
+  if (where.name.empty()) {
+    op.SetErrorFromCondition(host::kCondBadName);
+    return;
+  }
+  // An existing file of the final name is replaced; the one without owner-write
+  // permission refuses the copy, as creating over it would.
+  std::string finalName = where.name;
+  std::string existing;
+  host::FileStat st;
+  if (dos.drives->FindEntry(where.dir, where.name, &existing, &st).ok()) {
+    finalName = existing;
+    if (st.type == host::FileStat::Type::kDirectory) {
+      op.SetErrorFromCondition(host::kCondAccessDenied);
+      return;
+    }
+    if (st.type == host::FileStat::Type::kRegular && (st.mode & kOwnerWrite) == 0) {
+      op.SetErrorFromCondition(host::kCondReadOnly);
+      return;
+    }
+  }
+
+  host::StagedFile out(dos.fs);
+  if (!op.Request(CreationFailure(out.Create(where.dir)))) return;
+  out.LimitTo(dos.drives->WriteRoom(where.dir));
+  while (true) {
+    size_t got = 0;
+    int err = dos.fs->Read(in.fd(), buffer.data(), buffer.size(), &got);
+    if (!op.Request(host::TranslateErrno(err, host::Access::kRead))) return;
+    if (got == 0) break;
+    size_t put = 0;
+    err = out.Write(buffer.data(), got, &put);
+    if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+  }
+  unsigned mode = ((sourceStat.mode & 07777) | kOwnerWrite) & ~host::CurrentUmask();
+  int err = out.Commit(finalName, mode, sourceStat.mtimeSec, sourceStat.mtimeNsec,
+                       /*durable=*/false);
+  if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+  if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
+}
+
+}  // namespace
+
+void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
+              std::vector<char>& buffer, int& stage) {
+  DosOperation op(*dos.error);
+  host::HeldSignals held;
+  stage = kStageNothingOpened;
+  Copy(dos, op, source, destination, buffer, stage);
+}
+
+}  // namespace merlox

@@ -1,0 +1,63 @@
+#include "dos/file_handles.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace merlox {
+namespace {
+
+constexpr int kLastStandardHandle = 4;
+
+}  // namespace
+
+void OpenFile(Dos& dos, const std::string& name, int& handle) {
+  DosOperation op(*dos.error);
+  handle = -1;
+  std::string path;
+  if (!op.Request(dos.drives->ResolveExisting(name, &path))) return;
+  int fd = -1;
+  if (!op.Request(host::TranslateErrno(dos.fs->Open(path, O_RDWR, 0, &fd)))) return;
+  handle = fd;
+}
+
+int64_t FileLength(Dos& dos, int handle) {
+  DosOperation op(*dos.error);
+  int64_t here = 0;
+  int64_t end = 0;
+  int64_t back = 0;
+  if (!op.Request(host::TranslateErrno(dos.fs->Seek(handle, 0, SEEK_CUR, &here))) ||
+      !op.Request(host::TranslateErrno(dos.fs->Seek(handle, 0, SEEK_END, &end))) ||
+      !op.Request(host::TranslateErrno(dos.fs->Seek(handle, here, SEEK_SET, &back)))) {
+    return -1;
+  }
+  return end;
+}
+
+void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {
+  DosOperation op(*dos.error);
+  if (count == 0) {
+    op.SetErrorFromCondition(host::kCondBufferTooSmall);
+    return;
+  }
+  size_t got = 0;
+  int err = dos.fs->Read(handle, dest, count, &got);
+  if (!op.Request(host::TranslateErrno(err, host::Access::kRead))) return;
+  if (got < count) op.SetErrorFromCondition(host::kCondShortRead);
+}
+
+void CloseFile(Dos& dos, int handle) {
+  DosOperation op(*dos.error);
+  if (handle >= 0 && handle <= kLastStandardHandle) {
+    op.SetErrorFromCondition(host::kCondBadHandle);
+    return;
+  }
+  op.Request(host::TranslateErrno(dos.fs->Close(handle)));
+}
+
+bool CompareBytes(const void* a, const void* b, size_t count) {
+  return std::memcmp(a, b, count) == 0;
+}
+
+}  // namespace merlox

@@ -1,0 +1,50 @@
+#include "dos/file_load.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+
+namespace merlox {
+
+namespace {
+
+constexpr int64_t kHeaderBytes = 7;
+constexpr size_t kMostBytes = 65535;
+
+}  // namespace
+
+void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
+  DosOperation op(*dos.error);
+  std::string hostPath;
+  if (!op.Request(dos.drives->ResolveExisting(name, &hostPath))) return;
+
+  // Not blocking on open: a FIFO of that name must not hang the program.
+  int fd = -1;
+  if (!op.Request(host::TranslateErrno(
+          dos.fs->Open(hostPath, O_RDONLY | O_NONBLOCK, 0, &fd), host::Access::kRead))) {
+    return;
+  }
+  host::FileStat st;
+  int err = dos.fs->FileStatOf(fd, &st);
+  if (!op.Request(host::TranslateErrno(err))) {
+  } else if (st.type == host::FileStat::Type::kDirectory) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+  } else if (st.type != host::FileStat::Type::kRegular) {
+    // Only regular files are files to the program; the search never lists anything else.
+    op.SetErrorFromCondition(host::kCondFileNotFound);
+  } else {
+    int64_t position = 0;
+    if (op.Request(host::TranslateErrno(
+            dos.fs->Seek(fd, kHeaderBytes, SEEK_SET, &position)))) {
+      size_t done = 0;
+      size_t count = capacity < kMostBytes ? capacity : kMostBytes;
+      op.Request(host::TranslateErrno(dos.fs->Read(fd, dest, count, &done),
+                                      host::Access::kRead));
+    }
+  }
+  // A failed close is the error the operation leaves.
+  err = dos.fs->Close(fd);
+  if (err != 0) op.Request(host::TranslateErrno(err));
+}
+
+}  // namespace merlox

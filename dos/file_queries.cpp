@@ -1,0 +1,132 @@
+#include "dos/file_queries.h"
+
+#include <vector>
+
+namespace merlox {
+
+namespace {
+
+using host::DosCode;
+using host::FileStat;
+
+bool HasWildcard(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// Read-only when the owner may not write; hidden when the name begins with a dot. The
+// host has no system or archive attribute.
+int AttributeOf(const std::string& name, const FileStat& st) {
+  int attribute = 0;
+  if ((st.mode & 0200) == 0) attribute |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.') attribute |= kAttrHidden;
+  return attribute;
+}
+
+// Hands every regular file (or link to one) that the specification matches to
+// `visit(hostName, stat)`, in directory order, until `visit` returns false. Returns the
+// failure of reaching the directory; no match is no failure.
+template <typename Visit>
+DosCode Search(Dos& dos, const std::string& spec, Visit visit) {
+  host::Drives::Location where;
+  DosCode status = dos.drives->ResolveParent(spec, &where);
+  if (!status.ok()) return status;
+
+  if (!HasWildcard(where.name)) {
+    // A plain name stands for the entry it resolves to, exactly as every other operation
+    // finds it (exact case first, then the listing cache): one lookup, however large the
+    // directory is.
+    std::string entry;
+    status = dos.drives->FindEntry(where.dir, where.name, &entry);
+    if (status == DosCode::Condition(host::kCondFileNotFound) && where.name.size() > 1 &&
+        where.name.back() == '.') {
+      // "README." names README, as on DOS.
+      status = dos.drives->FindEntry(where.dir, where.name.substr(0, where.name.size() - 1),
+                                     &entry);
+    }
+    if (status == DosCode::Condition(host::kCondFileNotFound)) return DosCode::None();
+    if (!status.ok()) return status;
+    FileStat st;
+    if (dos.fs->Stat(where.HostPath(entry), &st) == 0 && st.type == FileStat::Type::kRegular) {
+      visit(entry, st);
+    }
+    return DosCode::None();
+  }
+
+  const std::vector<host::DirEntry>* entries = nullptr;
+  status = dos.drives->List(where.dir, &entries);
+  if (!status.ok()) return status;
+  for (const host::DirEntry& entry : *entries) {
+    // The listing already tells directories and special files apart; anything else
+    // (files, links, unknown types) is looked at, following links.
+    if (entry.type == host::DirEntry::Type::kDirectory ||
+        entry.type == host::DirEntry::Type::kOther) {
+      continue;
+    }
+    if (!MatchesWildcard(where.name, entry.name)) continue;
+    FileStat st;
+    // A dangling link, or an entry gone since the listing, is not a file.
+    if (dos.fs->Stat(where.HostPath(entry.name), &st) != 0) continue;
+    if (st.type != FileStat::Type::kRegular) continue;
+    if (!visit(entry.name, st)) break;
+  }
+  return DosCode::None();
+}
+
+}  // namespace
+
+bool FileExists(Dos& dos, const std::string& spec) {
+  DosOperation op(*dos.error);
+  bool found = false;
+  DosCode status = Search(dos, spec, [&](const std::string&, const FileStat&) {
+    found = true;
+    return false;
+  });
+  op.Request(status);
+  return found;
+}
+
+int64_t FileCount(Dos& dos, const std::string& spec) {
+  DosOperation op(*dos.error);
+  int64_t count = 0;
+  DosCode status = Search(dos, spec, [&](const std::string&, const FileStat&) {
+    ++count;
+    return true;
+  });
+  if (!op.Request(status)) return 0;
+  return count;
+}
+
+size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
+                     DirectoryRecord* records, size_t capacity) {
+  DosOperation op(*dos.error);
+  size_t written = 0;
+  uint64_t sum = 0;
+  DosCode status = Search(dos, spec, [&](const std::string& name, const FileStat& st) {
+    // Files that appeared since the caller counted find no room and are left out.
+    if (written >= capacity) return false;
+    records[written++] =
+        MakeDirectoryRecord(name, st.size, st.mtimeSec, st.mtimeNsec, AttributeOf(name, st));
+    sum += st.size;
+    return written < capacity;
+  });
+  // A refused specification leaves the total as it was.
+  if (!(status == DosCode::Condition(host::kCondBadName))) total = sum;
+  op.Request(status);
+  return written;
+}
+
+std::string CurrentDir(Dos& dos, const std::string& drive) {
+  DosOperation op(*dos.error);
+  char letter = drive.empty() ? dos.drives->CurrentDrive() : drive[0];
+  if (!dos.drives->IsMapped(letter)) {
+    op.SetErrorFromCondition(host::kCondInvalidDrive);
+    return "";
+  }
+  return dos.drives->CurrentDir(letter);
+}
+
+std::string ProgramPath(Dos& dos) {
+  return dos.drives->DosPathOf(host::ExecutablePath());
+}
+
+}  // namespace merlox

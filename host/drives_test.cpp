@@ -1,0 +1,215 @@
+#include "host/drives.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.h"
+
+namespace merlox::host {
+namespace {
+
+using testing::MakeDir;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(ParseCapacityTest, NumbersWithBinarySuffixes) {
+  struct Case {
+    const char* text;
+    std::optional<uint64_t> bytes;
+  };
+  const Case cases[] = {
+      {"1440K", 1474560},
+      {"1440k", 1474560},
+      {"512", 512},
+      {"0", 0},
+      {"10M", 10485760},
+      {"2G", 2147483648ull},
+      {"8G", 8589934592ull},
+      {"18446744073709551615", UINT64_MAX},
+      {"", std::nullopt},
+      {"K", std::nullopt},
+      {"12X", std::nullopt},
+      {"1.5M", std::nullopt},
+      {"10KB", std::nullopt},
+      {"-5", std::nullopt},
+      {" 5", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"17179869184G", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseCapacity(c.text), c.bytes) << c.text;
+}
+
+TEST(DriveSettingsTest, FromTheEnvironment) {
+  TempDir tmp;
+  MakeDir(tmp.Path("real"));
+  ASSERT_EQ(::symlink(tmp.Path("real").c_str(), tmp.Path("alias").c_str()), 0);
+  ::setenv("MERLOX_DRIVE_A", (tmp.Path("alias") + "/").c_str(), 1);
+  ::setenv("MERLOX_DRIVE_A_SIZE", "1440K", 1);
+  ::setenv("MERLOX_DRIVE_E", tmp.path().c_str(), 1);
+  ::setenv("MERLOX_DRIVE_E_SIZE", "lots", 1);
+  ::setenv("MERLOX_DRIVE_F", "", 1);
+  std::map<char, DriveSetting> drives = DriveSettingsFromEnvironment();
+  ::unsetenv("MERLOX_DRIVE_A");
+  ::unsetenv("MERLOX_DRIVE_A_SIZE");
+  ::unsetenv("MERLOX_DRIVE_E");
+  ::unsetenv("MERLOX_DRIVE_E_SIZE");
+  ::unsetenv("MERLOX_DRIVE_F");
+
+  ASSERT_EQ(drives.size(), 3u);
+  EXPECT_EQ(drives['A'].root, tmp.Path("real"));
+  EXPECT_EQ(drives['A'].capacity, std::optional<uint64_t>(1474560));
+  EXPECT_EQ(drives['C'].root, "/");
+  EXPECT_FALSE(drives['C'].capacity);
+  EXPECT_EQ(drives['E'].root, tmp.path());
+  EXPECT_FALSE(drives['E'].capacity);  // a size that cannot be read is ignored
+}
+
+TEST(DrivesTest, CurrentDriveIsTheLongestPrefixOfTheWorkingDirectory) {
+  TempDir tmp;
+  PosixFileSystem fs;
+  std::map<char, DriveSetting> map{{'C', {"/", std::nullopt}},
+                                   {'D', {tmp.path(), std::nullopt}},
+                                   {'E', {tmp.Path("sub"), std::nullopt}}};
+  struct Case {
+    std::string workingDir;
+    char drive;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {tmp.Path("sub/x/Y"), 'E', "\\x\\Y"},
+      {tmp.Path("sub"), 'E', "\\"},
+      {tmp.Path("subway"), 'D', "\\subway"},
+      {tmp.path() + "/", 'D', "\\"},
+      {"/usr/lib", 'C', "\\usr\\lib"},
+      {"/", 'C', "\\"},
+  };
+  for (const Case& c : cases) {
+    Drives drives(&fs, map, c.workingDir);
+    EXPECT_EQ(drives.CurrentDrive(), c.drive) << c.workingDir;
+    EXPECT_EQ(drives.CurrentDir(c.drive), c.dir) << c.workingDir;
+    char other = c.drive == 'C' ? 'D' : 'C';
+    EXPECT_EQ(drives.CurrentDir(other), "\\") << c.workingDir;
+  }
+  // Outside every drive: C with its root.
+  Drives outside(&fs, {{'D', {tmp.path(), std::nullopt}}}, "/usr");
+  EXPECT_EQ(outside.CurrentDrive(), 'C');
+  EXPECT_EQ(outside.CurrentDir('C'), "\\");
+}
+
+class DrivesResolveTest : public ::testing::Test {
+ protected:
+  DrivesResolveTest() : drives_(&fs_, {{'C', {tmp_.path(), std::nullopt}}}, tmp_.path()) {
+    MakeDir(tmp_.Path("tmp"));
+    MakeDir(tmp_.Path("tmp/x"));
+    WriteFile(tmp_.Path("tmp/x/File.txt"), "data");
+  }
+  TempDir tmp_;
+  PosixFileSystem fs_;
+  Drives drives_;
+};
+
+TEST_F(DrivesResolveTest, ComponentsResolveWithoutRegardToCase) {
+  struct Case {
+    const char* path;
+    DosCode result;
+    std::string hostPath;
+  };
+  const Case cases[] = {
+      {"C:\\TMP\\X\\FILE.TXT", DosCode::None(), tmp_.Path("tmp/x/File.txt")},
+      {"c:\\tmp\\x\\file.txt", DosCode::None(), tmp_.Path("tmp/x/File.txt")},
+      {"C:\\tmp\\x\\File.txt", DosCode::None(), tmp_.Path("tmp/x/File.txt")},
+      {"TMP\\X\\FILE.TXT", DosCode::None(), tmp_.Path("tmp/x/File.txt")},
+      {"C:\\TMP\\.\\Y\\..\\X\\FILE.TXT", DosCode::None(), tmp_.Path("tmp/x/File.txt")},
+      {"C:\\TMP\\X\\NONE.TXT", DosCode::Condition(kCondFileNotFound), ""},
+      {"C:\\TMP\\MISSING\\FILE.TXT", DosCode::Condition(kCondPathNotFound), ""},
+      {"C:\\TMP\\X\\FILE.TXT\\MORE", DosCode::Condition(kCondPathNotFound), ""},
+      {"Q:\\TMP\\X\\FILE.TXT", DosCode::Condition(kCondInvalidDrive), ""},
+      {"", DosCode::Condition(kCondBadName), ""},
+  };
+  for (const Case& c : cases) {
+    std::string hostPath;
+    EXPECT_EQ(drives_.ResolveExisting(c.path, &hostPath), c.result) << c.path;
+    EXPECT_EQ(hostPath, c.hostPath) << c.path;
+  }
+}
+
+TEST_F(DrivesResolveTest, DosPathOfHostPaths) {
+  Drives drives(&fs_, {{'C', {"/", std::nullopt}}, {'D', {tmp_.path(), std::nullopt}}},
+                "/");
+  EXPECT_EQ(drives.DosPathOf(tmp_.Path("tmp/x/File.txt")), "D:\\tmp\\x\\File.txt");
+  EXPECT_EQ(drives.DosPathOf(tmp_.path()), "D:\\");
+  EXPECT_EQ(drives.DosPathOf("/usr/bin/env"), "C:\\usr\\bin\\env");
+  EXPECT_EQ(drives.DosPathOf("/"), "C:\\");
+  EXPECT_EQ(drives.DosPathOf("/odd\\name/x"), "");  // no DOS path names it
+  EXPECT_EQ(drives_.DosPathOf("/usr/bin/env"), "");
+}
+
+// A file system whose directories carry whole-second time stamps, as many do; on this
+// host the kernel stamps in finer steps, so the coarse stamp must be simulated.
+class WholeSecondStamps : public PosixFileSystem {
+ public:
+  int Stat(const std::string& path, FileStat* st) override {
+    int err = PosixFileSystem::Stat(path, st);
+    if (err == 0 && st->type == FileStat::Type::kDirectory) st->mtimeNsec = 0;
+    return err;
+  }
+};
+
+TEST(DrivesCacheTest, ListingReadInTheSameClockStepIsReadAgain) {
+  TempDir tmp;
+  WholeSecondStamps fs;
+  Drives drives(&fs, {{'C', {tmp.path(), std::nullopt}}}, tmp.path());
+  WriteFile(tmp.Path("one.txt"), "1");
+  std::string name;
+  EXPECT_EQ(drives.FindEntry(tmp.path(), "ONE.TXT", &name), DosCode::None());
+  WriteFile(tmp.Path("Two.txt"), "2");  // most likely within the same second
+  EXPECT_EQ(drives.FindEntry(tmp.path(), "TWO.TXT", &name), DosCode::None());
+  EXPECT_EQ(name, "Two.txt");
+}
+
+TEST(DrivesCacheTest, OwnCreationsAndRemovalsKeepTheListingCurrent) {
+  TempDir tmp;
+  PosixFileSystem fs;
+  Drives drives(&fs, {{'C', {tmp.path(), std::nullopt}}}, tmp.path());
+  WriteFile(tmp.Path("old.txt"), "1");
+  testing::SetMtime(tmp.path(), 1000000000);  // an old directory: its listing is kept
+  std::string name;
+  EXPECT_EQ(drives.FindEntry(tmp.path(), "OLD.TXT", &name), DosCode::None());
+  WriteFile(tmp.Path("New.txt"), "2");
+  drives.NoteCreated(tmp.path(), "New.txt");
+  EXPECT_EQ(drives.FindEntry(tmp.path(), "NEW.TXT", &name), DosCode::None());
+  EXPECT_EQ(name, "New.txt");
+  ASSERT_EQ(::unlink(tmp.Path("old.txt").c_str()), 0);
+  drives.NoteRemoved(tmp.path(), "old.txt");
+  EXPECT_EQ(drives.FindEntry(tmp.path(), "OLD.TXT", &name),
+            DosCode::Condition(kCondFileNotFound));
+}
+
+TEST(DrivesSpaceTest, FixedSizeVolumeCountsItsFilesIn512ByteUnits) {
+  TempDir tmp;
+  PosixFileSystem fs;
+  WriteFile(tmp.Path("empty"), "");
+  WriteFile(tmp.Path("one"), "x");
+  WriteFile(tmp.Path("full"), std::string(512, 'x'));
+  WriteFile(tmp.Path("over"), std::string(513, 'x'));
+  MakeDir(tmp.Path("sub"));
+  WriteFile(tmp.Path("sub/deep"), std::string(1000, 'x'));
+  Drives drives(&fs, {{'A', {tmp.path(), 1474560}}, {'C', {"/", std::nullopt}}}, "/");
+  uint64_t total = 0;
+  uint64_t free = 0;
+  for (const char* text : {"A", "a", "A:\\", "a:\\SUB\\DEEP"}) {
+    EXPECT_EQ(drives.Space(text, &total, &free), DosCode::None()) << text;
+    EXPECT_EQ(total, 1474560u) << text;
+    EXPECT_EQ(free, 1474560u - (0 + 512 + 512 + 1024 + 1024)) << text;
+    EXPECT_EQ(drives.WriteRoom(tmp.Path("sub")), std::optional<uint64_t>(free)) << text;
+  }
+  EXPECT_EQ(drives.WriteRoom("/usr"), std::nullopt);
+  EXPECT_EQ(drives.Space("B", &total, &free), DosCode::Condition(kCondInvalidDrive));
+}
+
+}  // namespace
+}  // namespace merlox::host

@@ -1,0 +1,101 @@
+#include "host/staged_file.h"
+
+#include "host/exit_hooks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <random>
+
+namespace merlox::host {
+namespace {
+
+// Hidden, and unlike any name a user picks, so that no wildcard of a run lists it.
+std::string TemporaryName(unsigned serial) {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static std::mt19937 random(static_cast<unsigned>(::getpid()) * 2654435761u ^
+                             static_cast<unsigned>(::time(nullptr)));
+  std::string name = ".~mx";
+  unsigned value = random() ^ serial;
+  for (int i = 0; i < 8; ++i) {
+    name += kDigits[value % 36];
+    value /= 36;
+    if (value == 0) value = random();
+  }
+  return name + ".tmp";
+}
+
+}  // namespace
+
+unsigned CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+StagedFile::~StagedFile() { Abandon(); }
+
+int StagedFile::Create(const std::string& dir) {
+  dir_ = dir;
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string path = (dir == "/" ? "" : dir) + "/" + TemporaryName(attempt);
+    int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, 0600, &fd_);
+    if (err == 0) {
+      tempPath_ = path;
+      // A crash while the copy is written must not leave the temporary file behind.
+      SetCrashCleanupPath(tempPath_.c_str());
+      return 0;
+    }
+    fd_ = -1;
+    if (err != EEXIST || attempt >= 100) return err;
+  }
+}
+
+int StagedFile::Write(const void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  size_t allowed = count;
+  if (room_) {
+    uint64_t left = written_ >= *room_ ? 0 : *room_ - written_;
+    if (left < allowed) allowed = static_cast<size_t>(left);
+  }
+  int err = 0;
+  if (allowed > 0) err = fs_->Write(fd_, buffer, allowed, done);
+  written_ += *done;
+  if (err == 0 && *done < count) err = ENOSPC;
+  return err;
+}
+
+int StagedFile::Commit(const std::string& finalName, unsigned mode, int64_t mtimeSec,
+                       int64_t mtimeNsec, bool durable) {
+  int err = fs_->SetMode(fd_, mode);
+  if (err == 0) err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
+  if (err == 0 && durable) err = fs_->SyncData(fd_);
+  if (err == 0) {
+    // A delayed write error (a full disk on a network file system) shows at close.
+    err = fs_->Close(fd_);
+    fd_ = -1;
+  }
+  if (err == 0) err = fs_->Rename(tempPath_, (dir_ == "/" ? "" : dir_) + "/" + finalName);
+  if (err != 0) return err;
+  SetCrashCleanupPath(nullptr);
+  tempPath_.clear();
+  if (durable) fs_->SyncDirectory(dir_);
+  return 0;
+}
+
+void StagedFile::Abandon() {
+  if (fd_ >= 0) {
+    fs_->Close(fd_);
+    fd_ = -1;
+  }
+  if (!tempPath_.empty()) {
+    fs_->Unlink(tempPath_);
+    SetCrashCleanupPath(nullptr);
+    tempPath_.clear();
+  }
+}
+
+}  // namespace merlox::host
