@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -21,7 +22,7 @@ class TerminalTmuxTest : public ::testing::Test {
   std::string Command(const std::string& args) {
     const std::string dir = dir_.path();
     return "sh -c " + testing::ShellQuote(
-        "stty -g > " + dir + "/before; echo SHELL-BEFORE; LANG=C.UTF-8 " MERLOX_BIN_DIR
+        "ulimit -c 0; stty -g > " + dir + "/before; echo SHELL-BEFORE; LANG=C.UTF-8 " MERLOX_BIN_DIR
         "/box_demo " + args + "; echo status=$?; stty -g > " + dir + "/after; sleep 60");
   }
   testing::TempDir dir_;
@@ -75,20 +76,33 @@ TEST_F(TerminalTmuxTest, NormalEndKeepsTheFinalGridOnTheNormalScreen) {
   EXPECT_TRUE(session.CursorVisible());
 }
 
-TEST_F(TerminalTmuxTest, SigtermWhileWaitingRestoresTheTerminal) {
-  testing::TmuxSession session(Command("pid=" + dir_.Path("pid")));
-  ASSERT_TRUE(session.WaitFor("Press any key")) << session.Capture();
-  const int pid = std::stoi(testing::ReadFile(dir_.Path("pid")));
-  ASSERT_GT(pid, 1);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(session.WaitFor("status=143")) << session.Capture();
-  const auto lines = session.Lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "SHELL-BEFORE");
-  EXPECT_EQ(lines[1], "Terminated");  // the shell's word for the signal
-  EXPECT_EQ(lines[2], "status=143");
-  EXPECT_TRUE(session.CursorVisible());
-  EXPECT_EQ(testing::ReadFile(dir_.Path("after")), testing::ReadFile(dir_.Path("before")));
+TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
+  struct Case {
+    int sig;
+    const char* status;
+  };
+  static const Case kCases[] = {
+      {SIGTERM, "status=143"}, {SIGINT, "status=130"}, {SIGHUP, "status=129"},
+      {SIGQUIT, "status=131"}, {SIGSEGV, "status=139"},
+  };
+  for (const Case& c : kCases) {
+    const std::string temp = dir_.Path("copy.tmp");
+    testing::TmuxSession session(Command("pid=" + dir_.Path("pid") + " temp=" + temp));
+    ASSERT_TRUE(session.WaitFor("Press any key")) << c.status << session.Capture();
+    ASSERT_TRUE(testing::Exists(temp)) << c.status;
+    const int pid = std::stoi(testing::ReadFile(dir_.Path("pid")));
+    ASSERT_GT(pid, 1) << c.status;
+    ASSERT_EQ(::kill(pid, c.sig), 0) << c.status;
+    ASSERT_TRUE(session.WaitFor(c.status)) << c.status << session.Capture();
+    const auto lines = session.Lines();
+    ASSERT_GE(lines.size(), 2u) << c.status;
+    EXPECT_EQ(lines[0], "SHELL-BEFORE") << c.status;
+    EXPECT_TRUE(session.CursorVisible()) << c.status;
+    EXPECT_FALSE(testing::Exists(temp)) << c.status << ": the registered file is removed";
+    EXPECT_EQ(testing::ReadFile(dir_.Path("after")), testing::ReadFile(dir_.Path("before")))
+        << c.status;
+    std::remove(dir_.Path("pid").c_str());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A small program for the terminal's end-to-end test: a framed, shadowed box with code
 // page 437 glyphs and a blinking line, one key, then the terminal put back. Prints
 // "key=CODE" afterwards. Arguments: "keep" prints the final grid into the normal screen;
-// "pid=PATH" writes the process id to PATH once the box is drawn.
+// "pid=PATH" writes the process id to PATH once the box is drawn; "temp=PATH" creates
+// PATH and registers it as the file a fatal signal removes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "host/ansi_terminal.h"
+#include "host/exit_hooks.h"
 #include "host/pc_speaker.h"
 #include "host/real_clock.h"
 #include "screen/direct_output.h"
@@ -18,9 +20,11 @@
 int main(int argc, char** argv) {
   bool keep = false;
   const char* pidPath = nullptr;
+  const char* tempPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "keep") == 0) keep = true;
     if (std::strncmp(argv[i], "pid=", 4) == 0) pidPath = argv[i] + 4;
+    if (std::strncmp(argv[i], "temp=", 5) == 0) tempPath = argv[i] + 5;
   }
 
   std::unique_ptr<merlox::host::Terminal> terminal = merlox::host::OpenTerminal();
@@ -38,6 +42,10 @@ int main(int argc, char** argv) {
                   merlox::MakeAttr(14, 1));
   merlox::PrintAt(console, "Press any key", 12, 23, merlox::MakeAttr(30, 1));
   terminal->Flush(true);
+  if (tempPath != nullptr) {
+    if (FILE* f = std::fopen(tempPath, "w")) std::fclose(f);
+    merlox::host::SetCrashCleanupPath(tempPath);
+  }
   if (pidPath != nullptr) {
     if (FILE* f = std::fopen(pidPath, "w")) {
       std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
