@@ -75,8 +75,11 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     }
   }
 
+  // The copy keeps the source's permission bits, execute bits included, and is never
+  // read-only; the umask applies as to any new file.
+  unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
   host::StagedFile out(dos.fs);
-  if (!op.Request(CreationFailure(out.Create(where.dir)))) return;
+  if (!op.Request(CreationFailure(out.Create(where.dir, mode)))) return;
   out.LimitTo(dos.drives->WriteRoom(where.dir));
   while (true) {
     size_t got = 0;
@@ -87,9 +90,7 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     err = out.Write(buffer.data(), got, &put);
     if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
   }
-  unsigned mode = ((sourceStat.mode & 07777) | kOwnerWrite) & ~host::CurrentUmask();
-  int err = out.Commit(finalName, mode, sourceStat.mtimeSec, sourceStat.mtimeNsec,
-                       /*durable=*/false);
+  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
   if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
   if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
 }

@@ -193,8 +193,20 @@ DosCode Drives::Parse(const std::string& dosPath, Parsed* out) const {
 
 DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
                        std::string* hostDir) {
-  std::string dir = Setting(drive)->root;
+  // Every file of a run lies in the same few directories: a directory resolved before
+  // costs one stat instead of one per component.
+  std::string key(1, drive);
+  for (const std::string& part : parts) key += "\\" + part;
   FileStat st;
+  auto known = resolvedDirs_.find(key);
+  if (known != resolvedDirs_.end()) {
+    if (fs_->Stat(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory) {
+      *hostDir = known->second;
+      return DosCode::None();
+    }
+    resolvedDirs_.erase(known);
+  }
+  std::string dir = Setting(drive)->root;
   int err = fs_->Stat(dir, &st);
   if (err != 0 || st.type != FileStat::Type::kDirectory) {
     // The drive's own directory is missing: the medium is not there.
@@ -213,6 +225,7 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
     if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
     dir = Join(dir, entry);
   }
+  resolvedDirs_[key] = dir;
   *hostDir = dir;
   return DosCode::None();
 }
@@ -363,6 +376,19 @@ void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
   Restamp(dir, &cached);
 }
 
+std::string Drives::DeepestExisting(char drive, const std::vector<std::string>& parts) {
+  std::string dir;
+  if (WalkTo(drive, parts, &dir).ok()) return dir;
+  dir = Setting(drive)->root;
+  for (const std::string& part : parts) {
+    std::string entry;
+    FileStat st;
+    if (!FindEntry(dir, part, &entry, &st).ok() || st.type != FileStat::Type::kDirectory) break;
+    dir = Join(dir, entry);
+  }
+  return dir;
+}
+
 uint64_t Drives::UsedBytes(const std::string& root) {
   uint64_t used = 0;
   std::vector<std::string> pending{root};
@@ -406,18 +432,11 @@ DosCode Drives::Space(const std::string& driveText, uint64_t* total, uint64_t* f
   }
   // The deepest existing directory of the text: a drive can span several file systems.
   std::string dir = setting->root;
-  if (driveText.size() >= 2 && driveText[1] == ':') {
-    Parsed parsed;
-    if (Parse(driveText + (driveText.back() == '\\' || driveText.back() == ':' ? "" : "\\"),
-              &parsed).ok()) {
-      for (const std::string& part : parsed.dirParts) {
-        std::string entry;
-        if (!FindEntry(dir, part, &entry).ok()) break;
-        std::string next = Join(dir, entry);
-        if (fs_->Stat(next, &st) != 0 || st.type != FileStat::Type::kDirectory) break;
-        dir = next;
-      }
-    }
+  Parsed parsed;
+  if (driveText.size() >= 2 && driveText[1] == ':' &&
+      Parse(driveText.back() == '\\' || driveText.back() == ':' ? driveText : driveText + "\\",
+            &parsed).ok()) {
+    dir = DeepestExisting(drive, parsed.dirParts);
   }
   err = fs_->Space(dir, total, free);
   return TranslateErrno(err);

@@ -114,6 +114,7 @@ class Drives {
   DosCode Parse(const std::string& dosPath, Parsed* out) const;
   DosCode WalkTo(char drive, const std::vector<std::string>& parts, std::string* hostDir);
   CachedDir* Cached(const std::string& dir, DosCode* status);
+  std::string DeepestExisting(char drive, const std::vector<std::string>& parts);
   void Restamp(const std::string& dir, CachedDir* cached);
   // The drive whose directory holds a host path (longest prefix), or 0.
   char DriveOf(const std::string& hostPath) const;
@@ -124,6 +125,9 @@ class Drives {
   char currentDrive_ = 'C';
   std::string currentDir_;  // of the current drive, in DOS form ("\" or "\A\B")
   std::unordered_map<std::string, CachedDir> cache_;
+  // Directories resolved before, by drive letter and the components as given; an entry
+  // is used only while its host directory still exists.
+  std::unordered_map<std::string, std::string> resolvedDirs_;
 };
 
 // ASCII-only case folding of a name, as DOS compares names.

@@ -31,18 +31,21 @@ std::string TemporaryName(unsigned serial) {
 }  // namespace
 
 unsigned CurrentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const unsigned mask = [] {
+    mode_t current = ::umask(0);
+    ::umask(current);
+    return static_cast<unsigned>(current);
+  }();
   return mask;
 }
 
 StagedFile::~StagedFile() { Abandon(); }
 
-int StagedFile::Create(const std::string& dir) {
+int StagedFile::Create(const std::string& dir, unsigned mode) {
   dir_ = dir;
   for (unsigned attempt = 0;; ++attempt) {
     std::string path = (dir == "/" ? "" : dir) + "/" + TemporaryName(attempt);
-    int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, 0600, &fd_);
+    int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
     if (err == 0) {
       tempPath_ = path;
       // A crash while the copy is written must not leave the temporary file behind.
@@ -68,10 +71,9 @@ int StagedFile::Write(const void* buffer, size_t count, size_t* done) {
   return err;
 }
 
-int StagedFile::Commit(const std::string& finalName, unsigned mode, int64_t mtimeSec,
-                       int64_t mtimeNsec, bool durable) {
-  int err = fs_->SetMode(fd_, mode);
-  if (err == 0) err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
+int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
+                       bool durable) {
+  int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
   if (err == 0 && durable) err = fs_->SyncData(fd_);
   if (err == 0) {
     // A delayed write error (a full disk on a network file system) shows at close.

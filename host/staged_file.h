@@ -21,19 +21,19 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  // Creates the temporary file in host directory `dir`. Returns 0 or an errno value.
-  int Create(const std::string& dir);
+  // Creates the temporary file in host directory `dir` with permission bits `mode`
+  // (under the umask). Returns 0 or an errno value.
+  int Create(const std::string& dir, unsigned mode);
   // Limits what the file may hold, for a fixed-size volume: a write that would pass
   // `room` bytes stores only what fits and fails with ENOSPC.
   void LimitTo(std::optional<uint64_t> room) { room_ = room; }
   // Writes `count` bytes; `*done` is what was stored. Returns 0 or an errno value.
   int Write(const void* buffer, size_t count, size_t* done);
-  // Gives the file its permission bits and modification time, flushes it to the device
+  // Gives the file its modification time, flushes it to the device
   // when `durable`, and renames it over `finalName` in its directory (fsync of the
   // directory too when `durable`). Returns 0 or an errno value; on failure nothing of
   // the final name has changed.
-  int Commit(const std::string& finalName, unsigned mode, int64_t mtimeSec, int64_t mtimeNsec,
-             bool durable);
+  int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec, bool durable);
   // Closes and removes the temporary file.
   void Abandon();
 
@@ -49,7 +49,7 @@ class StagedFile {
   std::optional<uint64_t> room_;
 };
 
-// The process's file creation mask.
+// The process's file creation mask (read once: the program never changes it).
 unsigned CurrentUmask();
 
 }  // namespace merlox::host
