@@ -62,18 +62,16 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   // permission refuses the copy, as creating over it would.
   std::string finalName = where.name;
   std::string existing;
-  if (dos.drives->FindEntry(where.dir, where.name, &existing).ok()) {
+  host::FileStat st;
+  if (dos.drives->FindEntry(where.dir, where.name, &existing, &st).ok()) {
     finalName = existing;
-    host::FileStat st;
-    if (dos.fs->Stat(where.HostPath(existing), &st) == 0) {
-      if (st.type == host::FileStat::Type::kDirectory) {
-        op.SetErrorFromCondition(host::kCondAccessDenied);
-        return;
-      }
-      if (st.type == host::FileStat::Type::kRegular && (st.mode & kOwnerWrite) == 0) {
-        op.SetErrorFromCondition(host::kCondReadOnly);
-        return;
-      }
+    if (st.type == host::FileStat::Type::kDirectory) {
+      op.SetErrorFromCondition(host::kCondAccessDenied);
+      return;
+    }
+    if (st.type == host::FileStat::Type::kRegular && (st.mode & kOwnerWrite) == 0) {
+      op.SetErrorFromCondition(host::kCondReadOnly);
+      return;
     }
   }
 

@@ -1,11 +1,14 @@
 #include "host/ansi_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/cp437.h"
 
 namespace merlox::host {
 namespace {
+
+static_assert(sizeof(Cell) == 2, "a row of cells is compared as bytes");
 
 // PC colour number -> ANSI colour number.
 static const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -40,7 +43,8 @@ ScreenWriter::ScreenWriter(int rows, int cols, WriterStyle style)
       viewCols_(cols),
       style_(style),
       shown_(rows * cols),
-      known_(rows * cols, false) {}
+      known_(rows * cols, false),
+      rowKnown_(rows, false) {}
 
 void ScreenWriter::SetViewport(int rows, int cols) {
   viewRows_ = std::max(0, std::min(rows, rows_));
@@ -49,6 +53,7 @@ void ScreenWriter::SetViewport(int rows, int cols) {
 
 void ScreenWriter::Invalidate() {
   std::fill(known_.begin(), known_.end(), false);
+  std::fill(rowKnown_.begin(), rowKnown_.end(), false);
   atRow_ = atCol_ = attr_ = -1;
   cursorKnown_ = false;
 }
@@ -114,6 +119,10 @@ void ScreenWriter::Render(const Cell* grid, bool cursorVisible, int cursorRow, i
   const size_t before = out.size();
   for (int r = 0; r < viewRows_; ++r) {
     const int base = r * cols_;
+    // Most flushes change a few fields: rows that are shown as they stand cost one compare.
+    if (rowKnown_[r] && std::memcmp(&shown_[base], &grid[base], viewCols_ * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int c = 0; c < viewCols_; ++c) {
       const Cell& want = grid[base + c];
       if (known_[base + c] && shown_[base + c] == want) continue;
@@ -133,6 +142,7 @@ void ScreenWriter::Render(const Cell* grid, bool cursorVisible, int cursorRow, i
       shown_[base + c] = want;
       known_[base + c] = true;
     }
+    rowKnown_[r] = true;
   }
   const bool drew = out.size() != before;
   if (cursorVisible) {

@@ -49,6 +49,7 @@ class ScreenWriter {
   WriterStyle style_;
   std::vector<Cell> shown_;
   std::vector<bool> known_;
+  std::vector<bool> rowKnown_;  // every cell of the row is known
   int atRow_ = -1;   // where the terminal's cursor is, from 0; -1 unknown
   int atCol_ = -1;
   int attr_ = -1;    // the SGR in force; -1 unknown

@@ -203,20 +203,15 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
   }
   for (const std::string& part : parts) {
     std::string entry;
-    DosCode found = FindEntry(dir, part, &entry);
+    DosCode found = FindEntry(dir, part, &entry, &st);
     if (!found.ok()) {
       if (found == DosCode::Condition(kCondFileNotFound)) {
         return DosCode::Condition(kCondPathNotFound);
       }
       return found;
     }
-    std::string next = Join(dir, entry);
-    err = fs_->Stat(next, &st);
-    if (err != 0 && err != ENOENT && err != ENOTDIR) return TranslateErrno(err);
-    if (err != 0 || st.type != FileStat::Type::kDirectory) {
-      return DosCode::Condition(kCondPathNotFound);
-    }
-    dir = next;
+    if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
+    dir = Join(dir, entry);
   }
   *hostDir = dir;
   return DosCode::None();
@@ -232,12 +227,13 @@ DosCode Drives::ResolveParent(const std::string& dosPath, Location* out) {
 }
 
 DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
-                          std::string* hostName) {
+                          std::string* hostName, FileStat* stat) {
   if (name.empty()) return DosCode::Condition(kCondFileNotFound);
   FileStat st;
   int err = fs_->Stat(Join(dir, name), &st);
   if (err == 0) {
     *hostName = name;
+    if (stat != nullptr) *stat = st;
     return DosCode::None();
   }
   if (err != ENOENT) {
@@ -253,6 +249,10 @@ DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
     return DosCode::Condition(kCondFileNotFound);
   }
   *hostName = it->second.front();
+  if (stat != nullptr) {
+    err = fs_->Stat(Join(dir, *hostName), stat);
+    if (err != 0) return err == ENOENT ? DosCode::Condition(kCondFileNotFound) : TranslateErrno(err);
+  }
   return DosCode::None();
 }
 

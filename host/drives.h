@@ -66,7 +66,9 @@ class Drives {
   // Finds `name` in host directory `dir`: the exact name when it exists (one stat),
   // otherwise the first listed entry equal to it without regard to ASCII case.
   // Returns no failure and sets *hostName when found; condition 2 when there is none.
-  DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName);
+  // With `stat`, also gives the entry's FileStat (failures of that stat as for the name).
+  DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName,
+                    FileStat* stat = nullptr);
 
   // Resolves a DOS path to an existing entry's host path (condition 2 when the final
   // component is missing, and the failures of ResolveParent).

@@ -1,5 +1,7 @@
 #include "host/staged_file.h"
 
+#include "host/exit_hooks.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,8 @@ int StagedFile::Create(const std::string& dir) {
     int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, 0600, &fd_);
     if (err == 0) {
       tempPath_ = path;
+      // A crash while the copy is written must not leave the temporary file behind.
+      SetCrashCleanupPath(tempPath_.c_str());
       return 0;
     }
     fd_ = -1;
@@ -76,6 +80,7 @@ int StagedFile::Commit(const std::string& finalName, unsigned mode, int64_t mtim
   }
   if (err == 0) err = fs_->Rename(tempPath_, (dir_ == "/" ? "" : dir_) + "/" + finalName);
   if (err != 0) return err;
+  SetCrashCleanupPath(nullptr);
   tempPath_.clear();
   if (durable) fs_->SyncDirectory(dir_);
   return 0;
@@ -88,6 +93,7 @@ void StagedFile::Abandon() {
   }
   if (!tempPath_.empty()) {
     fs_->Unlink(tempPath_);
+    SetCrashCleanupPath(nullptr);
     tempPath_.clear();
   }
 }

@@ -1,0 +1,289 @@
+#include "engine/copy_run.h"
+
+#include <vector>
+
+#include "dialogs/end_run.h"
+#include "dos/copy_file.h"
+#include "dos/directory_record.h"
+#include "dos/disk_queries.h"
+#include "dos/file_queries.h"
+#include "engine/attribute_rule.h"
+#include "engine/progress_panel.h"
+#include "screen/sound.h"
+
+namespace merlox {
+namespace {
+
+constexpr int kErrorFileNotFound = 53;
+constexpr int kCompletionTune = 9;
+
+// One run of RunCopy: the file lists, the transfer buffer and the run's figures live
+// here for the run and go with it, also when EndRun unwinds through it.
+class CopyRunner {
+ public:
+  CopyRunner(CopyContext& context, const std::string& sourceSpec,
+             const std::string& destinationPath)
+      : dos_(*context.dos),
+        dialogs_(*context.dialogs),
+        options_(*context.dialogs->options),
+        log_(*context.log),
+        freeMemory_(context.freeMemory),
+        sourceSpec_(sourceSpec),
+        destinationPath_(DestinationDirectory(destinationPath)),
+        panel_(*context.dialogs->console, *context.dialogs->colors) {}
+
+  int64_t Run();
+
+ private:
+  bool ListFiles();
+  void SetUp();
+  // Takes one file through its steps; false when the transfer failed and the loop ends.
+  bool ProcessFile(size_t index);
+  void Complete(bool wentThroughEveryFile);
+
+  // The steps of one file that may skip it return false for a skipped file.
+  bool PassesUpdateTest(const DirectoryRecord& entry);
+  bool PassesCapacityTest(const DirectoryRecord& entry);
+  void PassFreeSpaceTest(const DirectoryRecord& entry);
+  void AskForFreshDisk(const DirectoryRecord& entry);
+  void HandleExistingDestination(const DirectoryRecord& entry);
+  void VerifyTransfer(const DirectoryRecord& entry);
+  void FinishMove(const DirectoryRecord& entry);
+
+  // A log event whose printer output the user abandoned ends the run at once. The events
+  // that begin or skip a file first leave the reason in the log file.
+  void EndIfAbandoned(bool abandoned);
+  void EndFileEventIfAbandoned(bool abandoned);
+
+  std::string SourcePath(const DirectoryRecord& entry) const {
+    return sourceDir_ + entry.hostName;
+  }
+  std::string DestinationPath(const DirectoryRecord& entry) const {
+    return destinationPath_ + entry.hostName;
+  }
+  void Flush() { dialogs_.console->terminal->Flush(false); }
+
+  Dos& dos_;
+  Dialogs& dialogs_;
+  const OptionSettings& options_;
+  CopyLog& log_;
+  const int64_t freeMemory_;
+  const std::string sourceSpec_;
+  const std::string destinationPath_;
+  ProgressPanel panel_;
+
+  std::string sourceDir_;
+  int64_t filesFound_ = 0;
+  std::vector<DirectoryRecord> entries_;  // the records the listing filled, in its order
+  uint64_t totalBytes_ = 0;
+  std::vector<char> transferBuffer_;
+  std::string actionWord_;
+  bool floppy_ = false;
+  uint64_t diskCapacity_ = 0;
+  uint64_t freeSpace_ = 0;
+  int64_t estimatedDisks_ = 1;
+  int64_t diskNumber_ = 1;
+  uint64_t bytesUsed_ = 0;
+  int64_t fileIndex_ = 0;
+  bool verifyResult_ = true;
+  int64_t filesCopied_ = 0;
+};
+
+int64_t CopyRunner::Run() {
+  if (!ListFiles()) return 0;
+  SetUp();
+  bool wentThroughEveryFile = true;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    fileIndex_ = static_cast<int64_t>(i) + 1;
+    if (!ProcessFile(i)) {
+      wentThroughEveryFile = false;
+      break;
+    }
+  }
+  Complete(wentThroughEveryFile);
+  return filesCopied_;
+}
+
+bool CopyRunner::ListFiles() {
+  sourceDir_ = SourceDirectory(dos_, sourceSpec_);
+  filesFound_ = FileCount(dos_, sourceSpec_);
+  if (dos_.error->ErrorFlag()) return false;
+  if (filesFound_ <= 0) {
+    dos_.error->SetErrorNumber(kErrorFileNotFound);
+    return false;
+  }
+  // Room for the counted files only. Files deleted between the count and the listing
+  // leave no record and are not processed; files added in between are not listed.
+  entries_.resize(static_cast<size_t>(filesFound_));
+  const size_t listed =
+      ReadDirectory(dos_, sourceSpec_, totalBytes_, entries_.data(), entries_.size());
+  entries_.resize(listed);
+  return true;
+}
+
+void CopyRunner::SetUp() {
+  transferBuffer_.assign(static_cast<size_t>(BufferSize(freeMemory_)), 0);
+  filesCopied_ = 0;
+  actionWord_ = (options_.moveFiles || options_.quickMove) ? " Moving " : "Copying ";
+  panel_.DrawMainPanel(sourceDir_, destinationPath_);
+  // Space is asked of the destination path, not just its drive letter, so that it is
+  // measured on the file system the directory is on.
+  floppy_ = IsFloppyDestination(destinationPath_);
+  diskCapacity_ = DiskTotal(dos_, destinationPath_);
+  estimatedDisks_ = EstimateDisks(totalBytes_, diskCapacity_, floppy_);
+  diskNumber_ = 1;
+  bytesUsed_ = 0;
+  panel_.DrawDiskPanel();
+  Flush();
+}
+
+bool CopyRunner::ProcessFile(size_t index) {
+  const DirectoryRecord& entry = entries_[index];
+  const AttributeRule rule = LookUpAttribute(entry.Attribute());
+  const bool skipFile = rule.excluded && !options_.includeAllFiles;
+
+  panel_.ShowFile({entry.hostName, entry.size, entry.DateText(), entry.TimeText(),
+                   rule.attrText},
+                  {estimatedDisks_, filesFound_, totalBytes_});
+  Flush();
+  EndFileEventIfAbandoned(
+      log_.LogFileStart(actionWord_, SourcePath(entry), DestinationPath(entry)));
+  if (skipFile) {
+    panel_.ShowState(PanelState::kSkipping);
+    EndFileEventIfAbandoned(log_.LogSkipAttribute(rule.attrText));
+    return true;
+  }
+
+  freeSpace_ = DiskFree(dos_, destinationPath_);
+  if (!PassesUpdateTest(entry)) return true;
+  if (!PassesCapacityTest(entry)) return true;
+  PassFreeSpaceTest(entry);
+  bytesUsed_ += entry.size;
+  panel_.ShowDiskFigures(diskNumber_, fileIndex_, bytesUsed_, freeSpace_);
+
+  HandleExistingDestination(entry);
+
+  panel_.ShowActionState(actionWord_);
+  Flush();
+  int stage = 0;
+  CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
+  if (dos_.error->ErrorFlag()) return false;
+
+  verifyResult_ = true;
+  if (options_.verifyCopies) VerifyTransfer(entry);
+  if (options_.moveFiles || options_.quickMove) FinishMove(entry);
+  ++filesCopied_;
+  return true;
+}
+
+bool CopyRunner::PassesUpdateTest(const DirectoryRecord&) {
+  // The update test (updateOnly: skip a file whose destination is the same age or newer)
+  // takes its place here with the existing-destination handling; until then every file
+  // goes on.
+  return true;
+}
+
+bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
+  if (entry.size <= diskCapacity_) return true;
+  if (options_.stopOnError) {
+    bool abortFlag = false;
+    MessageBox(dialogs_, entry.hostName + " is larger than total space on destination",
+               abortFlag);
+    log_.LogAbortTooLarge();
+    EndRun();
+  }
+  panel_.ShowState(PanelState::kSkipping);
+  EndFileEventIfAbandoned(log_.LogSkipTooLarge());
+  return false;
+}
+
+void CopyRunner::PassFreeSpaceTest(const DirectoryRecord& entry) {
+  // A file exactly as large as the free space fits.
+  if (entry.size <= freeSpace_) return;
+  if (floppy_) {
+    AskForFreshDisk(entry);
+    return;
+  }
+  bool abortFlag = false;
+  MessageBox(dialogs_, entry.hostName + " is larger than available space on destination",
+             abortFlag);
+  log_.LogAbortDiskFull();
+  EndRun();
+}
+
+void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
+  do {
+    bool abortFlag = true;
+    MessageBox(dialogs_, "Disk full - Please insert new disk", abortFlag);
+    if (abortFlag) {
+      log_.LogAbortDiskFull();
+      EndRun();
+    }
+    freeSpace_ = DiskFree(dos_, destinationPath_);
+  } while (entry.size > freeSpace_);
+  ++diskNumber_;
+}
+
+void CopyRunner::HandleExistingDestination(const DirectoryRecord&) {
+  // The existing-destination step (backup under a .SAV name, or the note that the file
+  // is overwritten) takes its place here. Until then the transfer replaces an existing
+  // file of the destination name.
+}
+
+void CopyRunner::VerifyTransfer(const DirectoryRecord&) {
+  // Verification (reading the copy back and comparing it with its source) takes its
+  // place here. Until then a copy counts as verified.
+  verifyResult_ = true;
+}
+
+void CopyRunner::FinishMove(const DirectoryRecord&) {
+  // The move's deletion of the source takes its place here. Until then sources stay.
+}
+
+void CopyRunner::Complete(bool wentThroughEveryFile) {
+  // Steps that ran after the last transfer (a failed space query, say) leave nothing
+  // behind: only a transfer that ended the loop reaches the caller.
+  if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  panel_.ShowCompleted();
+  PlayTune(*dialogs_.console, kCompletionTune);
+  const int pendingError = dos_.error->ErrorNumber();
+  const bool abandoned = log_.LogSummary(filesCopied_);
+  dos_.error->SetErrorNumber(pendingError);
+  EndIfAbandoned(abandoned);
+}
+
+void CopyRunner::EndIfAbandoned(bool abandoned) {
+  if (abandoned) EndRun();
+}
+
+void CopyRunner::EndFileEventIfAbandoned(bool abandoned) {
+  if (!abandoned) return;
+  log_.LogPrinterAbort();
+  EndRun();
+}
+
+}  // namespace
+
+std::string SourceDirectory(Dos& dos, const std::string& sourceSpec) {
+  const size_t last = sourceSpec.find_last_of("\\:");
+  if (last != std::string::npos) return sourceSpec.substr(0, last + 1);
+  std::string dir = std::string(1, static_cast<char>(CurrentDrive(dos))) + ":" +
+                    CurrentDir(dos, "");
+  if (dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+std::string DestinationDirectory(const std::string& destinationPath) {
+  if (destinationPath.empty()) return destinationPath;
+  const char last = destinationPath.back();
+  if (last == '\\' || last == ':') return destinationPath;
+  return destinationPath + "\\";
+}
+
+int64_t RunCopy(CopyContext& context, const std::string& sourceSpec,
+                const std::string& destinationPath) {
+  CopyRunner runner(context, sourceSpec, destinationPath);
+  return runner.Run();
+}
+
+}  // namespace merlox

@@ -1,0 +1,49 @@
+#ifndef MERLOX_ENGINE_COPY_RUN_H_
+#define MERLOX_ENGINE_COPY_RUN_H_
+
+#include <cstdint>
+#include <string>
+
+#include "dialogs/copy_log.h"
+#include "dialogs/windows.h"
+#include "dos/dos.h"
+#include "engine/disk_space.h"
+
+namespace merlox {
+
+// What the copy run works with; the program run owns all of it.
+struct CopyContext {
+  Dos* dos;
+  Dialogs* dialogs;  // the console, the colour roles and the option settings
+  CopyLog* log;
+  // Bytes free for the transfer buffer; on a host memory is plentiful.
+  int64_t freeMemory = kPlentifulMemory;
+};
+
+// Copies every file that matches `sourceSpec` (wildcards allowed, a directory part
+// optional) into the directory `destinationPath`, in directory order, drawing the progress
+// panel and writing the copy log's file events and total. Returns the number of files
+// copied. The outcome is also left in the error state:
+//  - 53 ("File not found") when nothing matches, and the error of a failed count; in
+//    both cases nothing has been drawn;
+//  - the error of the transfer that ended the file loop (the completion display and the
+//    total have been shown and written);
+//  - no error after a run that went through every file.
+// Ends the run at once (EndRun, which throws EndOfRun) when the user aborts at the
+// disk-change request, when a file is larger than the destination's free space on a
+// fixed drive, larger than its whole capacity with stopOnError, or when the user
+// abandons the printer output of a log event. The transfer buffer and the file lists
+// are released by the unwinding.
+int64_t RunCopy(CopyContext& context, const std::string& sourceSpec,
+                const std::string& destinationPath);
+
+// The directory part of a source specification, up to its last "\" or ":"; without
+// either, the current drive and directory followed by "\" ("C:\" for the root of C).
+std::string SourceDirectory(Dos& dos, const std::string& sourceSpec);
+// The destination as the copy run uses it: with a final "\" unless it already ends in
+// "\" or ":" (or is empty).
+std::string DestinationDirectory(const std::string& destinationPath);
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_COPY_RUN_H_

@@ -1,0 +1,323 @@
+#include "engine/copy_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/end_run.h"
+#include "dos/file_queries.h"
+#include "host/memory_terminal.h"
+#include "testing/dos_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::Exists;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// What the message box hooks see and do; the terminal's wait hook takes no captures.
+struct BoxScript {
+  std::vector<std::string> texts;  // row 11 of every box shown, trimmed
+  std::string dirToEmpty;          // emptied at the next box, before the key
+  int emptyAtBox = 0;              // 1-based box number at which dirToEmpty is emptied
+};
+BoxScript script;
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+void EmptyDir(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+// At every wait: record the box, empty the drive when the script says so, press Enter.
+void AnswerBox(host::MemoryTerminal& terminal) {
+  // The box's top corners on row 9 bound its text on row 11.
+  const std::string top = host::RowText(terminal, 9);
+  const size_t left = top.find('\xDA');
+  const size_t right = top.find('\xBF');
+  script.texts.push_back(Trim(host::RowText(terminal, 11).substr(left + 1, right - left - 1)));
+  if (static_cast<int>(script.texts.size()) == script.emptyAtBox) EmptyDir(script.dirToEmpty);
+  terminal.PushKey(13);
+  terminal.OnWait(AnswerBox);
+}
+
+class CopyRunTest : public ::testing::Test {
+ protected:
+  CopyRunTest()
+      : world_(std::make_unique<testing::DosWorld>()),
+        console_{&terminal_, &speaker_, &clock_, {}},
+        dialogs_{&console_, &colors_, &options_},
+        context_{&world_->dos, &dialogs_, &log_} {
+    script = BoxScript{};
+  }
+
+  // Drive A as a fixed-size volume over the destination directory.
+  void MapDriveA(uint64_t capacity) {
+    world_ = std::make_unique<testing::DosWorld>(
+        std::map<char, host::DriveSetting>{{'C', {"/", {}}}, {'A', {dst_.path(), capacity}}});
+    context_.dos = &world_->dos;
+  }
+
+  std::string Spec(const std::string& pattern = "*.*") {
+    return DosPath(src_.path()) + "\\" + pattern;
+  }
+  int64_t Run(const std::string& destination) {
+    return RunCopy(context_, Spec(), destination);
+  }
+  // The source files in the order the directory delivers them.
+  std::vector<std::string> Listing() {
+    testing::DosWorld world;
+    std::vector<DirectoryRecord> records(100);
+    uint64_t total = 0;
+    records.resize(ReadDirectory(world.dos, Spec(), total, records.data(), records.size()));
+    std::vector<std::string> names;
+    for (const DirectoryRecord& r : records) names.push_back(r.hostName);
+    return names;
+  }
+  std::string Row(int row) { return host::RowText(terminal_, row); }
+  // Cells (row, col) .. (row, col + n - 1).
+  std::string Text(int row, int col, int n) { return Row(row).substr(col - 1, n); }
+  int ErrorNumber() { return world_->error.ErrorNumber(); }
+
+  testing::TempDir src_;
+  testing::TempDir dst_;
+  std::unique_ptr<testing::DosWorld> world_;
+  host::MemoryTerminal terminal_;
+  host::ManualClock clock_;
+  host::MemorySpeaker speaker_{&clock_};
+  Console console_;
+  ColorScheme colors_;
+  OptionSettings options_;
+  Dialogs dialogs_;
+  CopyLog log_;
+  CopyContext context_;
+};
+
+TEST_F(CopyRunTest, CopiesEveryFileAndEndsWithCompleted) {
+  WriteFile(src_.Path("letter.txt"), std::string(30000, 'l'));
+  WriteFile(src_.Path("Notes Long Name.md"), "notes");
+  WriteFile(src_.Path("c"), std::string(1234567, 'c'));
+  const std::vector<std::string> order = Listing();
+
+  EXPECT_EQ(Run(DosPath(dst_.path())), 3);
+  EXPECT_EQ(ErrorNumber(), 0);
+  EXPECT_EQ(ListDir(dst_.path()), "Notes Long Name.md c letter.txt");
+  EXPECT_EQ(ReadFile(dst_.Path("letter.txt")), std::string(30000, 'l'));
+  EXPECT_EQ(ReadFile(dst_.Path("c")), std::string(1234567, 'c'));
+  // The paths, with the destination's final "\" added.
+  EXPECT_EQ(Trim(Text(6, 21, 53)), DosPath(src_.path()) + "\\");
+  EXPECT_EQ(Trim(Text(13, 21, 18)), (DosPath(dst_.path()) + "\\").substr(0, 18));
+  // The last file in directory order stays on the panel, with the run's figures.
+  EXPECT_EQ(Trim(Text(7, 21, 18)), order.back());
+  EXPECT_EQ(Text(16, 8, 23), "Total Disks:          1");
+  EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
+  EXPECT_EQ(Text(18, 8, 23), "Total Bytes:  1,264,572");
+  EXPECT_EQ(Text(10, 42, 25), "Disk No    :            1");
+  EXPECT_EQ(Text(11, 42, 25), "File No    :            3");
+  EXPECT_EQ(Text(13, 42, 25), "Bytes Used :    1,264,572");
+  EXPECT_EQ(Text(8, 41, 28), "       " "  COMPLETED  " "        ");
+  EXPECT_EQ(terminal_.At(8, 48).attr, colors_.highlightColor + 128);
+  EXPECT_EQ(terminal_.At(8, 41).attr, colors_.highlightColor);
+  // Tune 9 played after the completion.
+  EXPECT_FALSE(speaker_.events().empty());
+}
+
+TEST_F(CopyRunTest, TransfersThroughTheFullBuffer) {
+  WriteFile(src_.Path("letter.txt"), std::string(30000, 'l'));
+  EXPECT_EQ(Run(DosPath(dst_.path())), 1);
+  EXPECT_EQ(world_->fs.writeSizes, (std::vector<size_t>{12288, 12288, 5424}));
+}
+
+TEST_F(CopyRunTest, HiddenFileIsSkippedButCountedInTotals) {
+  WriteFile(src_.Path("a.txt"), std::string(10, 'a'));
+  WriteFile(src_.Path(".secret"), std::string(20, 's'));
+  EXPECT_EQ(Run(DosPath(dst_.path())), 1);
+  EXPECT_EQ(ListDir(dst_.path()), "a.txt");
+  EXPECT_EQ(Text(17, 8, 23), "Total Files:          2");
+  EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         30");
+  // The hidden file, wherever it stands, never reaches the disk figures.
+  EXPECT_EQ(Text(13, 42, 25), "Bytes Used :           10");
+  EXPECT_EQ(ErrorNumber(), 0);
+}
+
+TEST_F(CopyRunTest, AllOptionCopiesHiddenFiles) {
+  options_.includeAllFiles = true;
+  WriteFile(src_.Path("a.txt"), "a");
+  WriteFile(src_.Path(".secret"), "s");
+  EXPECT_EQ(Run(DosPath(dst_.path())), 2);
+  EXPECT_EQ(ListDir(dst_.path()), ".secret a.txt");
+}
+
+TEST_F(CopyRunTest, NoListingDrawsNothing) {
+  struct Case {
+    std::string spec;
+    int error;
+  };
+  const Case cases[] = {
+      {Spec("*.XYZ"), 53},                                   // nothing matches
+      {DosPath(src_.path()) + "\\missing\\*.*", 76},         // path not found
+  };
+  WriteFile(src_.Path("a.txt"), "a");
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunCopy(context_, c.spec, DosPath(dst_.path())), 0) << c.spec;
+    EXPECT_EQ(ErrorNumber(), c.error) << c.spec;
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << c.spec;
+  }
+  EXPECT_EQ(ListDir(dst_.path()), "");
+}
+
+TEST_F(CopyRunTest, FailedTransferEndsTheLoopAfterCompletion) {
+  for (const char* name : {"one", "two", "three", "four", "five"}) {
+    WriteFile(src_.Path(name), std::string(100, name[0]));
+  }
+  const std::vector<std::string> order = Listing();
+  // A directory under the third file's name refuses its copy.
+  testing::MakeDir(dst_.Path(order[2]));
+  EXPECT_EQ(Run(DosPath(dst_.path())), 2);
+  EXPECT_EQ(ErrorNumber(), 75);  // Access denied
+  EXPECT_TRUE(Exists(dst_.Path(order[0])));
+  EXPECT_TRUE(Exists(dst_.Path(order[1])));
+  EXPECT_FALSE(Exists(dst_.Path(order[3])));
+  EXPECT_FALSE(Exists(dst_.Path(order[4])));
+  EXPECT_EQ(Text(11, 42, 25), "File No    :            3");
+  EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+}
+
+TEST_F(CopyRunTest, TooSmallBufferFailsTheFirstTransfer) {
+  context_.freeMemory = 1123;  // a buffer of 0 bytes
+  WriteFile(src_.Path("a.txt"), "a");
+  EXPECT_EQ(Run(DosPath(dst_.path())), 0);
+  EXPECT_EQ(ErrorNumber(), 83);  // Buffer too small
+  EXPECT_EQ(ListDir(dst_.path()), "");
+  EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+}
+
+TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {
+  MapDriveA(102400);
+  for (const char* name : {"f1", "f2", "f3", "f4", "f5"}) {
+    WriteFile(src_.Path(name), std::string(45000, name[1]));
+  }
+  const std::vector<std::string> order = Listing();
+  // Two files fill a disk (45,056 bytes each on the volume); the third and the fifth
+  // each need a fresh one.
+  script.dirToEmpty = dst_.path();
+  script.emptyAtBox = 1;
+  terminal_.OnWait([](host::MemoryTerminal& t) {
+    AnswerBox(t);
+    script.emptyAtBox = 2;
+  });
+  EXPECT_EQ(Run("A:"), 5);
+  EXPECT_EQ(script.texts, (std::vector<std::string>{"Disk full - Please insert new disk",
+                                                     "Disk full - Please insert new disk"}));
+  EXPECT_EQ(ListDir(dst_.path()), order[4]);
+  EXPECT_EQ(Trim(Text(13, 21, 18)), "A:");
+  EXPECT_EQ(Text(16, 8, 23), "Total Disks:          2");  // 225,000 / 102,400
+  EXPECT_EQ(Text(10, 42, 25), "Disk No    :            3");
+  EXPECT_EQ(Text(11, 42, 25), "File No    :            5");
+  EXPECT_EQ(Text(13, 42, 25), "Bytes Used :      225,000");
+  EXPECT_EQ(Text(14, 42, 25), "Free Space :      102,400");
+  EXPECT_EQ(ErrorNumber(), 0);
+}
+
+TEST_F(CopyRunTest, DiskStillTooFullBringsTheBoxBack) {
+  MapDriveA(102400);
+  for (const char* name : {"f1", "f2", "f3"}) {
+    WriteFile(src_.Path(name), std::string(45000, name[1]));
+  }
+  script.dirToEmpty = dst_.path();
+  script.emptyAtBox = 2;  // the first answer leaves the full disk in the drive
+  terminal_.OnWait(AnswerBox);
+  EXPECT_EQ(Run("A:\\"), 3);
+  EXPECT_EQ(script.texts.size(), 2u);
+  EXPECT_EQ(Text(10, 42, 25), "Disk No    :            2");  // once per dialogue
+  EXPECT_EQ(Text(14, 42, 25), "Free Space :      102,400");
+}
+
+TEST_F(CopyRunTest, EscAtTheDiskChangeEndsTheRunAtOnce) {
+  MapDriveA(102400);
+  for (const char* name : {"f1", "f2", "f3"}) {
+    WriteFile(src_.Path(name), std::string(45000, name[1]));
+  }
+  const std::vector<std::string> order = Listing();
+  // No key is scripted: the box gets Esc.
+  EXPECT_THROW(Run("A:\\"), EndOfRun);
+  EXPECT_EQ(terminal_.keysRead(), 1);
+  EXPECT_TRUE(Exists(dst_.Path(order[0])));
+  EXPECT_TRUE(Exists(dst_.Path(order[1])));
+  EXPECT_FALSE(Exists(dst_.Path(order[2])));
+  // The box is gone; the panel stays as it was, its state word still blinking.
+  EXPECT_EQ(Trim(Text(7, 21, 18)), order[2]);
+  EXPECT_EQ(Text(8, 57, 12), "{ Checking }");
+  EXPECT_EQ(Text(11, 42, 25), "File No    :            2");
+}
+
+TEST_F(CopyRunTest, FileLargerThanTheWholeDiskIsSkipped) {
+  MapDriveA(102400);
+  WriteFile(src_.Path("small"), std::string(1000, 's'));
+  WriteFile(src_.Path("huge"), std::string(200000, 'h'));
+  EXPECT_EQ(Run("A:\\"), 1);
+  EXPECT_EQ(ListDir(dst_.path()), "small");
+  EXPECT_EQ(Text(13, 42, 25), "Bytes Used :        1,000");
+  EXPECT_EQ(ErrorNumber(), 0);
+}
+
+TEST_F(CopyRunTest, FileLargerThanTheWholeDiskEndsTheRunWithStopOnError) {
+  options_.stopOnError = true;
+  MapDriveA(102400);
+  WriteFile(src_.Path("huge"), std::string(200000, 'h'));
+  terminal_.OnWait(AnswerBox);
+  EXPECT_THROW(Run("A:\\"), EndOfRun);
+  EXPECT_EQ(script.texts,
+            std::vector<std::string>{"huge is larger than total space on destination"});
+  EXPECT_EQ(ListDir(dst_.path()), "");
+}
+
+TEST_F(CopyRunTest, FullFixedDiskEndsTheRunAtOnce) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  testing::ScratchMount mount("256k");
+  ASSERT_TRUE(mount.mounted());
+  WriteFile(mount.path() + "/filler", std::string(160000, 'f'));
+  // Smaller than the disk, larger than what is left of it.
+  WriteFile(src_.Path("big.bin"), std::string(150000, 'b'));
+  terminal_.OnWait(AnswerBox);
+  EXPECT_THROW(Run(DosPath(mount.path())), EndOfRun);
+  EXPECT_EQ(script.texts,
+            std::vector<std::string>{"big.bin is larger than available space on destination"});
+  EXPECT_EQ(ListDir(mount.path()), "filler");
+}
+
+TEST_F(CopyRunTest, DiskFillingDuringTheTransferLeavesNoPartialFile) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  testing::ScratchMount mount("512k");
+  ASSERT_TRUE(mount.mounted());
+  WriteFile(src_.Path("data.bin"), std::string(100000, 'd'));
+  // The free-space test passes; then, as the transfer begins, something else takes the
+  // room, so the disk fills for real while the copy is written.
+  const std::string filler = mount.path() + "/filler";
+  bool filled = false;
+  world_->fs.beforeRead = [&] {
+    if (filled) return;
+    filled = true;
+    testing::Shell("dd if=/dev/zero of=" + filler + " bs=1k count=2000 2>/dev/null");
+  };
+  EXPECT_EQ(Run(DosPath(mount.path())), 0);
+  EXPECT_EQ(ErrorNumber(), 61);  // Disk is full, for the caller to show
+  EXPECT_EQ(ListDir(mount.path()), "filler");
+  EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+}
+
+}  // namespace
+}  // namespace merlox

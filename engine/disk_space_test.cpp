@@ -1,0 +1,54 @@
+#include "engine/disk_space.h"
+
+#include <gtest/gtest.h>
+
+namespace merlox {
+namespace {
+
+TEST(BufferSizeTest, FollowsFreeMemory) {
+  struct Case {
+    int64_t freeMemory;
+    int size;
+  };
+  const Case cases[] = {
+      {kPlentifulMemory, 12288}, {12289, 12288}, {12288, 4096}, {4097, 4096},
+      {4096, 3072},              {1124, 512},    {1123, 0},     {101, 0},
+      {100, 0},                  {0, 0},         {-5, 0},       {2000, 1024},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BufferSize(c.freeMemory), c.size) << c.freeMemory;
+}
+
+TEST(EstimateDisksTest, FloppyDividesWithoutRemainder) {
+  struct Case {
+    uint64_t total;
+    uint64_t capacity;
+    bool floppy;
+    int64_t disks;
+    const char* text;
+  };
+  const uint64_t k = 1457664;  // a 1.44M floppy
+  const Case cases[] = {
+      {k * 5 / 2, k, true, 2, "two and a half floppies"},
+      {k * 5 / 2, k, false, 1, "same files on a fixed disk"},
+      {k, k, true, 1, "exactly one floppy"},
+      {k + 1, k, true, 1, "one byte over"},
+      {k * 7, k, true, 7, "seven floppies"},
+      {0, k, true, 1, "nothing to copy"},
+      {k * 3, 0, true, 1, "capacity unknown"},
+      {uint64_t{5} << 40, uint64_t{1} << 30, true, 5120, "64-bit totals"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EstimateDisks(c.total, c.capacity, c.floppy), c.disks) << c.text;
+  }
+}
+
+TEST(IsFloppyDestinationTest, DriveLetterAOrB) {
+  EXPECT_TRUE(IsFloppyDestination("A:"));
+  EXPECT_TRUE(IsFloppyDestination("B:\\BACKUP\\"));
+  EXPECT_FALSE(IsFloppyDestination("C:\\MNT\\USB\\"));
+  EXPECT_FALSE(IsFloppyDestination("a:\\"));  // the test is case-sensitive
+  EXPECT_FALSE(IsFloppyDestination(""));
+}
+
+}  // namespace
+}  // namespace merlox

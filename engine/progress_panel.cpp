@@ -1,0 +1,141 @@
+#include "engine/progress_panel.h"
+
+#include "dialogs/windows.h"
+#include "engine/field_text.h"
+#include "screen/direct_output.h"
+#include "screen/number_picture.h"
+#include "screen/video.h"
+
+namespace merlox {
+namespace {
+
+constexpr char kMainTitle[] = " Tandro 2.02                                    ";
+constexpr char kNumberMask[] = "#########,";
+constexpr int kFrameStyleSingle = 1;
+constexpr int kBlink = 128;
+
+// Field geometry. The values start at column 21; the file fields end where the disk panel
+// begins (column 39), the paths before the main panel's right frame (column 74). The disk
+// panel's name field is its whole 28-cell status line, of which the name's text keeps to
+// the cells left of the state word (column 57) with one blank between them.
+constexpr int kValueCol = 21;
+constexpr int kFileFieldWidth = 18;
+constexpr int kPathFieldWidth = 53;
+constexpr int kAttrFieldWidth = 4;
+constexpr int kStatusRow = 8;
+constexpr int kStatusCol = 41;
+constexpr int kStatusWidth = 28;
+constexpr int kStatusNameWidth = 15;
+constexpr int kStateCol = 57;
+constexpr int kCompletedCol = 48;
+
+struct Label {
+  int row;
+  int col;
+  const char* text;
+};
+
+static const Label kMainLabels[] = {
+    {5, 8, "Source"},        {6, 10, "Path     :"},   {7, 10, "File     :"},
+    {8, 10, "Size     :"},   {9, 10, "Date/Time:"},   {10, 10, "Attribute:"},
+    {12, 8, "Destination"},  {13, 10, "Path     :"},  {14, 10, "File     :"},
+    {16, 8, "Total Disks:"}, {17, 8, "Total Files:"}, {18, 8, "Total Bytes:"},
+};
+
+struct StateWord {
+  PanelState state;
+  const char* text;
+};
+
+static const StateWord kStateWords[] = {
+    {PanelState::kChecking, "{ Checking }"},  {PanelState::kSkipping, "{ Skipping }"},
+    {PanelState::kExists, "{  Exists  }"},    {PanelState::kSaving, "{  Saving  }"},
+    {PanelState::kNoSave, "{ No Save  }"},    {PanelState::kVerifying, "{ Verifying}"},
+    {PanelState::kFailed, "{  Failed! }"},
+};
+
+}  // namespace
+
+ProgressPanel::ProgressPanel(Console& console, const ColorScheme& colors)
+    : console_(console), colors_(colors), diskPanelColor_(MakeAttr(15, 5)) {}
+
+void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
+                                  const std::string& destinationPath) {
+  OpenWindow(console_, 3, 6, 20, 74, colors_.windowColor, kFrameStyleSingle, kMainTitle, ' ',
+             true, colors_.shadowColor);
+  for (const Label& label : kMainLabels) {
+    PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
+  }
+  PrintField(sourceDir, 6, kValueCol, kPathFieldWidth, colors_.windowColor);
+  PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
+}
+
+void ProgressPanel::DrawDiskPanel() {
+  OpenWindow(console_, 7, 39, 16, 69, diskPanelColor_, kFrameStyleSingle, "", ' ', true,
+             colors_.shadowColor);
+}
+
+void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
+  const int window = colors_.windowColor;
+  PrintField(file.displayName, 7, kValueCol, kFileFieldWidth, window);
+  PrintNumber(file.size, kNumberMask, window, window, 8, kValueCol);
+  PrintAt(console_, file.dateText, 9, kValueCol, window);
+  PrintAt(console_, " / " + file.timeText, 9, 29, window);
+  PrintField(file.attrText, 10, kValueCol, kAttrFieldWidth, window);
+  PrintField(file.displayName, 14, kValueCol, kFileFieldWidth, window);
+  PrintNumber(static_cast<uint64_t>(totals.estimatedDisks), kNumberMask, window, window, 16,
+              kValueCol);
+  PrintNumber(static_cast<uint64_t>(totals.filesFound), kNumberMask, window, window, 17,
+              kValueCol);
+  PrintNumber(totals.totalBytes, kNumberMask, window, window, 18, kValueCol);
+  PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
+          colors_.highlightColor);
+  PrintAt(console_, FitText(file.displayName, kStatusNameWidth), kStatusRow, kStatusCol,
+          colors_.highlightColor);
+  ShowState(PanelState::kChecking);
+}
+
+void ProgressPanel::ShowState(PanelState state) {
+  for (const StateWord& word : kStateWords) {
+    if (word.state == state) {
+      PrintAt(console_, word.text, kStatusRow, kStateCol, colors_.highlightColor + kBlink);
+    }
+  }
+}
+
+void ProgressPanel::ShowActionState(const std::string& actionWord) {
+  PrintAt(console_, "{ " + actionWord + " }", kStatusRow, kStateCol,
+          colors_.highlightColor + kBlink);
+}
+
+void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint64_t bytesUsed,
+                                    uint64_t freeSpace) {
+  const int label = colors_.altLabelColor;
+  const int digits = colors_.highlightColor;
+  PrintNumber(static_cast<uint64_t>(diskNumber), "Disk No    :   #########,", label, digits,
+              10, 42);
+  PrintNumber(static_cast<uint64_t>(fileIndex), "File No    :   #########,", label, digits,
+              11, 42);
+  PrintNumber(bytesUsed, "Bytes Used :   #########,", label, digits, 13, 42);
+  PrintNumber(freeSpace, "Free Space :   #########,", label, digits, 14, 42);
+}
+
+void ProgressPanel::ShowCompleted() {
+  PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
+          colors_.highlightColor);
+  PrintAt(console_, "  COMPLETED  ", kStatusRow, kCompletedCol, colors_.highlightColor + kBlink);
+}
+
+void ProgressPanel::PrintField(const std::string& text, int row, int col, int width,
+                               int attr) {
+  PrintAt(console_, std::string(width, ' '), row, col, attr);
+  PrintAt(console_, FitText(text, width), row, col, attr);
+}
+
+void ProgressPanel::PrintNumber(uint64_t value, const std::string& mask, int labelAttr,
+                                int numberAttr, int row, int col) {
+  PrintNumberAt(console_, NumberText(static_cast<int64_t>(value)), mask, labelAttr, numberAttr,
+                0, row, col);
+}
+
+}  // namespace merlox

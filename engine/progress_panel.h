@@ -1,0 +1,71 @@
+#ifndef MERLOX_ENGINE_PROGRESS_PANEL_H_
+#define MERLOX_ENGINE_PROGRESS_PANEL_H_
+
+#include <cstdint>
+#include <string>
+
+#include "dialogs/settings.h"
+#include "screen/console.h"
+
+namespace merlox {
+
+// The states a file passes through on the disk panel, each shown as a 12-character word
+// blinking at row 8, column 57.
+enum class PanelState { kChecking, kSkipping, kExists, kSaving, kNoSave, kVerifying, kFailed };
+
+// What the panel shows of one file.
+struct PanelFile {
+  std::string displayName;
+  uint64_t size = 0;
+  std::string dateText;  // 8 characters, from the file's directory record
+  std::string timeText;  // 6 characters
+  std::string attrText;
+};
+
+// The run's figures that stand on the panel with every file.
+struct PanelTotals {
+  int64_t estimatedDisks = 0;
+  int64_t filesFound = 0;
+  uint64_t totalBytes = 0;
+};
+
+// The copy run's screen: the main panel (rows 3 to 20, columns 6 to 74) with the current
+// file's source and destination and the run's totals, and over its right part the disk
+// panel (rows 7 to 16, columns 39 to 69) with the file's name, its state word and the
+// disk-spanning figures. Every field keeps to its own cells: a text longer than its field
+// is shortened in the middle, and a field is blanked over its whole width before it is
+// written, so nothing of a longer earlier text shows through. The panel only writes
+// cells; the copy run flushes.
+class ProgressPanel {
+ public:
+  ProgressPanel(Console& console, const ColorScheme& colors);
+
+  // The main panel with its frame, title, labels and the two paths.
+  void DrawMainPanel(const std::string& sourceDir, const std::string& destinationPath);
+  // The disk panel, empty.
+  void DrawDiskPanel();
+  // The file's fields, the totals, the name on the disk panel and '{ Checking }'.
+  void ShowFile(const PanelFile& file, const PanelTotals& totals);
+  void ShowState(PanelState state);
+  // '{ Copying  }' or '{  Moving  }' for the run's action word.
+  void ShowActionState(const std::string& actionWord);
+  // Disk No, File No, Bytes Used and Free Space.
+  void ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint64_t bytesUsed,
+                       uint64_t freeSpace);
+  // Clears the disk panel's status line and shows "  COMPLETED  " blinking.
+  void ShowCompleted();
+
+ private:
+  // Blanks `width` cells from (row, col) and writes the text, shortened to fit them.
+  void PrintField(const std::string& text, int row, int col, int width, int attr);
+  void PrintNumber(uint64_t value, const std::string& mask, int labelAttr, int numberAttr,
+                   int row, int col);
+
+  Console& console_;
+  const ColorScheme& colors_;
+  int diskPanelColor_;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_PROGRESS_PANEL_H_

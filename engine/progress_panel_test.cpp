@@ -1,0 +1,239 @@
+#include "engine/progress_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/memory_terminal.h"
+
+namespace merlox {
+namespace {
+
+// Code page 437 frame characters.
+const std::string V = "\xB3", H = "\xC4", TL = "\xDA", TR = "\xBF", BL = "\xC0", BR = "\xD9";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// An 80-cell row of spaces with each text placed from its column (from 1).
+std::string Layout(const std::vector<std::pair<int, std::string>>& pieces) {
+  std::string row(80, ' ');
+  for (const auto& [col, text] : pieces) row.replace(col - 1, text.size(), text);
+  return row;
+}
+
+struct Span {
+  int from;
+  int to;
+  int attr;
+};
+// 80 attributes, 0x07 (as the empty screen and every shadow) where no span says otherwise.
+std::vector<int> Attrs(const std::vector<Span>& spans) {
+  std::vector<int> attrs(80, 0x07);
+  for (const Span& s : spans) {
+    for (int c = s.from; c <= s.to; ++c) attrs[c - 1] = s.attr;
+  }
+  return attrs;
+}
+
+constexpr int W = 0x3F;   // windowColor
+constexpr int L = 0x30;   // labelColor
+constexpr int D = 0x5F;   // the disk panel, bright white on magenta
+constexpr int HL = 0x5E;  // highlightColor
+constexpr int BK = 0xDE;  // highlightColor, blinking
+constexpr int AL = 0x50;  // altLabelColor
+
+class ProgressPanelTest : public ::testing::Test {
+ protected:
+  ProgressPanelTest() : console_{&terminal_, &speaker_, &clock_, {}}, panel_(console_, colors_) {
+    panel_.DrawMainPanel("C:\\DOCS\\", "A:\\");
+    panel_.DrawDiskPanel();
+  }
+
+  std::string Row(int row) { return host::RowText(terminal_, row); }
+  std::vector<int> RowAttrs(int row) { return host::RowAttrs(terminal_, row); }
+
+  host::MemoryTerminal terminal_;
+  host::ManualClock clock_;
+  host::MemorySpeaker speaker_{&clock_};
+  Console console_;
+  ColorScheme colors_;
+  ProgressPanel panel_;
+};
+
+const PanelFile kLetter{"LETTER.TXT", 1234567, " 3-03-91", " 9:05a", "RHA"};
+const PanelTotals kTotals{1, 300, 1234567};
+
+TEST_F(ProgressPanelTest, SetUpDrawsBothWindowsLabelsAndPaths) {
+  struct Case {
+    int row;
+    std::string text;
+    std::vector<Span> attrs;
+  };
+  const std::vector<Span> plain = {{6, 74, W}};
+  const std::vector<Case> cases = {
+      {2, Layout({}), {}},
+      {3, Layout({{6, TL + Repeat(H, 9)}, {17, "Tandro 2.02"}, {64, Repeat(H, 10) + TR}}), plain},
+      {4, Layout({{6, V}, {74, V}}), plain},
+      {5, Layout({{6, V}, {8, "Source"}, {74, V}}), {{6, 74, W}, {8, 13, L}}},
+      {6, Layout({{6, V}, {10, "Path     :"}, {21, "C:\\DOCS\\"}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}}},
+      {7, Layout({{6, V}, {10, "File     :"}, {39, TL + Repeat(H, 29) + TR}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}}},
+      {8, Layout({{6, V}, {10, "Size     :"}, {39, V}, {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {12, Layout({{6, V}, {8, "Destination"}, {39, V}, {69, V}, {74, V}}),
+       {{6, 74, W}, {8, 18, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {13, Layout({{6, V}, {10, "Path     :"}, {21, "A:\\"}, {39, V}, {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {16, Layout({{6, V}, {8, "Total Disks:"}, {39, BL + Repeat(H, 29) + BR}, {74, V}}),
+       {{6, 74, W}, {8, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {17, Layout({{6, V}, {8, "Total Files:"}, {74, V}}),
+       {{6, 74, W}, {8, 19, L}, {40, 71, 0x07}}},
+      {18, Layout({{6, V}, {8, "Total Bytes:"}, {74, V}}), {{6, 74, W}, {8, 19, L}}},
+      {20, Layout({{6, BL + Repeat(H, 67) + BR}}), plain},
+      {21, Layout({}), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
+    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
+  }
+}
+
+TEST_F(ProgressPanelTest, ShowsFileFieldsTotalsAndCheckingState) {
+  panel_.ShowFile(kLetter, kTotals);
+  struct Case {
+    int row;
+    std::string text;
+    std::vector<Span> attrs;
+  };
+  const std::vector<Case> cases = {
+      {7, Layout({{6, V}, {10, "File     :"}, {21, "LETTER.TXT"}, {39, TL + Repeat(H, 29) + TR},
+                  {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}}},
+      {8, Layout({{6, V}, {10, "Size     :"}, {21, " 1,234,567"}, {39, V}, {41, "LETTER.TXT"},
+                  {57, "{ Checking }"}, {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 40, D}, {41, 56, HL}, {57, 68, BK}, {69, 69, D},
+        {70, 71, 0x07}}},
+      {9, Layout({{6, V}, {10, "Date/Time:"}, {21, " 3-03-91 /  9:05a"}, {39, V}, {69, V},
+                  {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {10, Layout({{6, V}, {10, "Attribute:"}, {21, "RHA"}, {39, V}, {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {14, Layout({{6, V}, {10, "File     :"}, {21, "LETTER.TXT"}, {39, V}, {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {16, Layout({{6, V}, {8, "Total Disks:"}, {21, "         1"},
+                   {39, BL + Repeat(H, 29) + BR}, {74, V}}),
+       {{6, 74, W}, {8, 19, L}, {39, 69, D}, {70, 71, 0x07}}},
+      {17, Layout({{6, V}, {8, "Total Files:"}, {21, "       300"}, {74, V}}),
+       {{6, 74, W}, {8, 19, L}, {40, 71, 0x07}}},
+      {18, Layout({{6, V}, {8, "Total Bytes:"}, {21, " 1,234,567"}, {74, V}}),
+       {{6, 74, W}, {8, 19, L}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
+    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
+  }
+}
+
+TEST_F(ProgressPanelTest, ShorterNameAndNoAttributesBlankWhatCameBefore) {
+  panel_.ShowFile(kLetter, kTotals);
+  panel_.ShowFile({"A", 0, " 1-01-80", "12:00a", ""}, kTotals);
+  EXPECT_EQ(Row(7), Layout({{6, V}, {10, "File     :"}, {21, "A"},
+                            {39, TL + Repeat(H, 29) + TR}, {74, V}}));
+  EXPECT_EQ(Row(14), Layout({{6, V}, {10, "File     :"}, {21, "A"}, {39, V}, {69, V}, {74, V}}));
+  EXPECT_EQ(Row(10), Layout({{6, V}, {10, "Attribute:"}, {39, V}, {69, V}, {74, V}}));
+  EXPECT_EQ(Row(8), Layout({{6, V}, {10, "Size     :"}, {21, "         0"}, {39, V}, {41, "A"},
+                            {57, "{ Checking }"}, {69, V}, {74, V}}));
+}
+
+TEST_F(ProgressPanelTest, StateWords) {
+  struct Case {
+    PanelState state;
+    const char* text;
+  };
+  const Case cases[] = {
+      {PanelState::kChecking, "{ Checking }"}, {PanelState::kSkipping, "{ Skipping }"},
+      {PanelState::kExists, "{  Exists  }"},   {PanelState::kSaving, "{  Saving  }"},
+      {PanelState::kNoSave, "{ No Save  }"},   {PanelState::kVerifying, "{ Verifying}"},
+      {PanelState::kFailed, "{  Failed! }"},
+  };
+  panel_.ShowFile(kLetter, kTotals);
+  for (const Case& c : cases) {
+    panel_.ShowState(c.state);
+    EXPECT_EQ(Row(8).substr(40, 29), "LETTER.TXT      " + std::string(c.text) + V) << c.text;
+    EXPECT_EQ(terminal_.At(8, 57).attr, BK) << c.text;
+    EXPECT_EQ(terminal_.At(8, 68).attr, BK) << c.text;
+  }
+  panel_.ShowActionState("Copying ");
+  EXPECT_EQ(Row(8).substr(56, 12), "{ Copying  }");
+  panel_.ShowActionState(" Moving ");
+  EXPECT_EQ(Row(8).substr(56, 12), "{  Moving  }");
+}
+
+TEST_F(ProgressPanelTest, DiskFiguresAndCompletion) {
+  panel_.ShowFile(kLetter, kTotals);
+  panel_.ShowDiskFigures(2, 17, 1234567, 1457664);
+  panel_.ShowCompleted();
+  struct Case {
+    int row;
+    std::string text;
+    std::vector<Span> attrs;
+  };
+  const std::vector<Span> figure = {{6, 74, W}, {10, 19, L}, {39, 69, D}, {42, 56, AL},
+                                    {57, 66, HL}, {70, 71, 0x07}};
+  const std::vector<Case> cases = {
+      {8, Layout({{6, V}, {10, "Size     :"}, {21, " 1,234,567"}, {39, V}, {48, "  COMPLETED  "},
+                  {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 40, D}, {41, 47, HL}, {48, 60, BK}, {61, 68, HL},
+        {69, 69, D}, {70, 71, 0x07}}},
+      {10, Layout({{6, V}, {10, "Attribute:"}, {21, "RHA"}, {39, V},
+                   {42, "Disk No    :            2"}, {69, V}, {74, V}}),
+       figure},
+      {11, Layout({{6, V}, {39, V}, {42, "File No    :           17"}, {69, V}, {74, V}}),
+       {{6, 74, W}, {39, 69, D}, {42, 56, AL}, {57, 66, HL}, {70, 71, 0x07}}},
+      {13, Layout({{6, V}, {10, "Path     :"}, {21, "A:\\"}, {39, V},
+                   {42, "Bytes Used :    1,234,567"}, {69, V}, {74, V}}),
+       figure},
+      {14, Layout({{6, V}, {10, "File     :"}, {21, "LETTER.TXT"}, {39, V},
+                   {42, "Free Space :    1,457,664"}, {69, V}, {74, V}}),
+       figure},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
+    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
+  }
+}
+
+TEST_F(ProgressPanelTest, LongNamesAndPathsKeepToTheirFields) {
+  const std::string longName = "a-rather-long-report-2024.pdf";
+  panel_.DrawMainPanel("C:\\HOME\\ME\\" + std::string(60, 'x') + "\\DOCS\\",
+                       "C:\\MNT\\USB\\" + std::string(60, 'y') + "\\OUT\\");
+  panel_.DrawDiskPanel();
+  panel_.ShowFile({longName, 5, " 3-03-91", " 9:05a", ""}, kTotals);
+  EXPECT_EQ(Row(6), Layout({{6, V}, {10, "Path     :"},
+                            {21, "C:\\HOME\\ME\\" + std::string(14, 'x') + "..." +
+                                     std::string(19, 'x') + "\\DOCS\\"},
+                            {74, V}}));
+  // The destination path runs under the disk panel; its ends show on either side.
+  EXPECT_EQ(Row(13).substr(20, 18), "C:\\MNT\\USB\\yyyyyyy");
+  EXPECT_EQ(Row(13).substr(69, 5), "OUT\\" + V);
+  EXPECT_EQ(Row(7).substr(0, 39), Layout({{6, V}, {10, "File     :"}, {21, "a-rathe...2024.pdf"},
+                                          {39, TL}}).substr(0, 39));
+  EXPECT_EQ(Row(8).substr(38, 31), V + " a-rath...24.pdf { Checking }" + V);
+  // A short name afterwards is exactly as it would be on a fresh panel.
+  panel_.ShowFile({"SHORTNAM.TXT", 5, " 3-03-91", " 9:05a", ""}, kTotals);
+  EXPECT_EQ(Row(7).substr(0, 39),
+            Layout({{6, V}, {10, "File     :"}, {21, "SHORTNAM.TXT"}, {39, TL}}).substr(0, 39));
+  EXPECT_EQ(Row(14).substr(0, 39),
+            Layout({{6, V}, {10, "File     :"}, {21, "SHORTNAM.TXT"}, {39, V}}).substr(0, 39));
+  EXPECT_EQ(Row(8).substr(38, 31), V + " SHORTNAM.TXT    { Checking }" + V);
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,119 @@
+// The real terminal on a pseudo-terminal: the bytes it sends, its throttle and its modes.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/ansi_terminal.h"
+
+namespace merlox::host {
+namespace {
+
+// Sets an environment variable for one test and puts it back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    ::close(master_);
+    ::close(slave_);
+  }
+  // Everything the terminal has sent so far.
+  std::string Sent() {
+    std::string bytes;
+    struct pollfd p = {master_, POLLIN, 0};
+    while (::poll(&p, 1, 20) > 0) {
+      char chunk[65536];
+      ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+  int master_ = -1, slave_ = -1;
+  struct termios before_;
+};
+
+TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
+  ScopedEnv lcAll("LC_ALL", nullptr), lcCtype("LC_CTYPE", nullptr), lang("LANG", "C.UTF-8");
+  ScopedEnv noColor("NO_COLOR", nullptr), term("TERM", "xterm-256color");
+  AnsiTerminal terminal(slave_, slave_, slave_);
+  EXPECT_TRUE(terminal.Visible());
+  struct termios raw;
+  ASSERT_EQ(::tcgetattr(slave_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl-C stays a signal";
+  EXPECT_EQ(Sent(), "\x1B[?1049h\x1B[?7l\x1B[?25l\x1B[0m\x1B[2J");
+
+  terminal.Flush(true);
+  const std::string first = Sent();
+  EXPECT_EQ(first.substr(0, 8), "\x1B[0m\x1B[2J") << "the size is taken, the screen cleared";
+  EXPECT_NE(first.find("\x1B[1;1H\x1B[0;37;40m"), std::string::npos);
+
+  terminal.Grid()[0] = Cell{0xC9, 0x1F};
+  terminal.Flush(true);
+  EXPECT_EQ(Sent(), "\x1B[1;1H\x1B[0;97;44m\xE2\x95\x94");
+  terminal.Grid()[1] = Cell{'A', 0x1F};
+  terminal.Flush(false);  // within 30 ms of the last one: held back
+  EXPECT_EQ(Sent(), "");
+  ::usleep(40000);
+  terminal.Flush(false);
+  EXPECT_EQ(Sent(), "\x1B[2GA");
+
+  EXPECT_FALSE(terminal.KeyWaiting());
+  ASSERT_EQ(::write(master_, "\x1B[B", 3), 3);
+  ::usleep(20000);
+  EXPECT_TRUE(terminal.KeyWaiting());
+  EXPECT_EQ(terminal.ReadKey(), -80);
+
+  terminal.Restore(true);
+  const std::string end = Sent();
+  EXPECT_EQ(end.substr(0, 28), "\x1B[0m\x1B[?25h\x1B[0 q\x1B[?7h\x1B[?1049l");
+  EXPECT_NE(end.find("\x1B[0;97;44m\xE2\x95\x94\x1B[2GA\x1B[0m\r\n"), std::string::npos);
+  EXPECT_EQ(end.substr(end.size() - 12), "\x1B[0m\r\n\x1B[0m\r\n") << "blank rows, cursor below";
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+}
+
+}  // namespace
+}  // namespace merlox::host

@@ -1,0 +1,109 @@
+// The real terminal end to end: the box demo run inside tmux.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
+
+namespace merlox::host {
+namespace {
+
+class TerminalTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::Shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  }
+  // A shell that notes the terminal mode, shows a line of its own, runs the demo and
+  // shows its status, then notes the mode again.
+  std::string Command(const std::string& args) {
+    const std::string dir = dir_.path();
+    return "sh -c " + testing::ShellQuote(
+        "ulimit -c 0; stty -g > " + dir + "/before; echo SHELL-BEFORE; LANG=C.UTF-8 " MERLOX_BIN_DIR
+        "/box_demo " + args + "; echo status=$?; stty -g > " + dir + "/after; sleep 60");
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(TerminalTmuxTest, DrawsTheBoxTakesTheKeyAndGivesTheScreenBack) {
+  testing::TmuxSession session(Command(""));
+  ASSERT_TRUE(session.WaitFor("Press any key")) << session.Capture();
+  const auto lines = session.Lines();
+  ASSERT_GE(lines.size(), 15u);
+  EXPECT_EQ(lines[7], std::string(19, ' ') + "\xE2\x95\x94" + [] {
+    std::string bar;
+    for (int i = 0; i < 39; ++i) bar += "\xE2\x95\x90";
+    return bar;
+  }() + "\xE2\x95\x97");
+  EXPECT_EQ(lines[9], std::string(19, ' ') + "\xE2\x95\x91  Glyphs \xE2\x98\xBA\xE2\x99\xA5"
+            "\xE2\x99\xAB \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88 \xC3\xA9t\xC3\xA9" +
+            std::string(18, ' ') + "\xE2\x95\x91");
+  EXPECT_EQ(lines[0], "") << "the alternate screen hides the shell's line";
+  const std::string coloured = session.Capture(true);
+  EXPECT_NE(coloured.find("\x1B[97m\x1B[44m\xE2\x95\x94"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1B[5m\x1B[93mPress any key"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1B[90m\x1B[40m  "), std::string::npos) << "shadow";
+  EXPECT_FALSE(session.CursorVisible());
+
+  session.SendKeys("F1");
+  ASSERT_TRUE(session.WaitFor("status=0")) << session.Capture();
+  const auto after = session.Lines();
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(after[0], "SHELL-BEFORE");
+  EXPECT_EQ(after[1], "key=-59");
+  EXPECT_EQ(after[2], "status=0");
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(testing::ReadFile(dir_.Path("after")), testing::ReadFile(dir_.Path("before")));
+}
+
+TEST_F(TerminalTmuxTest, NormalEndKeepsTheFinalGridOnTheNormalScreen) {
+  testing::TmuxSession session(Command("keep"));
+  ASSERT_TRUE(session.WaitFor("Press any key")) << session.Capture();
+  session.SendKeys("Enter");
+  ASSERT_TRUE(session.WaitFor("status=0")) << session.Capture();
+  const auto lines = session.Lines();
+  // The grid's 25 rows were printed after the shell's line (the first four scrolled out),
+  // then the key line just below them.
+  ASSERT_GE(lines.size(), 24u) << session.Capture();
+  EXPECT_EQ(lines[22], "key=13");
+  EXPECT_EQ(lines[23], "status=0");
+  EXPECT_EQ(lines[8].substr(0, 37), std::string(19, ' ') + "\xE2\x95\x91  Press any key")
+      << session.Capture(true);
+  EXPECT_NE(session.Capture(true).find("\x1B[5m\x1B[93mPress any key"), std::string::npos);
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
+  struct Case {
+    int sig;
+    const char* status;
+  };
+  static const Case kCases[] = {
+      {SIGTERM, "status=143"}, {SIGINT, "status=130"}, {SIGHUP, "status=129"},
+      {SIGQUIT, "status=131"}, {SIGSEGV, "status=139"},
+  };
+  for (const Case& c : kCases) {
+    const std::string temp = dir_.Path("copy.tmp");
+    testing::TmuxSession session(Command("pid=" + dir_.Path("pid") + " temp=" + temp));
+    ASSERT_TRUE(session.WaitFor("Press any key")) << c.status << session.Capture();
+    ASSERT_TRUE(testing::Exists(temp)) << c.status;
+    const int pid = std::stoi(testing::ReadFile(dir_.Path("pid")));
+    ASSERT_GT(pid, 1) << c.status;
+    ASSERT_EQ(::kill(pid, c.sig), 0) << c.status;
+    ASSERT_TRUE(session.WaitFor(c.status)) << c.status << session.Capture();
+    const auto lines = session.Lines();
+    ASSERT_GE(lines.size(), 2u) << c.status;
+    EXPECT_EQ(lines[0], "SHELL-BEFORE") << c.status;
+    EXPECT_TRUE(session.CursorVisible()) << c.status;
+    EXPECT_FALSE(testing::Exists(temp)) << c.status << ": the registered file is removed";
+    EXPECT_EQ(testing::ReadFile(dir_.Path("after")), testing::ReadFile(dir_.Path("before")))
+        << c.status;
+    std::remove(dir_.Path("pid").c_str());
+  }
+}
+
+}  // namespace
+}  // namespace merlox::host
