@@ -108,6 +108,8 @@ TEST(MerloxEndToEnd, TheValueOfMxIsConfirmedFirst) {
   {
     testing::TempDir dir;
     testing::MakeDir(dir.Path("src"));
+    testing::MakeDir(dir.Path("out"));
+    testing::WriteFile(dir.Path("src/one.txt"), "one");
     MerloxStart start = Start({}, {{"MX", "src\\*.* out /v"}});
     start.workingDir = dir.path();
     MerloxRun run(start);
@@ -124,6 +126,7 @@ TEST(MerloxEndToEnd, TheValueOfMxIsConfirmedFirst) {
     }
     EXPECT_GE(afterRow, 24);
     EXPECT_EQ(run.session().Capture().find("SHELL-MARK"), std::string::npos);
+    EXPECT_EQ(testing::ReadFile(dir.Path("out/one.txt")), "one");
     EXPECT_EQ(run.session().Capture().find("Press any key"), std::string::npos);
     ASSERT_TRUE(run.WaitForExit(15));
     EXPECT_EQ(run.ExitStatus(), 0);
