@@ -321,3 +321,48 @@ TEST_F(CopyRunTest, DiskFillingDuringTheTransferLeavesNoPartialFile) {
 
 }  // namespace
 }  // namespace merlox
+
+namespace merlox {
+namespace {
+
+TEST(CopyRunPathsTest, SourceDirectoryAndDestinationDirectory) {
+  testing::DosWorld atRoot;
+  testing::DosWorld inTmp({{'C', {"/", {}}}}, "/tmp");
+  struct Case {
+    Dos* dos;
+    const char* spec;
+    const char* sourceDir;
+  };
+  const Case cases[] = {
+      {&atRoot.dos, "*.TXT", "C:\\"},
+      {&inTmp.dos, "*.TXT", "C:\\tmp\\"},
+      {&atRoot.dos, "C:\\DOCS\\*.*", "C:\\DOCS\\"},
+      {&atRoot.dos, "A:*.*", "A:"},
+      {&atRoot.dos, "C:\\DOCS\\LETTER.TXT", "C:\\DOCS\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SourceDirectory(*c.dos, c.spec), c.sourceDir) << c.spec;
+
+  EXPECT_EQ(DestinationDirectory("A:"), "A:");
+  EXPECT_EQ(DestinationDirectory("A:\\"), "A:\\");
+  EXPECT_EQ(DestinationDirectory("C:\\BACKUP"), "C:\\BACKUP\\");
+  EXPECT_EQ(DestinationDirectory(""), "");
+}
+
+TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
+  WriteFile(src_.Path("only"), "x");
+  Run(DosPath(dst_.path()));
+  const int forcedForOne = terminal_.forcedFlushes();
+  const int flushesForOne = terminal_.flushes();
+
+  testing::TempDir many;
+  for (int i = 0; i < 50; ++i) WriteFile(many.Path("f" + std::to_string(i)), "x");
+  host::MemoryTerminal fresh;
+  console_.terminal = &fresh;
+  EXPECT_EQ(RunCopy(context_, DosPath(many.path()) + "\\*.*", DosPath(dst_.path())), 50);
+  // Only the waits force the screen out; each file asks for throttled flushes only.
+  EXPECT_EQ(fresh.forcedFlushes(), forcedForOne);
+  EXPECT_EQ(fresh.flushes() - flushesForOne, 49 * 2);
+}
+
+}  // namespace
+}  // namespace merlox

@@ -29,6 +29,7 @@ struct EmergencyState {
   int outFd = -1;  // -1 when nothing was drawn
   int modeFd = -1;  // -1 when the keyboard mode was not changed
   struct termios mode;
+  struct termios raw;  // the program's own keyboard mode
 };
 EmergencyState emergency;
 
@@ -55,6 +56,35 @@ void OnEndingSignal(int sig) {
 
 void OnResize(int) { emergency.resized = 1; }
 
+// Ctrl-Z: the shell gets its screen and keyboard mode back while the program is stopped,
+// and the program takes them again, repainted, when it is continued.
+void OnStop(int sig) {
+  const int savedErrno = errno;
+  const bool armed = emergency.armed != 0;
+  EmergencyRestore();
+  ::signal(sig, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(sig);
+  // Continued.
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnStop;
+  ::sigaction(sig, &action, nullptr);
+  if (armed) {
+    if (emergency.modeFd >= 0) ::tcsetattr(emergency.modeFd, TCSANOW, &emergency.raw);
+    if (emergency.outFd >= 0) {
+      ssize_t ignored = ::write(emergency.outFd, kEnterScreen, sizeof kEnterScreen - 1);
+      (void)ignored;
+    }
+    emergency.resized = 1;  // the whole grid is drawn again at the next flush
+    emergency.armed = 1;
+  }
+  errno = savedErrno;
+}
+
 static const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGTRAP};
 
@@ -68,6 +98,8 @@ void InstallHandlers() {
   for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
   action.sa_handler = OnResize;
   ::sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &action, nullptr);
   std::atexit(EmergencyRestore);
 }
 
@@ -177,6 +209,7 @@ AnsiTerminal::AnsiTerminal(int inFd, int outFd, int errFd)
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     emergency.mode = savedMode_;
+    emergency.raw = raw;
     emergency.modeFd = inFd_;
     ::tcsetattr(inFd_, TCSANOW, &raw);
   }

@@ -105,5 +105,31 @@ TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
   }
 }
 
+TEST_F(TerminalTmuxTest, CtrlZGivesTheShellItsScreenAndFgRepaints) {
+  // An interactive shell with job control, as a user has it.
+  testing::TmuxSession session("env PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(session.WaitFor("$")) << session.Capture();
+  session.SendText("stty -g > " + dir_.Path("before") + "; LANG=C.UTF-8 " MERLOX_BIN_DIR
+                   "/box_demo");
+  session.SendKeys("Enter");
+  ASSERT_TRUE(session.WaitFor("Press any key")) << session.Capture();
+
+  session.SendKeys("C-z");
+  ASSERT_TRUE(session.WaitFor("Stopped")) << session.Capture();
+  EXPECT_EQ(session.Capture().find("Press any key"), std::string::npos);
+  EXPECT_TRUE(session.CursorVisible());
+
+  session.SendText("fg");
+  session.SendKeys("Enter");
+  ASSERT_TRUE(session.WaitFor("Press any key")) << session.Capture();
+  EXPECT_EQ(session.Capture().find("Stopped"), std::string::npos) << "repainted whole";
+  session.SendKeys("F1");
+  ASSERT_TRUE(session.WaitFor("key=-59")) << session.Capture();
+  session.SendText("stty -g > " + dir_.Path("after") + "; echo stty-sa\"\"ved");
+  session.SendKeys("Enter");
+  ASSERT_TRUE(session.WaitFor("stty-saved")) << session.Capture();
+  EXPECT_EQ(testing::ReadFile(dir_.Path("after")), testing::ReadFile(dir_.Path("before")));
+}
+
 }  // namespace
 }  // namespace merlox::host

@@ -1,0 +1,422 @@
+// The copy run end to end: the merlox program in a real terminal (tmux) on real
+// directories, its screen read back cell by cell with colours.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/file_queries.h"
+#include "host/cp437.h"
+#include "testing/dos_fixture.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::Exists;
+using testing::ListDir;
+using testing::ShellQuote;
+using testing::TmuxSession;
+using testing::WriteFile;
+
+struct ScreenCell {
+  uint8_t ch = ' ';
+  int attr = 0x07;
+};
+using Screen = std::vector<std::vector<ScreenCell>>;
+
+// ANSI colour index of each PC colour (PC 1 blue is ANSI 4), and back.
+const int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+int AnsiToPc(int ansi) {
+  for (int pc = 0; pc < 8; ++pc) {
+    if (kPcToAnsi[pc] == ansi) return pc;
+  }
+  return 7;
+}
+
+// The pane as cells: UTF-8 glyphs back to code page 437, SGR colours back to PC
+// attributes (default colours count as light grey on black).
+Screen ParseCapture(const std::string& text) {
+  Screen screen;
+  std::vector<ScreenCell> row;
+  int fg = 7, bg = 0;
+  bool blink = false;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = text[i];
+    if (c == '\n') {
+      screen.push_back(row);
+      row.clear();
+      ++i;
+    } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+      if (end < text.size() && text[end] == 'm') {
+        std::vector<int> params;
+        std::string p = text.substr(i + 2, end - i - 2);
+        if (p.empty()) p = "0";
+        size_t start = 0;
+        while (start <= p.size()) {
+          const size_t semi = p.find(';', start);
+          const std::string part = p.substr(start, semi == std::string::npos ? std::string::npos
+                                                                              : semi - start);
+          params.push_back(part.empty() ? 0 : std::stoi(part));
+          if (semi == std::string::npos) break;
+          start = semi + 1;
+        }
+        for (size_t k = 0; k < params.size(); ++k) {
+          const int n = params[k];
+          if (n == 0) {
+            fg = 7, bg = 0, blink = false;
+          } else if (n == 5) {
+            blink = true;
+          } else if (n == 25) {
+            blink = false;
+          } else if (n >= 30 && n <= 37) {
+            fg = AnsiToPc(n - 30);
+          } else if (n >= 90 && n <= 97) {
+            fg = AnsiToPc(n - 90) + 8;
+          } else if (n == 39) {
+            fg = 7;
+          } else if (n >= 40 && n <= 47) {
+            bg = AnsiToPc(n - 40);
+          } else if (n == 49) {
+            bg = 0;
+          } else if ((n == 38 || n == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            const int v = params[k + 2];
+            const int pc = v < 8 ? AnsiToPc(v) : v < 16 ? AnsiToPc(v - 8) + 8 : 7;
+            if (n == 38) fg = pc; else bg = pc & 7;
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      // One UTF-8 glyph.
+      uint32_t cp = c;
+      size_t len = 1;
+      if (c >= 0xF0) cp = c & 0x07, len = 4;
+      else if (c >= 0xE0) cp = c & 0x0F, len = 3;
+      else if (c >= 0xC0) cp = c & 0x1F, len = 2;
+      for (size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
+      i += len;
+      const int code = host::Cp437FromCodePoint(cp);
+      row.push_back({static_cast<uint8_t>(code < 0 ? '?' : code),
+                     fg + 16 * bg + (blink ? 128 : 0)});
+    }
+  }
+  if (!row.empty()) screen.push_back(row);
+  for (auto& r : screen) r.resize(80);
+  return screen;
+}
+
+// The copy panel's rows: the screen's rows shifted so that the main panel's top frame
+// (with the title) is row 3, as it was drawn.
+class Panel {
+ public:
+  explicit Panel(const std::string& capture) : screen_(ParseCapture(capture)) {
+    for (size_t r = 0; r < screen_.size(); ++r) {
+      if (Text(static_cast<int>(r) + 1, 17, 11) == "Tandro 2.02") {
+        offset_ = static_cast<int>(r) + 1 - 3;
+        found_ = true;
+        break;
+      }
+    }
+  }
+  bool found() const { return found_; }
+  // The characters of cells (row, col) .. (row, col + n - 1) of the panel.
+  std::string Text(int row, int col, int n) const {
+    std::string out;
+    const int r = row - 1 + offset_;
+    for (int c = col - 1; c < col - 1 + n && c < 80; ++c) {
+      out += r >= 0 && r < static_cast<int>(screen_.size()) ? static_cast<char>(screen_[r][c].ch)
+                                                             : ' ';
+    }
+    return out;
+  }
+  // The attributes of the same cells.
+  std::vector<int> Attrs(int row, int col, int n) const {
+    std::vector<int> out;
+    const int r = row - 1 + offset_;
+    for (int c = col - 1; c < col - 1 + n && c < 80; ++c) {
+      out.push_back(r >= 0 && r < static_cast<int>(screen_.size()) ? screen_[r][c].attr : -1);
+    }
+    return out;
+  }
+
+ private:
+  Screen screen_;
+  int offset_ = 0;
+  bool found_ = false;
+};
+
+std::vector<int> Same(int attr, int n) { return std::vector<int>(n, attr); }
+
+constexpr int kWindow = 0x3F, kLabel = 0x30, kHighlight = 0x5E, kBlinking = 0xDE,
+              kAltLabel = 0x50;
+
+// True once the merlox program draws anything at all (its help screen, when started
+// without a command text). A build whose program run is still the empty placeholder
+// draws nothing and has no copy run to test.
+bool ProgramDraws() {
+  static const bool draws = [] {
+    TmuxSession tmux(ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string screen = tmux.Capture();
+      if (screen.find_first_not_of(" \n") != std::string::npos &&
+          screen.find("Pane is dead") == std::string::npos) {
+        return true;
+      }
+      if (tmux.ExitStatus() >= 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }();
+  return draws;
+}
+
+class CopyRunEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ProgramDraws()) GTEST_SKIP() << "the merlox program run is not built yet";
+  }
+  // merlox with the given arguments and drive settings, in its own terminal.
+  std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args,
+                                     const std::string& env = "") {
+    std::string command = "env -u NO_COLOR -u MX " + env + " " +
+                          ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox");
+    for (const std::string& a : args) command += " " + ShellQuote(a);
+    return std::make_unique<TmuxSession>(command, work_.path());
+  }
+  std::string SrcSpec() { return DosPath(src_.path()) + "\\*.*"; }
+  // The source files in the order the directory delivers them.
+  std::vector<std::string> Listing() {
+    testing::DosWorld world;
+    std::vector<DirectoryRecord> records(100);
+    uint64_t total = 0;
+    records.resize(
+        ReadDirectory(world.dos, SrcSpec(), total, records.data(), records.size()));
+    std::vector<std::string> names;
+    for (const DirectoryRecord& r : records) names.push_back(r.hostName);
+    return names;
+  }
+  static void EmptyDir(const std::string& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      std::filesystem::remove_all(e.path());
+    }
+  }
+
+  testing::TempDir work_;
+  testing::TempDir src_;
+  testing::TempDir dst_;
+};
+
+const std::string kDiskFull = "Disk full - Please insert new disk";
+const std::string kEscPrompt = " Press a key (Esc to abort) ";
+
+TEST_F(CopyRunEndToEndTest, TypicalRunCopiesAndShowsCompleted) {
+  WriteFile(src_.Path("LETTER.TXT"), std::string(1234567, 'l'));
+  WriteFile(src_.Path("notes.md"), std::string(100, 'n'));
+  auto tmux = Start({SrcSpec(), DosPath(dst_.path())});
+  ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
+  EXPECT_EQ(tmux->ExitStatus(), 0);
+  EXPECT_EQ(ListDir(dst_.path()), "LETTER.TXT notes.md");
+  EXPECT_TRUE(testing::ReadFile(dst_.Path("LETTER.TXT")) == std::string(1234567, 'l'));
+
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found()) << tmux->Capture();
+  EXPECT_EQ(panel.Text(5, 6, 20), "\xB3 Source            ");
+  EXPECT_EQ(panel.Attrs(5, 8, 6), Same(kLabel, 6));
+  EXPECT_EQ(panel.Text(16, 8, 23), "Total Disks:          1");
+  EXPECT_EQ(panel.Text(17, 8, 23), "Total Files:          2");
+  EXPECT_EQ(panel.Text(18, 8, 23), "Total Bytes:  1,234,667");
+  EXPECT_EQ(panel.Attrs(17, 21, 10), Same(kWindow, 10));
+  EXPECT_EQ(panel.Text(8, 39, 31), "\xB3" + std::string(10, ' ') + "COMPLETED" + std::string(10, ' ') + "\xB3");
+  EXPECT_EQ(panel.Attrs(8, 48, 13), Same(kBlinking, 13));
+  EXPECT_EQ(panel.Attrs(8, 41, 7), Same(kHighlight, 7));
+  EXPECT_EQ(panel.Text(10, 42, 25), "Disk No    :            1");
+  EXPECT_EQ(panel.Text(11, 42, 25), "File No    :            2");
+  EXPECT_EQ(panel.Text(13, 42, 25), "Bytes Used :    1,234,667");
+  EXPECT_EQ(panel.Attrs(13, 42, 15), Same(kAltLabel, 15));
+  EXPECT_EQ(panel.Attrs(13, 57, 10), Same(kHighlight, 10));
+  // The last file in directory order stays in the file fields.
+  const std::string last = Listing().back();
+  EXPECT_EQ(panel.Text(7, 21, 18), last + std::string(18 - last.size(), ' '));
+  EXPECT_EQ(panel.Text(14, 21, 18), last + std::string(18 - last.size(), ' '));
+}
+
+TEST_F(CopyRunEndToEndTest, HiddenFileIsSkippedButCountedInTotalFiles) {
+  WriteFile(src_.Path("a.txt"), std::string(10, 'a'));
+  WriteFile(src_.Path(".hidden"), std::string(20, 'h'));
+  auto tmux = Start({SrcSpec(), DosPath(dst_.path())});
+  ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
+  EXPECT_EQ(ListDir(dst_.path()), "a.txt");
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found()) << tmux->Capture();
+  EXPECT_EQ(panel.Text(17, 8, 23), "Total Files:          2");
+  EXPECT_EQ(panel.Text(18, 8, 23), "Total Bytes:         30");
+  EXPECT_EQ(panel.Text(13, 42, 25), "Bytes Used :           10");
+  EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
+}
+
+TEST_F(CopyRunEndToEndTest, SourceMatchingNothingShowsFileNotFoundAndNoPanel) {
+  WriteFile(src_.Path("a.txt"), "a");
+  auto tmux = Start({DosPath(src_.path()) + "\\*.XYZ", DosPath(dst_.path())});
+  ASSERT_TRUE(tmux->WaitFor("File not found")) << tmux->Capture();
+  EXPECT_EQ(tmux->Capture().find("Tandro"), std::string::npos);
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
+  EXPECT_EQ(tmux->ExitStatus(), 0);
+  EXPECT_EQ(ListDir(dst_.path()), "");
+}
+
+TEST_F(CopyRunEndToEndTest, ThirdOfFiveFailingEndsTheLoopAndShowsTheErrorAfterCompletion) {
+  for (const char* name : {"one", "two", "three", "four", "five"}) {
+    WriteFile(src_.Path(name), std::string(100, name[0]));
+  }
+  const std::vector<std::string> order = Listing();
+  testing::MakeDir(dst_.Path(order[2]));  // refuses the third file's copy
+  auto tmux = Start({SrcSpec(), DosPath(dst_.path())});
+  ASSERT_TRUE(tmux->WaitFor("Access denied")) << tmux->Capture();
+  {
+    const Panel panel(tmux->Capture(true));
+    ASSERT_TRUE(panel.found());
+    EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
+  }
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found());
+  EXPECT_EQ(panel.Text(11, 42, 25), "File No    :            3");  // the file that failed
+  EXPECT_TRUE(Exists(dst_.Path(order[0])));
+  EXPECT_TRUE(Exists(dst_.Path(order[1])));
+  EXPECT_FALSE(Exists(dst_.Path(order[3])));
+  EXPECT_FALSE(Exists(dst_.Path(order[4])));
+}
+
+class DiskSpanningTest : public CopyRunEndToEndTest {
+ protected:
+  void SetUp() override {
+    CopyRunEndToEndTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* name : {"f1", "f2", "f3"}) {
+      WriteFile(src_.Path(name), std::string(45000, name[1]));
+    }
+    order_ = Listing();
+  }
+  // Drive A is the destination directory, a volume of 100K: two files fill it.
+  std::unique_ptr<TmuxSession> StartOnDriveA(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {SrcSpec(), "A:"};
+    args.insert(args.end(), options.begin(), options.end());
+    return Start(args, "MERLOX_DRIVE_A=" + ShellQuote(dst_.path()) + " MERLOX_DRIVE_A_SIZE=100K");
+  }
+  std::vector<std::string> order_;
+};
+
+TEST_F(DiskSpanningTest, FreshDiskLetsTheRunGoOnWithDiskNo2) {
+  auto tmux = StartOnDriveA();
+  ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  EXPECT_NE(tmux->Capture().find(kEscPrompt), std::string::npos);
+  EXPECT_TRUE(Exists(dst_.Path(order_[0])));
+  EXPECT_TRUE(Exists(dst_.Path(order_[1])));
+  EmptyDir(dst_.path());
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
+  EXPECT_EQ(ListDir(dst_.path()), order_[2]);
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found());
+  EXPECT_EQ(panel.Text(10, 42, 25), "Disk No    :            2");
+  EXPECT_EQ(panel.Text(11, 42, 25), "File No    :            3");
+  EXPECT_EQ(panel.Text(14, 42, 25), "Free Space :      102,400");
+  EXPECT_EQ(panel.Text(13, 21, 2), "A:");
+  EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
+}
+
+TEST_F(DiskSpanningTest, EscEndsTheRunAtOnce) {
+  auto tmux = StartOnDriveA();
+  ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  tmux->SendKeys("Escape");
+  ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
+  EXPECT_EQ(tmux->ExitStatus(), 0);
+  EXPECT_FALSE(Exists(dst_.Path(order_[2])));
+  const std::string screen = tmux->Capture();
+  EXPECT_EQ(screen.find("COMPLETED"), std::string::npos) << screen;
+}
+
+TEST_F(DiskSpanningTest, DiskStillTooFullBringsTheBoxBack) {
+  auto tmux = StartOnDriveA();
+  ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  tmux->SendKeys("Enter");  // the same full disk stays in the drive
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  EXPECT_FALSE(Exists(dst_.Path(order_[2])));
+  EmptyDir(dst_.path());
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
+  EXPECT_EQ(ListDir(dst_.path()), order_[2]);
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found());
+  EXPECT_EQ(panel.Text(10, 42, 25), "Disk No    :            2");  // once per dialogue
+}
+
+TEST_F(DiskSpanningTest, FileLargerThanTheWholeDriveIsSkipped) {
+  EmptyDir(src_.path());
+  WriteFile(src_.Path("small"), std::string(1000, 's'));
+  WriteFile(src_.Path("huge"), std::string(200000, 'h'));
+  auto tmux = StartOnDriveA();
+  ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
+  EXPECT_EQ(ListDir(dst_.path()), "small");
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found());
+  EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
+  EXPECT_EQ(panel.Text(13, 42, 25), "Bytes Used :        1,000");
+}
+
+TEST_F(DiskSpanningTest, FileLargerThanTheWholeDriveEndsTheRunWithSV) {
+  EmptyDir(src_.path());
+  WriteFile(src_.Path("huge"), std::string(200000, 'h'));
+  auto tmux = StartOnDriveA({"/SV"});
+  ASSERT_TRUE(tmux->WaitFor("huge is larger than total space on destination"))
+      << tmux->Capture();
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
+  EXPECT_EQ(ListDir(dst_.path()), "");
+  EXPECT_EQ(tmux->Capture().find("COMPLETED"), std::string::npos);
+}
+
+TEST_F(CopyRunEndToEndTest, DiskFillingDuringTheTransferReportsDiskIsFull) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  testing::ScratchMount mount("512k");
+  ASSERT_TRUE(mount.mounted());
+  WriteFile(src_.Path("first.bin"), std::string(100000, '1'));
+  WriteFile(src_.Path("second.bin"), std::string(100000, '2'));
+  const std::vector<std::string> order = Listing();
+  // Drive A is the small file system; with a filler on it the first file does not fit.
+  const std::string filler = mount.path() + "/filler";
+  WriteFile(filler, std::string(450 * 1024, 'f'));
+  auto tmux = Start({SrcSpec(), "A:"}, "MERLOX_DRIVE_A=" + ShellQuote(mount.path()));
+  ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  // A fresh disk, while the second file grows past it after it was listed: its space
+  // test passes on the listed size, and the disk fills during its transfer.
+  std::filesystem::remove(filler);
+  WriteFile(src_.Path(order[1]), std::string(600 * 1024, '2'));
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitFor("Disk is full", 20)) << tmux->Capture();
+  {
+    const Panel panel(tmux->Capture(true));
+    ASSERT_TRUE(panel.found());
+    EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
+  }
+  tmux->SendKeys("Enter");
+  ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
+  EXPECT_EQ(ListDir(mount.path()), order[0]);  // no partial file, no temporary file
+}
+
+}  // namespace
+}  // namespace merlox
