@@ -1,1 +1,72 @@
-int main() { return 0; }
+// The program MERLOX (and MERLOX286, the same sources built for newer processors): picks
+// the real host services and runs. The exit status is always 0.
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "control/run.h"
+#include "dialogs/end_run.h"
+#include "dos/dos.h"
+#include "host/ansi_terminal.h"
+#include "host/drives.h"
+#include "host/file_system.h"
+#include "host/pc_speaker.h"
+#include "host/real_clock.h"
+
+namespace {
+
+// Host code: the process's working directory as a host path ("/" when it cannot be read,
+// for example after it was removed).
+std::string WorkingDirectory() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::current_path(error);
+  return error ? "/" : path.string();
+}
+
+// The name the program was started under, without its directory.
+std::string ProgramName(const char* argv0) {
+  std::string name = argv0 != nullptr ? argv0 : "";
+  size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  return name.empty() ? "merlox" : merlox::host::CaretNotation(name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace merlox;
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!arguments.empty() && arguments[0] == "--version") {
+    std::cout << ProgramName(argc > 0 ? argv[0] : nullptr) << " (" << kProductTitle << ")\n";
+    return 0;
+  }
+
+  RunInput input;
+  input.arguments = arguments;
+  if (const char* mx = std::getenv("MX")) input.mxValue = mx;
+
+  host::PosixFileSystem fs;
+  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), WorkingDirectory());
+  ErrorState error;
+  Dos dos{&fs, &drives, &error};
+
+  std::unique_ptr<host::Terminal> terminal = host::OpenTerminal();
+  std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker();
+  host::RealClock clock;
+  Console console{terminal.get(), speaker.get(), &clock, {}};
+  try {
+    Run(console, dos, input);
+    // The normal end: the final grid stays in the user's screen, the cursor below it.
+    terminal->Restore(true);
+  } catch (const EndOfRun&) {
+    // Every early end: whatever it opened was closed while unwinding to here.
+    terminal->Restore(false);
+  }
+  return 0;
+}

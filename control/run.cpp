@@ -9,6 +9,7 @@
 #include "dialogs/end_run.h"
 #include "dialogs/windows.h"
 #include "dos/disk_queries.h"
+#include "engine/copy_run.h"
 #include "dos/file_queries.h"
 #include "dos/strings.h"
 #include "screen/sound.h"
@@ -106,11 +107,18 @@ void Run(Console& console, Dos& dos, const RunInput& input) {
   }
   argList = {};
 
-  // The copy run's call site. When engine/copy_run.h lands, this becomes:
-  //   OpenCopyLog (logs and printer by the options, with the run's abort flag),
-  //   RunCopy(context, paths.sourceSpec, paths.destinationPath),
-  //   an error left in dos.error shown with MessageBox (the shutdown goes on),
-  //   CloseCopyLog; the log closes with its owner when this scope ends.
+  // OpenCopyLog goes here (the log file and the printer by the options, with the run's
+  // abort flag) once the copy log's writers land; until then the log records nothing.
+  CopyLog log;
+  CopyContext context{&dos, &dialogs, &log};
+  RunCopy(context, paths.sourceSpec, paths.destinationPath);
+  if (dos.error->ErrorFlag()) {
+    // Reported; the shutdown goes on.
+    bool abortFlag = false;
+    MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag);
+  }
+  // CloseCopyLog goes here (the printer's closing form feed); the log file closes with
+  // its owner when this scope ends, on every way out.
 
   console.terminal->SetCursor(true, machine.screenRows, 1);
 }

@@ -68,6 +68,7 @@ TEST(RunTest, EveryEndOfTheRun) {
   testing::TempDir dir;
   testing::MakeDir(dir.Path("SRC"));
   testing::WriteFile(dir.Path("SRC/A.TXT"), "a");
+  testing::MakeDir(dir.Path("OUT"));
   const std::string same = "File cannot be copied onto itself - Source same as Destination";
   const char kHelp[] = "help";
   const char kNormal[] = "normal end";
@@ -115,6 +116,9 @@ TEST(RunTest, EveryEndOfTheRun) {
       EXPECT_TRUE(terminal.cursorVisible()) << label;
       EXPECT_EQ(terminal.cursorRow(), 25) << label;
       EXPECT_EQ(terminal.cursorCol(), 1) << label;
+      // The copy run was reached with the resolved paths.
+      EXPECT_EQ(testing::ReadFile(dir.Path("OUT/A.TXT")), "a") << label;
+      testing::Shell("rm -f " + dir.Path("OUT") + "/*");
       continue;
     }
     ASSERT_EQ(atWait.size(), 2000u) << label;

@@ -1,0 +1,161 @@
+// The real program in a real terminal: started in tmux, answered with keys, read back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::MerloxRun;
+using testing::MerloxStart;
+
+const char kAfterMark[] = "AFTER-MARK";
+
+// The program with a shell line before it and one after it, so that the terminal can be
+// read as the program left it.
+MerloxStart Start(std::vector<std::string> args = {},
+                  std::map<std::string, std::string> env = {}) {
+  MerloxStart start;
+  start.args = std::move(args);
+  start.env = std::move(env);
+  start.before = "printf 'SHELL-MARK\\n'";
+  start.after = "printf 'AFTER-MARK\\n'; sleep 2";
+  return start;
+}
+
+// The help screen is up once its top-left corner, drawn last, is shown; keys typed
+// before that are discarded.
+bool WaitForHelpScreen(MerloxRun& run) { return run.WaitFor("\xE2\x95\x94\xE2\x95\x90", 15); }
+
+// A key, then the end of the run with status 0, the terminal given back with the cursor
+// shown, and the shell's screen as it was.
+void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x") {
+  run.Press(key);
+  ASSERT_TRUE(run.WaitFor(kAfterMark, 15)) << run.session().Capture();
+  EXPECT_TRUE(run.session().CursorVisible());
+  EXPECT_EQ(run.Row(1), "SHELL-MARK");
+  EXPECT_EQ(run.Row(2), kAfterMark);
+  ASSERT_TRUE(run.WaitForExit(15));
+  EXPECT_EQ(run.ExitStatus(), 0);
+}
+
+TEST(MerloxEndToEnd, WithoutItsHelpFileTheProgramSaysSoAndEnds) {
+  testing::TempDir dir;
+  ASSERT_EQ(testing::Shell("cp " + testing::MerloxBinary() + " " + dir.Path("merlox")), 0);
+  MerloxStart start = Start({"A:", "B:", "/V"});
+  start.binary = dir.Path("merlox");
+  MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor("Help file not found")) << run.session().Capture();
+  // " Help file not found " (21 characters): frame columns 27 to 51, the prompt from 32.
+  EXPECT_EQ(run.Row(11).substr(26), "\xE2\x94\x82  Help file not found  \xE2\x94\x82");
+  EXPECT_EQ(run.Row(13).substr(0, 41), std::string(26, ' ') + "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80");
+  std::vector<testing::ScreenCell> cells = run.Cells(11);
+  EXPECT_EQ(cells[27].attr, 0x4F);          // the text, bright white on red
+  EXPECT_EQ(cells[51].attr, 0x07);          // the shadow
+  EXPECT_EQ(run.Cells(13)[31].attr, 0xCF);  // the prompt blinks
+  EXPECT_EQ(run.Row(13).find(" Press a key "), 26u + 5 * 3);  // three-byte glyphs before it
+  ExpectKeyEndsTheRun(run);
+}
+
+TEST(MerloxEndToEnd, NoArgumentsShowTheHelpScreenAndAKeyGivesTheShellBack) {
+  MerloxRun run(Start());
+  ASSERT_TRUE(WaitForHelpScreen(run)) << run.session().Capture();
+  EXPECT_EQ(run.Row(1).substr(0, 6), "\xE2\x95\x94\xE2\x95\x90");  // the double frame
+  EXPECT_NE(run.Row(1).find(" MERLOX  Tandro 2.02 "), std::string::npos);
+  EXPECT_EQ(run.Cells(1)[0].attr, 0x1F);
+  EXPECT_FALSE(run.session().CursorVisible());
+  ExpectKeyEndsTheRun(run);
+  EXPECT_EQ(run.session().Capture().find("Tandro"), std::string::npos);
+}
+
+TEST(MerloxEndToEnd, HelpFlagsShowTheHelpScreenAndVersionPrintsOneLine) {
+  for (const char* flag : {"--help", "-h"}) {
+    MerloxRun run(Start({flag}));
+    ASSERT_TRUE(WaitForHelpScreen(run)) << flag;
+    ExpectKeyEndsTheRun(run);
+  }
+  MerloxRun run(Start({"--version"}));
+  ASSERT_TRUE(run.WaitFor(kAfterMark));
+  EXPECT_EQ(run.Row(1), "SHELL-MARK");
+  EXPECT_EQ(run.Row(2), "merlox (Tandro 2.02)");
+  EXPECT_EQ(run.Row(3), kAfterMark);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitStatus(), 0);
+}
+
+TEST(MerloxEndToEnd, TheValueOfMxIsConfirmedFirst) {
+  // N: the help screen instead.
+  {
+    MerloxRun run(Start({}, {{"MX", " a:*.* b:"}}));
+    ASSERT_TRUE(run.WaitFor("VARIABLES")) << run.session().Capture();
+    // L = "  MERLOX  A:*.* B:  " (20): window columns 28 to 51, the line from column 30.
+    EXPECT_EQ(run.Row(11).substr(27), "\xE2\x94\x82   MERLOX  A:*.* B:   \xE2\x94\x82");
+    EXPECT_EQ(run.Row(17).substr(12, 59),
+              "Do you wish to use the environment variables shown above? Y");
+    EXPECT_EQ(run.Cells(11)[29].attr, 0x3F);
+    EXPECT_EQ(run.Cells(17)[10].attr, 0x4F);
+    EXPECT_EQ(run.Cells(17)[68].attr, 0x0E);
+    run.Press("n");
+    ASSERT_TRUE(WaitForHelpScreen(run));
+    ExpectKeyEndsTheRun(run);
+  }
+  // Enter: the value is the command text and the run goes on to its normal end.
+  {
+    testing::TempDir dir;
+    testing::MakeDir(dir.Path("src"));
+    testing::MakeDir(dir.Path("out"));
+    testing::WriteFile(dir.Path("src/one.txt"), "one");
+    MerloxStart start = Start({}, {{"MX", "src\\*.* out /v"}});
+    start.workingDir = dir.path();
+    MerloxRun run(start);
+    ASSERT_TRUE(run.WaitFor("VARIABLES"));
+    run.Press("F1");  // no answer: the question waits
+    run.Press("Enter");
+    // The normal end prints the final grid into the shell's screen, the cursor below it.
+    ASSERT_TRUE(run.WaitFor(kAfterMark, 15)) << run.session().Capture();
+    EXPECT_TRUE(run.session().CursorVisible());
+    // The grid's 25 rows pushed the shell's line up and away.
+    int afterRow = 0;
+    for (int row = 1; row <= 25; ++row) {
+      if (run.Row(row) == kAfterMark) afterRow = row;
+    }
+    EXPECT_GE(afterRow, 24);
+    EXPECT_EQ(run.session().Capture().find("SHELL-MARK"), std::string::npos);
+    EXPECT_EQ(testing::ReadFile(dir.Path("out/one.txt")), "one");
+    EXPECT_EQ(run.session().Capture().find("Press any key"), std::string::npos);
+    ASSERT_TRUE(run.WaitForExit(15));
+    EXPECT_EQ(run.ExitStatus(), 0);
+  }
+}
+
+TEST(MerloxEndToEnd, AnInvalidOptionIsRefusedInItsMessageBox) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("a"));
+  testing::MakeDir(dir.Path("b"));
+  MerloxRun run(Start({"a:*.*", "b:\\", "/v", "/x"},
+                      {{"MERLOX_DRIVE_A", dir.Path("a")}, {"MERLOX_DRIVE_B", dir.Path("b")}}));
+  ASSERT_TRUE(run.WaitFor("Invalid parameter - X")) << run.session().Capture();
+  ExpectKeyEndsTheRun(run, "Enter");
+}
+
+TEST(MerloxEndToEnd, ControlAndHighBytesAreShownAsGlyphsInTheirCells) {
+  MerloxRun run(Start({}, {{"MX", "a:\x1b[2J\x07\xe9 b:"}}));
+  ASSERT_TRUE(run.WaitFor("VARIABLES")) << run.session().Capture();
+  // L = "  MERLOX A:" ESC "[2J" BEL "\xE9 B:  " (22): x = 28, window columns 27 to 52.
+  EXPECT_EQ(run.Row(11).substr(26),
+            "\xE2\x94\x82   MERLOX A:\xE2\x86\x90[2J\xE2\x80\xA2\xCE\x98 B:   \xE2\x94\x82");
+  EXPECT_EQ(run.Row(10).substr(26, 3), "\xE2\x94\x82");
+  EXPECT_EQ(run.Row(12).substr(26, 3), "\xE2\x94\x82");
+  EXPECT_EQ(run.Row(1), "");  // nothing was cleared or moved by the bytes
+  run.Press("Escape");
+  ASSERT_TRUE(WaitForHelpScreen(run));
+  ExpectKeyEndsTheRun(run);
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,70 @@
+#ifndef MERLOX_TESTING_MERLOX_RUN_H_
+#define MERLOX_TESTING_MERLOX_RUN_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/tmux_session.h"
+
+namespace merlox::testing {
+
+// The program as the build made it: MERLOX_BIN_DIR + "/merlox" (or "/merlox286").
+std::string MerloxBinary(const std::string& name = "merlox");
+
+// How to start the program: its arguments, the environment it gets on top of the test's
+// own (MX, NO_COLOR and the MERLOX_ settings of the test process are removed first; the
+// locale is C.UTF-8 unless `env` names LANG), its working directory and its binary.
+struct MerloxStart {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  std::string workingDir = "/tmp";
+  std::string binary = MerloxBinary();
+  // Shell commands run in the terminal before the program (e.g. to leave text on the
+  // normal screen that must be there again after it).
+  std::string before;
+  // Shell commands run after the program ends, its exit status kept as the run's (e.g.
+  // "printf 'DONE\\n'; sleep 3" to read the terminal as the program left it while the
+  // pane is still alive).
+  std::string after;
+};
+
+// One cell of the terminal as the user sees it: the glyph (UTF-8) and the PC attribute
+// that its colours stand for (PC colour order, bright foreground +8, blink +128; the
+// terminal's default colours count as light grey on black).
+struct ScreenCell {
+  std::string glyph;
+  int attr = 0x07;
+};
+
+// The real merlox run in a tmux terminal of 80 x 25, end to end: keys typed, the screen
+// read as text rows or as cells with their colours, the exit status.
+class MerloxRun {
+ public:
+  explicit MerloxRun(const MerloxStart& start);
+
+  // tmux key names ("Enter", "Escape", "F1", "y").
+  void Press(const std::string& keys) { session_.SendKeys(keys); }
+  bool WaitFor(const std::string& text, double seconds = 10) {
+    return session_.WaitFor(text, seconds);
+  }
+  // Row 1 to 25 as text, trailing blanks cut ("" past the last row).
+  std::string Row(int row);
+  // The 80 cells of a row with their colours (capture-pane -e).
+  std::vector<ScreenCell> Cells(int row);
+  bool WaitForExit(double seconds = 10) { return session_.WaitForExit(seconds); }
+  int ExitStatus() { return session_.ExitStatus(); }
+  TmuxSession& session() { return session_; }
+
+ private:
+  TmuxSession session_;
+};
+
+// The command line that MerloxRun gives the shell (exposed for the helper's own test).
+std::string MerloxCommand(const MerloxStart& start);
+// One line of capture-pane -e output as cells: SGR sequences applied, one cell per glyph.
+std::vector<ScreenCell> ParseCapturedLine(const std::string& line);
+
+}  // namespace merlox::testing
+
+#endif  // MERLOX_TESTING_MERLOX_RUN_H_
