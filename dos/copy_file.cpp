@@ -89,6 +89,8 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     size_t put = 0;
     err = out.Write(buffer.data(), got, &put);
     if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+    // Reads come back short only at the end of the file.
+    if (got < buffer.size()) break;
   }
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
   if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;

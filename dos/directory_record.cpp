@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/local_time.h"
+
 namespace merlox {
 
 namespace {
@@ -16,14 +18,12 @@ constexpr Stamp kEarliest{1980, 1, 1, 0, 0};
 constexpr Stamp kLatest{2099, 12, 31, 23, 59};
 
 Stamp LocalStamp(int64_t sec) {
-  std::time_t t = static_cast<std::time_t>(sec);
-  // The program is single-threaded, so the shared result of localtime is safe here.
-  const std::tm* local = std::localtime(&t);
-  if (local == nullptr) return sec < 0 ? kEarliest : kLatest;
-  int year = local->tm_year + 1900;
+  std::tm local;
+  if (!host::LocalTime(sec, &local)) return sec < 0 ? kEarliest : kLatest;
+  int year = local.tm_year + 1900;
   if (year < 1980) return kEarliest;
   if (year > 2099) return kLatest;
-  return Stamp{year, local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min};
+  return Stamp{year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
 // Two digits of `value` at `at`; a leading zero becomes a space when asked.

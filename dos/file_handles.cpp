@@ -8,7 +8,13 @@
 namespace merlox {
 namespace {
 
+// Handles 0 to 4 stand for the standard devices, so a file's handle is its host
+// descriptor moved past them.
 constexpr int kLastStandardHandle = 4;
+constexpr int kHandleOffset = kLastStandardHandle + 1;
+
+int HandleOf(int fd) { return fd + kHandleOffset; }
+int DescriptorOf(int handle) { return handle - kHandleOffset; }
 
 }  // namespace
 
@@ -19,7 +25,7 @@ void OpenFile(Dos& dos, const std::string& name, int& handle) {
   if (!op.Request(dos.drives->ResolveExisting(name, &path))) return;
   int fd = -1;
   if (!op.Request(host::TranslateErrno(dos.fs->Open(path, O_RDWR, 0, &fd)))) return;
-  handle = fd;
+  handle = HandleOf(fd);
 }
 
 int64_t FileLength(Dos& dos, int handle) {
@@ -27,9 +33,9 @@ int64_t FileLength(Dos& dos, int handle) {
   int64_t here = 0;
   int64_t end = 0;
   int64_t back = 0;
-  if (!op.Request(host::TranslateErrno(dos.fs->Seek(handle, 0, SEEK_CUR, &here))) ||
-      !op.Request(host::TranslateErrno(dos.fs->Seek(handle, 0, SEEK_END, &end))) ||
-      !op.Request(host::TranslateErrno(dos.fs->Seek(handle, here, SEEK_SET, &back)))) {
+  if (!op.Request(host::TranslateErrno(dos.fs->Seek(DescriptorOf(handle), 0, SEEK_CUR, &here))) ||
+      !op.Request(host::TranslateErrno(dos.fs->Seek(DescriptorOf(handle), 0, SEEK_END, &end))) ||
+      !op.Request(host::TranslateErrno(dos.fs->Seek(DescriptorOf(handle), here, SEEK_SET, &back)))) {
     return -1;
   }
   return end;
@@ -42,7 +48,7 @@ void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {
     return;
   }
   size_t got = 0;
-  int err = dos.fs->Read(handle, dest, count, &got);
+  int err = dos.fs->Read(DescriptorOf(handle), dest, count, &got);
   if (!op.Request(host::TranslateErrno(err, host::Access::kRead))) return;
   if (got < count) op.SetErrorFromCondition(host::kCondShortRead);
 }
@@ -53,7 +59,7 @@ void CloseFile(Dos& dos, int handle) {
     op.SetErrorFromCondition(host::kCondBadHandle);
     return;
   }
-  op.Request(host::TranslateErrno(dos.fs->Close(handle)));
+  op.Request(host::TranslateErrno(dos.fs->Close(DescriptorOf(handle))));
 }
 
 bool CompareBytes(const void* a, const void* b, size_t count) {

@@ -420,23 +420,27 @@ DosCode Drives::Space(const std::string& driveText, uint64_t* total, uint64_t* f
   const DriveSetting* setting = Setting(drive);
   if (setting == nullptr) return DosCode::Condition(kCondInvalidDrive);
   FileStat st;
-  int err = fs_->Stat(setting->root, &st);
-  if (err != 0 || st.type != FileStat::Type::kDirectory) {
-    return DosCode::Device(kDevNotReady);
-  }
+  int err = 0;
   if (setting->capacity) {
+    err = fs_->Stat(setting->root, &st);
+    if (err != 0 || st.type != FileStat::Type::kDirectory) return DosCode::Device(kDevNotReady);
     uint64_t used = UsedBytes(setting->root);
     *total = *setting->capacity;
     *free = used >= *total ? 0 : *total - used;
     return DosCode::None();
   }
   // The deepest existing directory of the text: a drive can span several file systems.
+  // When even the drive's own directory is missing, the medium is not there.
   std::string dir = setting->root;
   Parsed parsed;
   if (driveText.size() >= 2 && driveText[1] == ':' &&
       Parse(driveText.back() == '\\' || driveText.back() == ':' ? driveText : driveText + "\\",
             &parsed).ok()) {
     dir = DeepestExisting(drive, parsed.dirParts);
+  }
+  if (dir == setting->root) {
+    err = fs_->Stat(dir, &st);
+    if (err != 0 || st.type != FileStat::Type::kDirectory) return DosCode::Device(kDevNotReady);
   }
   err = fs_->Space(dir, total, free);
   return TranslateErrno(err);

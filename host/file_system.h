@@ -27,8 +27,6 @@ struct DirEntry {
   Type type = Type::kUnknown;
 };
 
-constexpr int kFirstFileDescriptor = 5;
-
 // The host file system as the program uses it: thin calls that return 0 or an errno value
 // (EINTR is retried inside, never returned).
 // Abstract so that tests can inject faults that cannot be produced for real (an I/O error,
@@ -37,8 +35,6 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens a file; the descriptor is never below kFirstFileDescriptor, since handles 0 to
-  // 4 stand for the standard devices and are never closed as files.
   virtual int Open(const std::string& path, int flags, unsigned mode, int* fd) = 0;
   virtual int Close(int fd) = 0;
   // Reads up to `count` bytes; `*done` is what arrived (0 at the end of the file).

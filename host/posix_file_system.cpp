@@ -45,13 +45,6 @@ int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode, int
     result = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
   } while (result < 0 && errno == EINTR);
   if (result < 0) return errno;
-  if (result < kFirstFileDescriptor) {
-    int moved = ::fcntl(result, F_DUPFD_CLOEXEC, kFirstFileDescriptor);
-    int err = moved < 0 ? errno : 0;
-    ::close(result);
-    if (moved < 0) return err;
-    result = moved;
-  }
   *fd = result;
   return 0;
 }
