@@ -36,7 +36,9 @@ class CopyRunner {
 
  private:
   bool ListFiles();
-  void SetUp();
+  // False when the destination's capacity cannot be measured: its error is then left for
+  // the caller and no file is taken.
+  bool SetUp();
   // Takes one file through its steps; false when the transfer failed and the loop ends.
   bool ProcessFile(size_t index);
   void Complete(bool wentThroughEveryFile);
@@ -91,9 +93,8 @@ class CopyRunner {
 
 int64_t CopyRunner::Run() {
   if (!ListFiles()) return 0;
-  SetUp();
-  bool wentThroughEveryFile = true;
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  bool wentThroughEveryFile = SetUp();
+  for (size_t i = 0; wentThroughEveryFile && i < entries_.size(); ++i) {
     fileIndex_ = static_cast<int64_t>(i) + 1;
     if (!ProcessFile(i)) {
       wentThroughEveryFile = false;
@@ -121,7 +122,7 @@ bool CopyRunner::ListFiles() {
   return true;
 }
 
-void CopyRunner::SetUp() {
+bool CopyRunner::SetUp() {
   transferBuffer_.assign(static_cast<size_t>(BufferSize(freeMemory_)), 0);
   filesCopied_ = 0;
   actionWord_ = (options_.moveFiles || options_.quickMove) ? " Moving " : "Copying ";
@@ -130,11 +131,15 @@ void CopyRunner::SetUp() {
   // measured on the file system the directory is on.
   floppy_ = IsFloppyDestination(destinationPath_);
   diskCapacity_ = DiskTotal(dos_, destinationPath_);
+  // A destination that cannot be measured (a drive that is not mapped or not ready)
+  // would take no file at all, every one "larger than the disk": the run reports why.
+  const bool measured = !dos_.error->ErrorFlag();
   estimatedDisks_ = EstimateDisks(totalBytes_, diskCapacity_, floppy_);
   diskNumber_ = 1;
   bytesUsed_ = 0;
   panel_.DrawDiskPanel();
   Flush();
+  return measured;
 }
 
 bool CopyRunner::ProcessFile(size_t index) {

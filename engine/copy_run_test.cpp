@@ -196,6 +196,17 @@ TEST_F(CopyRunTest, FailedTransferEndsTheLoopAfterCompletion) {
   EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
 }
 
+TEST_F(CopyRunTest, UnmeasurableDestinationIsReportedNotSkippedThrough) {
+  WriteFile(src_.Path("one"), "1");
+  WriteFile(src_.Path("two"), "22");
+  // Drive Q is not mapped: its capacity cannot be measured, so no file may be taken as
+  // "too large" and the run must not end as if it had gone well.
+  EXPECT_EQ(Run("Q:\\OUT"), 0);
+  EXPECT_EQ(ErrorNumber(), 77);  // Invalid drive spec
+  EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+  EXPECT_EQ(Text(11, 42, 25), std::string(25, ' ')) << "no file reached the space tests";
+}
+
 TEST_F(CopyRunTest, TooSmallBufferFailsTheFirstTransfer) {
   context_.freeMemory = 1123;  // a buffer of 0 bytes
   WriteFile(src_.Path("a.txt"), "a");
