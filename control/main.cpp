@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
     // The normal end: the final grid stays in the user's screen, the cursor below it.
     terminal->Restore(true);
   } catch (const EndOfRun&) {
-    // Every early end: whatever it opened was closed while unwinding to here.
-    terminal->Restore(false);
+    // Every early end: whatever it opened was closed while unwinding to here. The screen
+    // stays as the end left it: a copy run's panel shows how far the run got.
+    terminal->Restore(true);
   }
   return 0;
 }

@@ -267,13 +267,22 @@ TEST_F(CopyRunEndToEndTest, HiddenFileIsSkippedButCountedInTotalFiles) {
 
 TEST_F(CopyRunEndToEndTest, SourceMatchingNothingShowsFileNotFoundAndNoPanel) {
   WriteFile(src_.Path("a.txt"), "a");
-  auto tmux = Start({DosPath(src_.path()) + "\\*.XYZ", DosPath(dst_.path())});
-  ASSERT_TRUE(tmux->WaitFor("File not found")) << tmux->Capture();
-  EXPECT_EQ(tmux->Capture().find("Tandro"), std::string::npos);
-  tmux->SendKeys("Enter");
-  ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
-  EXPECT_EQ(tmux->ExitStatus(), 0);
+  // A line of the shell's own, which must be on the user's screen again afterwards.
+  TmuxSession tmux("printf 'SHELL-LINE\\n'; env -u NO_COLOR -u MX " +
+                       ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox") + " " +
+                       ShellQuote(DosPath(src_.path()) + "\\*.XYZ") + " " +
+                       ShellQuote(DosPath(dst_.path())),
+                   work_.path());
+  ASSERT_TRUE(tmux.WaitFor("File not found")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("Tandro"), std::string::npos);
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.ExitStatus(), 0);
   EXPECT_EQ(ListDir(dst_.path()), "");
+  const std::vector<std::string> lines = tmux.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "SHELL-LINE") << "the blank screen was not printed over the shell's";
+  EXPECT_EQ(lines[1].find("File not found"), std::string::npos);
 }
 
 TEST_F(CopyRunEndToEndTest, ThirdOfFiveFailingEndsTheLoopAndShowsTheErrorAfterCompletion) {
@@ -347,6 +356,11 @@ TEST_F(DiskSpanningTest, EscEndsTheRunAtOnce) {
   EXPECT_FALSE(Exists(dst_.Path(order_[2])));
   const std::string screen = tmux->Capture();
   EXPECT_EQ(screen.find("COMPLETED"), std::string::npos) << screen;
+  // The panel stays where the run stopped, its last state word with it.
+  const Panel panel(tmux->Capture(true));
+  ASSERT_TRUE(panel.found()) << screen;
+  EXPECT_EQ(panel.Text(8, 57, 12), "{ Checking }");
+  EXPECT_EQ(panel.Attrs(8, 57, 12), Same(kBlinking, 12));
 }
 
 TEST_F(DiskSpanningTest, DiskStillTooFullBringsTheBoxBack) {

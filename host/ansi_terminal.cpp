@@ -335,7 +335,9 @@ void AnsiTerminal::Restore(bool keepGrid) {
   if (visible_) {
     Flush(true);
     std::string out = kLeaveScreen;
-    if (keepGrid) ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, style_, out);
+    if (keepGrid && !GridBlank()) {
+      ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, style_, out);
+    }
     WriteAll(out);
   }
   restored_ = true;
@@ -345,6 +347,13 @@ void AnsiTerminal::Restore(bool keepGrid) {
     emergency.modeFd = -1;
   }
   emergency.outFd = -1;
+}
+
+bool AnsiTerminal::GridBlank() const {
+  for (const Cell& cell : grid_) {
+    if ((cell.ch != ' ' && cell.ch != 0) || (cell.attr & 0x70) != 0) return false;
+  }
+  return true;
 }
 
 std::unique_ptr<Terminal> OpenTerminal() {

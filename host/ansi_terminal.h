@@ -50,6 +50,8 @@ class AnsiTerminal : public Terminal {
   void Restore(bool keepGrid) override;
 
  private:
+  // True when every cell is a space (or NUL) on black: nothing worth keeping.
+  bool GridBlank() const;
   void ReadInput(int timeoutMs);
   void TakeResize();
   void WriteAll(const std::string& bytes);

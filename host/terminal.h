@@ -52,7 +52,8 @@ class Terminal {
   virtual void Report(const std::string& text) = 0;
 
   // Ends the display and puts the terminal back as it was. With `keepGrid` the final
-  // grid is printed into the normal screen and the cursor shown on the line below it.
+  // grid is printed into the normal screen and the cursor shown on the line below it,
+  // unless the grid is blank (spaces on black): then the user's screen is left as it was.
   virtual void Restore(bool keepGrid) = 0;
 };
 
