@@ -12,6 +12,7 @@
 #include "dos/file_queries.h"
 #include "host/cp437.h"
 #include "testing/dos_fixture.h"
+#include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
@@ -267,22 +268,23 @@ TEST_F(CopyRunEndToEndTest, HiddenFileIsSkippedButCountedInTotalFiles) {
 
 TEST_F(CopyRunEndToEndTest, SourceMatchingNothingShowsFileNotFoundAndNoPanel) {
   WriteFile(src_.Path("a.txt"), "a");
-  // A line of the shell's own, which must be on the user's screen again afterwards.
-  TmuxSession tmux("printf 'SHELL-LINE\\n'; env -u NO_COLOR -u MX " +
-                       ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox") + " " +
-                       ShellQuote(DosPath(src_.path()) + "\\*.XYZ") + " " +
-                       ShellQuote(DosPath(dst_.path())),
-                   work_.path());
-  ASSERT_TRUE(tmux.WaitFor("File not found")) << tmux.Capture();
-  EXPECT_EQ(tmux.Capture().find("Tandro"), std::string::npos);
-  tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
-  EXPECT_EQ(tmux.ExitStatus(), 0);
+  testing::MerloxStart start;
+  start.args = {DosPath(src_.path()) + "\\*.XYZ", DosPath(dst_.path())};
+  start.workingDir = work_.path();
+  // A line of the shell's own before the program, and one after it while the terminal
+  // is still shown as the program left it.
+  start.before = "printf 'SHELL-LINE\\n'";
+  start.after = "printf 'AFTER-LINE\\n'; sleep 5";
+  testing::MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor("File not found")) << run.session().Capture();
+  EXPECT_EQ(run.session().Capture().find("Tandro"), std::string::npos);
+  run.Press("Enter");
+  ASSERT_TRUE(run.WaitFor("AFTER-LINE")) << run.session().Capture();
   EXPECT_EQ(ListDir(dst_.path()), "");
-  const std::vector<std::string> lines = tmux.Lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "SHELL-LINE") << "the blank screen was not printed over the shell's";
-  EXPECT_EQ(lines[1].find("File not found"), std::string::npos);
+  // The blank screen is not printed into the user's screen: the shell's lines follow
+  // each other.
+  EXPECT_EQ(run.Row(1), "SHELL-LINE") << run.session().Capture();
+  EXPECT_EQ(run.Row(2), "AFTER-LINE") << run.session().Capture();
 }
 
 TEST_F(CopyRunEndToEndTest, ThirdOfFiveFailingEndsTheLoopAndShowsTheErrorAfterCompletion) {

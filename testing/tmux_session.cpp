@@ -52,18 +52,27 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
   // records it in a file of its own.
   statusFile_ = "/tmp/" + socket_ + ".status";
   ::unlink(statusFile_.c_str());
-  Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+  // The options are in force before the program starts: the window is its full size from
+  // the first byte (a late resize can lose the normal screen kept behind the alternate
+  // one), and the pane stays after the program ends, however quickly that is.
+  configFile_ = "/tmp/" + socket_ + ".conf";
+  {
+    std::ofstream config(configFile_);
+    config << "set-option -g status off\n"
+              "set-option -g remain-on-exit on\n"
+              "set-option -g default-terminal xterm-256color\n";
+  }
+  Tmux("-f " + configFile_ + " new-session -d -s t -x " + std::to_string(cols) + " -y " +
        std::to_string(rows) + " -c " + ShellQuote(workingDir) + " " +
-       ShellQuote(command + "\n echo $? > " + statusFile_) +
-       " \\; set-option -g status off \\; set-option -g"
-       " remain-on-exit on \\; set-option -g default-terminal xterm-256color");
-  // The window may have been created before the status line went off.
-  Tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+       // The pause lets tmux read the program's last output before the pane dies: a dead
+       // pane drops what it had not read yet.
+       ShellQuote(command + "\n echo $? > " + statusFile_ + "; sleep 0.5"));
 }
 
 TmuxSession::~TmuxSession() {
   Tmux("kill-server");
   ::unlink(statusFile_.c_str());
+  ::unlink(configFile_.c_str());
 }
 
 std::string TmuxSession::Tmux(const std::string& args) {
@@ -107,7 +116,7 @@ bool TmuxSession::WaitFor(const std::string& text, double seconds) {
 bool TmuxSession::WaitForExit(double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (ExitStatus() >= 0) return true;
+    if (ExitStatus() >= 0 && Query("#{pane_dead}") == "1") return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

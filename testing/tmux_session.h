@@ -46,6 +46,7 @@ class TmuxSession {
 
   std::string socket_;
   std::string statusFile_;
+  std::string configFile_;
 };
 
 // Quotes a text for the shell.
