@@ -22,7 +22,7 @@ int AttributeOf(const std::string& name, const FileStat& st) {
   return attribute;
 }
 
-// Hands every regular file (or link to one) that the specification matches to
+// Hands every regular file (or link to one) that the file specification matches to
 // `visit(hostName, stat)`, in directory order, until `visit` returns false. Returns the
 // failure of reaching the directory; no match is no failure.
 template <typename Visit>

@@ -20,7 +20,7 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 // resolves to (its exact case first, else the first entry equal to it without regard to
 // case), so the search agrees with what opening that name finds.
 //
-// True when at least one regular file (or link to one) matches the specification.
+// True when at least one regular file (or link to one) matches the file specification.
 // Errors: 64 for an empty or over-long specification, 76 when a directory of it is
 // missing, 77 for an unmapped drive. No match in an existing directory: false, no error.
 bool FileExists(Dos& dos, const std::string& spec);
