@@ -46,6 +46,8 @@ class FileSystem {
   virtual int FileStatOf(int fd, FileStat* stat) = 0;
   virtual int ReadDir(const std::string& path, std::vector<DirEntry>* entries) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Renames only when nothing of the new name exists (EEXIST otherwise).
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // Sets the modification time (and the access time to the same) of an open file.
   virtual int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) = 0;
@@ -70,6 +72,7 @@ class PosixFileSystem : public FileSystem {
   int FileStatOf(int fd, FileStat* stat) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "host/file_system.h"
 
@@ -127,6 +128,14 @@ int PosixFileSystem::ReadDir(const std::string& path, std::vector<DirEntry>* ent
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a hard link cannot replace either.
+  if (::link(from.c_str(), to.c_str()) < 0) return errno;
+  return ::unlink(from.c_str()) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Unlink(const std::string& path) {

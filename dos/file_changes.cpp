@@ -1,0 +1,90 @@
+#include "dos/file_changes.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace merlox {
+namespace {
+
+constexpr unsigned kOwnerWrite = 0200;
+
+// The existing file a name stands for: its directory, its host name and its host path.
+bool Existing(Dos& dos, DosOperation& op, const std::string& name,
+              host::Drives::Location* where, std::string* entry, host::FileStat* stat) {
+  if (!op.Request(dos.drives->ResolveParent(name, where))) return false;
+  if (!op.Request(dos.drives->FindEntry(where->dir, where->name, entry, stat))) return false;
+  if (stat->type != host::FileStat::Type::kRegular) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
+  DosOperation op(*dos.error);
+  host::Drives::Location source;
+  std::string entry;
+  host::FileStat stat;
+  if (!Existing(dos, op, from, &source, &entry, &stat)) return;
+  host::Drives::Location target;
+  if (!op.Request(dos.drives->ResolveParent(to, &target))) return;
+  if (target.name.empty()) {
+    op.SetErrorFromCondition(host::kCondBadName);
+    return;
+  }
+  if (target.drive != source.drive) {
+    op.SetErrorFromCondition(17);  // not the same device
+    return;
+  }
+  std::string taken;
+  if (dos.drives->FindEntry(target.dir, target.name, &taken).ok()) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return;
+  }
+  int err = dos.fs->RenameNoReplace(source.HostPath(entry), target.HostPath(target.name));
+  if (err == EEXIST) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return;
+  }
+  if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+  dos.drives->NoteRemoved(source.dir, entry);
+  dos.drives->NoteCreated(target.dir, target.name);
+}
+
+void DeleteFile(Dos& dos, const std::string& name) {
+  DosOperation op(*dos.error);
+  host::Drives::Location where;
+  std::string entry;
+  host::FileStat stat;
+  if (!Existing(dos, op, name, &where, &entry, &stat)) return;
+  if ((stat.mode & kOwnerWrite) == 0) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return;
+  }
+  if (!op.Request(host::TranslateErrno(dos.fs->Unlink(where.HostPath(entry)),
+                                       host::Access::kWrite))) {
+    return;
+  }
+  dos.drives->NoteRemoved(where.dir, entry);
+}
+
+void FlushFile(Dos& dos, const std::string& name) {
+  DosOperation op(*dos.error);
+  host::Drives::Location where;
+  std::string entry;
+  host::FileStat stat;
+  if (!Existing(dos, op, name, &where, &entry, &stat)) return;
+  int fd = -1;
+  if (!op.Request(host::TranslateErrno(dos.fs->Open(where.HostPath(entry), O_RDONLY, 0, &fd)))) {
+    return;
+  }
+  int err = dos.fs->SyncData(fd);
+  dos.fs->Close(fd);
+  if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+  op.Request(host::TranslateErrno(dos.fs->SyncDirectory(where.dir), host::Access::kWrite));
+}
+
+}  // namespace merlox

@@ -1,0 +1,91 @@
+#include "dos/file_changes.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dos/file_queries.h"
+#include "testing/dos_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+struct FileChangesTest : ::testing::Test {
+  testing::TempDir dir;
+  testing::DosWorld world;
+  std::string D(const std::string& relative) { return DosPath(dir.Path(relative)); }
+  int Error() { return world.error.ErrorNumber(); }
+};
+
+TEST_F(FileChangesTest, RenameKeepsContentAndTheListingKnowsIt) {
+  WriteFile(dir.Path("Data.Dbf"), "records");
+  EXPECT_FALSE(FileExists(world.dos, D("DATA.SAV")));
+  RenameFile(world.dos, D("DATA.DBF"), D("DATA.SAV"));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(ListDir(dir.path()), "DATA.SAV");
+  EXPECT_EQ(ReadFile(dir.Path("DATA.SAV")), "records");
+  EXPECT_TRUE(FileExists(world.dos, D("data.sav")));
+  EXPECT_FALSE(FileExists(world.dos, D("DATA.DBF")));
+}
+
+TEST_F(FileChangesTest, RenameRefusals) {
+  WriteFile(dir.Path("a"), "a");
+  WriteFile(dir.Path("B"), "b");
+  testing::MakeDir(dir.Path("sub"));
+  struct Case {
+    std::string from, to;
+    int error;
+  };
+  const Case cases[] = {
+      {D("a"), D("b"), 75},           // a file of the new name exists (in another case)
+      {D("missing"), D("x"), 53},     {D("nodir\\a"), D("x"), 76},
+      {D("a"), D("nodir\\x"), 76},    {D("sub"), D("x"), 75},
+      {D("a"), "Q:\\X", 77},          {"", D("x"), 64},
+  };
+  for (const Case& c : cases) {
+    RenameFile(world.dos, c.from, c.to);
+    EXPECT_EQ(Error(), c.error) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(ListDir(dir.path()), "B a sub");
+  EXPECT_EQ(ReadFile(dir.Path("B")), "b");
+}
+
+TEST_F(FileChangesTest, DeleteAndItsRefusals) {
+  WriteFile(dir.Path("gone.txt"), "x");
+  WriteFile(dir.Path("kept.txt"), "y");
+  ::chmod(dir.Path("kept.txt").c_str(), 0444);
+  testing::MakeDir(dir.Path("sub"));
+  DeleteFile(world.dos, D("GONE.TXT"));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_FALSE(FileExists(world.dos, D("gone.txt")));
+  struct Case {
+    std::string name;
+    int error;
+  };
+  const Case cases[] = {{D("kept.txt"), 75}, {D("sub"), 75}, {D("missing"), 53},
+                        {D("nodir\\x"), 76}, {"", 64}};
+  for (const Case& c : cases) {
+    DeleteFile(world.dos, c.name);
+    EXPECT_EQ(Error(), c.error) << c.name;
+  }
+  EXPECT_EQ(ListDir(dir.path()), "kept.txt sub");
+}
+
+TEST_F(FileChangesTest, FlushFile) {
+  WriteFile(dir.Path("copy"), "data");
+  FlushFile(world.dos, D("COPY"));
+  EXPECT_EQ(Error(), 0);
+  FlushFile(world.dos, D("missing"));
+  EXPECT_EQ(Error(), 53);
+}
+
+}  // namespace
+}  // namespace merlox
