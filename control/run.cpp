@@ -12,6 +12,8 @@
 #include "engine/copy_run.h"
 #include "dos/file_queries.h"
 #include "dos/strings.h"
+#include "host/local_time.h"
+#include "host/printer.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 
@@ -107,18 +109,22 @@ void Run(Console& console, Dos& dos, const RunInput& input) {
   }
   argList = {};
 
-  // OpenCopyLog goes here (the log file and the printer by the options, with the run's
-  // abort flag) once the copy log's writers land; until then the log records nothing.
-  CopyLog log;
+  // The log file and the printer, as the options ask. The log owns the open log file, so
+  // it is closed on every way out of the run, EndRun's unwinding included.
+  host::HostPrinters printers(host::PrinterPathsFromEnvironment());
+  CopyLog log(dialogs, dos, printers);
+  bool abortFlag = false;
+  log.OpenCopyLog(commandText, host::NowSeconds(), abortFlag);
   CopyContext context{&dos, &dialogs, &log};
   RunCopy(context, paths.sourceSpec, paths.destinationPath);
   if (dos.error->ErrorFlag()) {
     // Reported; the shutdown goes on.
-    bool abortFlag = false;
+    abortFlag = false;
     MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag);
   }
-  // CloseCopyLog goes here (the printer's closing form feed); the log file closes with
-  // its owner when this scope ends, on every way out.
+  // The printer's closing form feed; its outcome does not matter, the run ends next. The
+  // log file closes with its owner when this scope ends.
+  log.CloseCopyLog(abortFlag);
 
   console.terminal->SetCursor(true, machine.screenRows, 1);
 }

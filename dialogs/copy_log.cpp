@@ -1,26 +1,221 @@
 #include "dialogs/copy_log.h"
 
+#include <cstdio>
+#include <ctime>
+
+#include "dialogs/end_run.h"
+#include "dialogs/printer_output.h"
+#include "dos/error_state.h"
+#include "dos/file_changes.h"
+#include "dos/file_queries.h"
+#include "dos/printer_port.h"
+#include "host/ansi_terminal.h"
+#include "host/local_time.h"
+
 namespace merlox {
 
-// Until the log file and printer writers are in place, every event is written nowhere
-// and no printer output can be abandoned.
+enum class CopyLog::Line {
+  kSkipSameOrNewer,
+  kSkipTooLarge,
+  kAbortTooLarge,
+  kAbortDiskFull,
+  kExistsPrefix,
+  kExistsNoBackup,
+  kVerifyPassed,
+  kVerifyFailed,
+  kProcessAborted,
+};
 
-bool CopyLog::LogFileStart(const std::string&, const std::string&, const std::string&) {
+namespace {
+
+const char kCrLf[] = "\r\n";
+// The file indents an event line by 14 spaces, the printer by 15.
+const std::string kFileIndent(14, ' ');
+const std::string kPrinterIndent(15, ' ');
+const std::string kFileStartIndent(10, ' ');
+
+// The indented one-line events, in the order of CopyLog::Line. The file form ends its
+// line except where it is left open; the printer form has its own line-end flag (off for
+// the skip lines, which the next file's " " + CR LF ends, and for the last text of a run).
+const struct {
+  const char* text;
+  bool fileLineEnd;
+  bool printerLineEnd;
+} kLines[] = {
+    {"File skipped, existing destination file is same/newer", true, false},
+    {kSkipTooLargeText, true, false},
+    {"Copy aborted, file size greater than available space", true, false},
+    {"Copy aborted, disk full", true, false},
+    {"File already exists - ", false, false},
+    {"File already exists - .SAV file NOT created", true, true},
+    {"Verification passed.", true, true},
+    {"Verification failed!", true, true},
+    {"Copy process aborted", true, true},
+};
+
+// A piece of text that came from outside (a file name, the command text).
+std::string Outside(const std::string& text) { return host::CaretNotation(text); }
+
+std::tm LocalOrZero(int64_t seconds) {
+  std::tm tm{};
+  if (!host::LocalTime(seconds, &tm)) tm = std::tm{};
+  return tm;
+}
+
+}  // namespace
+
+std::string LogDate(int64_t seconds) {
+  const std::tm tm = LocalOrZero(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_year + 1900);
+  return text;
+}
+
+std::string LogTime(int64_t seconds) {
+  const std::tm tm = LocalOrZero(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+CopyLog::CopyLog(Dialogs& dialogs, Dos& dos, host::Printers& printers)
+    : dialogs_(&dialogs), dos_(&dos), printers_(&printers) {}
+
+void CopyLog::FileFailed(int errorNumber) {
+  file_.reset();
+  bool abortFlag = false;
+  MessageBox(*dialogs_, ErrorText(errorNumber) + " - " + Outside(dialogs_->options->logFileName),
+             abortFlag);
+  EndRun();
+}
+
+void CopyLog::OpenFile() {
+  const std::string& name = dialogs_->options->logFileName;
+  // The log's own requests report into an error state of their own: the run's holds what
+  // the copy run left for the user.
+  ErrorState state;
+  DosOperation operation(state);
+  host::Drives& drives = *dos_->drives;
+  host::Drives::Location where;
+  if (!operation.Request(drives.ResolveParent(name, &where))) FileFailed(state.ErrorNumber());
+  if (where.name.empty()) {
+    operation.SetErrorFromCondition(host::kCondBadName);
+    FileFailed(state.ErrorNumber());
+  }
+  std::string entry;
+  const bool existed = drives.FindEntry(where.dir, where.name, &entry).ok();
+  if (!existed) entry = where.name;
+  file_ = std::make_unique<host::AppendFile>(*dos_->fs);
+  const int err = file_->Open(where.HostPath(entry));
+  if (!operation.Request(host::TranslateErrno(err, host::Access::kWrite))) {
+    FileFailed(state.ErrorNumber());
+  }
+  if (!existed) drives.NoteCreated(where.dir, entry);
+}
+
+void CopyLog::WriteFile(const std::string& bytes) {
+  if (!file_ || !file_->isOpen()) return;
+  const int err = file_->Append(bytes);
+  if (err == 0) return;
+  ErrorState state;
+  DosOperation operation(state);
+  operation.Request(host::TranslateErrno(err, host::Access::kWrite));
+  FileFailed(state.ErrorNumber());
+}
+
+bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
+                    bool printerLineEnd) {
+  if (logging()) WriteFile(fileText);
+  if (!printing()) return false;
+  bool abortFlag = false;
+  PrintWithRetry(*dialogs_, *printers_, printerText, abortFlag, printerLineEnd);
+  return abortFlag;
+}
+
+void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bool& abortFlag) {
+  if (dialogs_ == nullptr) return;
+  const OptionSettings& options = *dialogs_->options;
+  const std::string rule(80, '\xC4');
+  std::string title = kCopyLogTitle;
+  title.resize(61, ' ');
+  title += LogDate(nowSeconds) + " " + LogTime(nowSeconds);
+  const std::string command = Outside(commandText);
+
+  if (options.logEnabled) {
+    if (options.newLog && FileExists(*dos_, options.logFileName)) {
+      DeleteFile(*dos_, options.logFileName);
+      if (dos_->error->ErrorFlag()) FileFailed(dos_->error->ErrorNumber());
+    }
+    OpenFile();
+    WriteFile(rule + kCrLf + title + kCrLf + rule + kCrLf + "    Command Line - " + command +
+              kCrLf);
+  }
+  if (!options.printerLog) return;
+
+  const std::string device = "LPT" + std::to_string(options.printerNumber) + ":";
+  while (!PrinterReady(*printers_, options.printerNumber)) {
+    abortFlag = true;
+    MessageBox(*dialogs_, "Printer " + device + " not ready - Please check", abortFlag);
+    if (abortFlag) EndRun();
+  }
+  PrintWithRetry(*dialogs_, *printers_,
+                 "\r" + rule + kCrLf + title + kCrLf + rule + kCrLf +
+                     "     Command Line - MERLOX " + command,
+                 abortFlag, true);
+  if (abortFlag) EndRun();
+}
+
+void CopyLog::CloseCopyLog(bool& abortFlag) {
+  if (!printing()) return;
+  PrintWithRetry(*dialogs_, *printers_, "\f", abortFlag, true);
+}
+
+bool CopyLog::WriteLine(Line line) {
+  const auto& entry = kLines[static_cast<int>(line)];
+  return Write(kFileIndent + entry.text + (entry.fileLineEnd ? kCrLf : ""),
+               kPrinterIndent + entry.text, entry.printerLineEnd);
+}
+
+bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sourcePath,
+                           const std::string& destinationPath) {
+  const std::string line =
+      kFileStartIndent + actionWord + Outside(sourcePath) + " to " + Outside(destinationPath);
+  return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
+}
+
+bool CopyLog::LogSkipAttribute(const std::string& attrText) {
+  const std::string text = "File skipped due to file attribute - " + attrText;
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
+}
+
+bool CopyLog::LogSkipSameOrNewer() { return WriteLine(Line::kSkipSameOrNewer); }
+bool CopyLog::LogSkipTooLarge() { return WriteLine(Line::kSkipTooLarge); }
+bool CopyLog::LogAbortTooLarge() { return WriteLine(Line::kAbortTooLarge); }
+bool CopyLog::LogAbortDiskFull() { return WriteLine(Line::kAbortDiskFull); }
+bool CopyLog::LogExistsPrefix() { return WriteLine(Line::kExistsPrefix); }
+bool CopyLog::LogExistsNoBackup() { return WriteLine(Line::kExistsNoBackup); }
+bool CopyLog::LogVerifyPassed() { return WriteLine(Line::kVerifyPassed); }
+bool CopyLog::LogVerifyFailed() { return WriteLine(Line::kVerifyFailed); }
+bool CopyLog::LogProcessAborted() { return WriteLine(Line::kProcessAborted); }
+
+bool CopyLog::LogBackupCreated() {
+  return Write(std::string(".SAV file created") + kCrLf, ".SAV file created", true);
+}
+
+bool CopyLog::LogSourceDeleted(const std::string& path) {
+  const std::string text = Outside(path) + " has been deleted!";
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
+}
+
+bool CopyLog::LogPrinterAbort() {
+  if (logging()) WriteFile(kFileStartIndent + "Printer offline - copy aborted by user" + kCrLf);
   return false;
 }
-bool CopyLog::LogSkipAttribute(const std::string&) { return false; }
-bool CopyLog::LogSkipSameOrNewer() { return false; }
-bool CopyLog::LogSkipTooLarge() { return false; }
-bool CopyLog::LogAbortTooLarge() { return false; }
-bool CopyLog::LogAbortDiskFull() { return false; }
-bool CopyLog::LogExistsPrefix() { return false; }
-bool CopyLog::LogBackupCreated() { return false; }
-bool CopyLog::LogExistsNoBackup() { return false; }
-bool CopyLog::LogVerifyPassed() { return false; }
-bool CopyLog::LogVerifyFailed() { return false; }
-bool CopyLog::LogProcessAborted() { return false; }
-bool CopyLog::LogSourceDeleted(const std::string&) { return false; }
-bool CopyLog::LogPrinterAbort() { return false; }
-bool CopyLog::LogSummary(int64_t) { return false; }
+
+bool CopyLog::LogSummary(int64_t filesCopied) {
+  const std::string total = "A total of " + std::to_string(filesCopied) + " files were copied";
+  return Write(kCrLf + total + kCrLf + kCrLf, kCrLf + total, true);
+}
 
 }  // namespace merlox

@@ -2,22 +2,59 @@
 #define MERLOX_DIALOGS_COPY_LOG_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "dialogs/windows.h"
+#include "dos/dos.h"
+#include "host/log_file.h"
+#include "host/printer.h"
 
 namespace merlox {
 
-// The copy run's record for the user: the per-file events and the closing total, each
-// written to the log file and to the printer as the option settings ask.
+// The product title at the head of every log.
+constexpr char kCopyLogTitle[] = "Tandro 2.02 Copy Log";
+// The skip line of a file larger than the whole destination disk.
+constexpr char kSkipTooLargeText[] = "File skipped, file size greater than total disk space";
+
+// The run's record for the user: a header, the per-file events and the closing total,
+// written to the log file (logEnabled: logFileName, appended to, CR LF line ends) and
+// to the printer (printerLog: port printerNumber, through PrintWithRetry), the file
+// first. File names and the command text come from outside: their control bytes are
+// written in caret notation ("^" + the byte XOR 40h); the log's own line ends, rules and
+// form feed are not touched.
 //
 // Every event returns true when the user abandoned its printer output (Esc at "Printer
 // not ready - Please check", or stopOnError); the copy run then ends the run as the event
-// requires. It never ends the run itself.
+// requires. The events never end the run for the printer.
 //
-// The events do not write anything yet: the writers of the log file and of the printer
-// take their place behind this interface, which the copy run already calls at every
-// point where an event belongs.
+// The log file's own failures (it cannot be deleted, opened or written) end the run: the
+// message box shows ErrorText + " - " + logFileName, then EndRun. The run's error state
+// is left as it was by every event.
 class CopyLog {
  public:
+  // A log that writes nowhere: both destinations off.
+  CopyLog() = default;
+  // A log over the run's dialogs (console, colours and the option settings, which choose
+  // the destinations), its DOS services and its printers. Nothing is opened until
+  // OpenCopyLog.
+  CopyLog(Dialogs& dialogs, Dos& dos, host::Printers& printers);
+  CopyLog(const CopyLog&) = delete;
+  CopyLog& operator=(const CopyLog&) = delete;
+  // Closes the log file when it is open: on the normal end and while an early end unwinds.
+  ~CopyLog() = default;
+
+  // Opens the outputs and writes the header. With logEnabled: an existing log file is
+  // deleted first when newLog; the file is opened for appending (created when missing)
+  // and gets the header with the date and time of `nowSeconds` (local time). With
+  // printerLog: waits for the printer, "Printer LPTn: not ready - Please check" with Esc
+  // offered (`abortFlag` set first) as often as it is not ready, then prints the header.
+  // Ends the run (EndRun) when the user gives up on the printer or the file fails.
+  void OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bool& abortFlag);
+  // With printerLog: a form feed and CR LF to the printer; `abortFlag` has the outcome,
+  // which nobody looks at. The log file stays open until the log goes.
+  void CloseCopyLog(bool& abortFlag);
+
   // " " line, then 10 spaces + actionWord + sourcePath + " to " + destinationPath.
   bool LogFileStart(const std::string& actionWord, const std::string& sourcePath,
                     const std::string& destinationPath);
@@ -25,7 +62,7 @@ class CopyLog {
   bool LogSkipAttribute(const std::string& attrText);
   // "File skipped, existing destination file is same/newer".
   bool LogSkipSameOrNewer();
-  // The skip line of a file larger than the whole destination disk.
+  // The skip line of a file larger than the whole destination disk (kSkipTooLargeText).
   bool LogSkipTooLarge();
   // "Copy aborted, file size greater than available space".
   bool LogAbortTooLarge();
@@ -45,11 +82,34 @@ class CopyLog {
   bool LogProcessAborted();
   // path + " has been deleted!".
   bool LogSourceDeleted(const std::string& path);
-  // "Printer offline - copy aborted by user", to the log file only.
+  // "Printer offline - copy aborted by user", to the log file only. Returns false.
   bool LogPrinterAbort();
   // "A total of" + " " + filesCopied + " files were copied", between empty lines.
   bool LogSummary(int64_t filesCopied);
+
+ private:
+  // The fixed-text events that are one indented line.
+  enum class Line;
+  bool WriteLine(Line line);
+  // Writes the file form (when logEnabled) and then the printer form (when printerLog,
+  // with its line end); true when the printer output was abandoned.
+  bool Write(const std::string& fileText, const std::string& printerText, bool printerLineEnd);
+  void WriteFile(const std::string& bytes);
+  // The general error report of the log file, then the end of the run.
+  [[noreturn]] void FileFailed(int errorNumber);
+  void OpenFile();
+  bool logging() const { return dialogs_ != nullptr && dialogs_->options->logEnabled; }
+  bool printing() const { return dialogs_ != nullptr && dialogs_->options->printerLog; }
+
+  Dialogs* dialogs_ = nullptr;
+  Dos* dos_ = nullptr;
+  host::Printers* printers_ = nullptr;
+  std::unique_ptr<host::AppendFile> file_;
 };
+
+// The header's date "mm-dd-yyyy" and time "hh:mm:ss" (24-hour) of a moment, local time.
+std::string LogDate(int64_t seconds);
+std::string LogTime(int64_t seconds);
 
 }  // namespace merlox
 

@@ -14,4 +14,6 @@ bool LocalTime(int64_t seconds, std::tm* out) {
   return ::localtime_r(&t, out) != nullptr;
 }
 
+int64_t NowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+
 }  // namespace merlox::host

@@ -10,6 +10,9 @@ namespace merlox::host {
 // expressed. The time zone is read once per run, not for every time stamp.
 bool LocalTime(int64_t seconds, std::tm* out);
 
+// The current moment of the system clock, in seconds since the epoch.
+int64_t NowSeconds();
+
 }  // namespace merlox::host
 
 #endif  // MERLOX_HOST_LOCAL_TIME_H_

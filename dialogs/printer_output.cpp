@@ -1,0 +1,24 @@
+#include "dialogs/printer_output.h"
+
+#include "dos/printer_port.h"
+
+namespace merlox {
+
+void PrintWithRetry(Dialogs& dialogs, host::Printers& printers, const std::string& text,
+                    bool& abortFlag, bool lineEnd) {
+  abortFlag = false;
+  const std::string whole = lineEnd ? text + "\r\n" : text;
+  const int port = dialogs.options->printerNumber;
+  size_t delivered = 0;
+  for (;;) {
+    int sent = -1;
+    PrinterSend(printers, port, whole.substr(delivered), sent);
+    if (sent < 0) return;
+    delivered += static_cast<size_t>(sent);
+    abortFlag = true;
+    MessageBox(dialogs, kPrinterNotReady, abortFlag);
+    if (abortFlag) return;
+  }
+}
+
+}  // namespace merlox
