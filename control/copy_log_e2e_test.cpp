@@ -1,0 +1,105 @@
+// The copy log end to end: the merlox program in a real terminal (tmux), its log file in
+// the current directory and its printer output read from a FIFO.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::MerloxRun;
+using testing::MerloxStart;
+
+const std::string kRule(80, '\xC4');
+
+std::string Drain(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  return out;
+}
+
+// The header's date and time (columns 62 to 80 of the title line, at `offset`) checked
+// for their form and replaced by a mark, so the rest can be compared byte for byte.
+std::string MaskStamp(std::string text, size_t offset) {
+  const std::string stamp = text.substr(offset + 61, 19);
+  EXPECT_TRUE(std::regex_match(stamp, std::regex(R"([01]\d-[0-3]\d-20\d\d [0-2]\d:[0-5]\d:[0-5]\d)")))
+      << stamp;
+  return text.replace(offset + 61, 19, "<stamp>");
+}
+
+TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("src"));
+  testing::MakeDir(dir.Path("out"));
+  testing::WriteFile(dir.Path("src/one.txt"), "one");
+  const std::string fifo = dir.Path("lpt1");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+
+  MerloxStart start;
+  start.args = {"src\\*.*", "out", "/L", "/P1"};
+  start.env = {{"MERLOX_LPT1", fifo}};
+  start.workingDir = dir.path();
+  MerloxRun run(start);
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 0);
+  const std::string printed = Drain(reader);
+  ::close(reader);
+
+  std::string dosDir = "C:" + dir.path();
+  for (char& c : dosDir) c = c == '/' ? '\\' : c;
+  const std::string title = "Tandro 2.02 Copy Log" + std::string(41, ' ') + "<stamp>";
+  const std::string entry = "          Copying SRC\\one.txt to " + dosDir + "\\OUT\\one.txt";
+  EXPECT_EQ(MaskStamp(testing::ReadFile(dir.Path("MX.LOG")), 82),
+            kRule + "\r\n" + title + "\r\n" + kRule + "\r\n" +
+                "    Command Line - SRC\\*.* OUT /L /P1\r\n"
+                " \r\n" + entry + "\r\n"
+                "\r\n"
+                "A total of 1 files were copied\r\n"
+                "\r\n");
+  // The readiness test, then the printer's forms and the closing form feed.
+  EXPECT_EQ(MaskStamp(printed, 85),
+            " \b\r" + kRule + "\r\n" + title + "\r\n" + kRule + "\r\n" +
+                "     Command Line - MERLOX SRC\\*.* OUT /L /P1\r\n"
+                " \r\n" + entry + "\r\n"
+                "\r\n"
+                "A total of 1 files were copied\r\n"
+                "\f\r\n");
+  EXPECT_EQ(testing::ReadFile(dir.Path("out/one.txt")), "one");
+}
+
+TEST(CopyLogEndToEnd, AMissingPrinterIsNotReadyAndEscEndsTheRunWithTheHeaderLogged) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("src"));
+  testing::WriteFile(dir.Path("src/one.txt"), "one");
+  MerloxStart start;
+  start.args = {"src\\*.*", "out", "/L", "/P2"};
+  start.env = {{"MERLOX_LPT2", dir.Path("no-printer")}};
+  start.workingDir = dir.path();
+  MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor("Printer LPT2: not ready - Please check", 15))
+      << run.session().Capture();
+  EXPECT_TRUE(run.WaitFor("Press a key (Esc to abort)", 5));
+  run.Press("Escape");
+  ASSERT_TRUE(run.WaitForExit(15)) << run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 0);
+  const std::string log = testing::ReadFile(dir.Path("MX.LOG"));
+  EXPECT_EQ(log.size(), 3u * 82 + std::string("    Command Line - SRC\\*.* OUT /L /P2\r\n").size());
+  EXPECT_EQ(log.substr(3 * 82), "    Command Line - SRC\\*.* OUT /L /P2\r\n");
+  EXPECT_FALSE(testing::Exists(dir.Path("no-printer")));
+  EXPECT_FALSE(testing::Exists(dir.Path("out")));
+}
+
+}  // namespace
+}  // namespace merlox
