@@ -8,6 +8,7 @@
 #include "dos/disk_queries.h"
 #include "dos/file_queries.h"
 #include "engine/attribute_rule.h"
+#include "engine/existing_destination.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
 #include "screen/sound.h"
@@ -49,7 +50,8 @@ class CopyRunner {
   bool PassesCapacityTest(const DirectoryRecord& entry);
   void PassFreeSpaceTest(const DirectoryRecord& entry);
   void AskForFreshDisk(const DirectoryRecord& entry);
-  void HandleExistingDestination(const DirectoryRecord& entry);
+  // False when the existing file could not be backed up: the file loop ends.
+  bool HandleExistingDestination(const DirectoryRecord& entry);
   void VerifyTransfer(const DirectoryRecord& entry);
   void FinishMove(const DirectoryRecord& entry);
 
@@ -167,7 +169,7 @@ bool CopyRunner::ProcessFile(size_t index) {
   bytesUsed_ += entry.size;
   panel_.ShowDiskFigures(diskNumber_, fileIndex_, bytesUsed_, freeSpace_);
 
-  HandleExistingDestination(entry);
+  if (!HandleExistingDestination(entry)) return false;
 
   panel_.ShowActionState(actionWord_);
   Flush();
@@ -182,11 +184,9 @@ bool CopyRunner::ProcessFile(size_t index) {
   return true;
 }
 
-bool CopyRunner::PassesUpdateTest(const DirectoryRecord&) {
-  // The update test (updateOnly: skip a file whose destination is the same age or newer)
-  // takes its place here with the existing-destination handling; until then every file
-  // goes on.
-  return true;
+bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {
+  return ExistingDestination(dos_, dialogs_, panel_, log_)
+      .PassesUpdateTest(entry, DestinationPath(entry));
 }
 
 bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
@@ -230,10 +230,9 @@ void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
   ++diskNumber_;
 }
 
-void CopyRunner::HandleExistingDestination(const DirectoryRecord&) {
-  // The existing-destination step (backup under a .SAV name, or the note that the file
-  // is overwritten) takes its place here. Until then the transfer replaces an existing
-  // file of the destination name.
+bool CopyRunner::HandleExistingDestination(const DirectoryRecord& entry) {
+  return ExistingDestination(dos_, dialogs_, panel_, log_)
+      .HandleExistingDestination(DestinationPath(entry));
 }
 
 void CopyRunner::VerifyTransfer(const DirectoryRecord& entry) {

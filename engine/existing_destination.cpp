@@ -1,0 +1,127 @@
+#include "engine/existing_destination.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "dialogs/end_run.h"
+#include "dos/file_changes.h"
+#include "dos/file_queries.h"
+#include "host/local_time.h"
+
+namespace merlox {
+namespace {
+
+constexpr char kFirstBackupExtension[] = "SAV";
+constexpr char kNumberedBackupPrefix[] = "SV";
+constexpr int kLowestBackupLimit = 1;
+constexpr int kHighestBackupLimit = 9;
+
+// DOS names do not tell case apart, and the drives resolve a name without regard to case
+// when its exact form is missing.
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::vector<std::string> BackupNames(const std::string& destinationName, int backupLimit) {
+  const size_t nameStart = destinationName.find_last_of("\\:");
+  const size_t dot = destinationName.rfind('.');
+  const bool hasDot =
+      dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
+  const std::string base = hasDot ? destinationName.substr(0, dot + 1) : destinationName + ".";
+  const int limit = std::clamp(backupLimit, kLowestBackupLimit, kHighestBackupLimit);
+  std::vector<std::string> names{base + kFirstBackupExtension};
+  for (int k = 1; k <= limit; ++k) {
+    names.push_back(base + kNumberedBackupPrefix + static_cast<char>('0' + k));
+  }
+  return names;
+}
+
+std::string MakeBackup(Dos& dos, const std::string& destinationName, int backupLimit) {
+  std::string chosen;
+  std::string reused;
+  for (const std::string& name : BackupNames(destinationName, backupLimit)) {
+    // Reusing the destination's own name would delete the very file being kept.
+    if (SameName(name, destinationName)) continue;
+    // A failing query counts as a free name, as on DOS; the rename then reports the error.
+    if (!FileExists(dos, name)) {
+      chosen = name;
+      break;
+    }
+    reused = name;
+  }
+  if (chosen.empty()) {
+    DeleteFile(dos, reused);
+    if (dos.error->ErrorFlag()) return "";
+    chosen = reused;
+  }
+  RenameFile(dos, destinationName, chosen);
+  if (dos.error->ErrorFlag()) return "";
+  return chosen;
+}
+
+int64_t MinuteOf(int64_t mtimeSec) {
+  std::tm local{};
+  if (host::LocalTime(mtimeSec, &local)) return mtimeSec - local.tm_sec;
+  const int64_t seconds = ((mtimeSec % 60) + 60) % 60;
+  return mtimeSec - seconds;
+}
+
+bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
+                                           const std::string& destinationName) {
+  if (!dialogs_.options->updateOnly || !FileExists(dos_, destinationName)) return true;
+  DirectoryRecord destEntry;
+  uint64_t total = 0;
+  // A destination that vanished since the query has nothing to compare: it is replaced.
+  if (ReadDirectory(dos_, destinationName, total, &destEntry, 1) == 0) return true;
+  if (MinuteOf(destEntry.mtimeSec) < MinuteOf(source.mtimeSec)) return true;
+  ShowState(PanelState::kSkipping);
+  EndFileEventIfAbandoned(log_.LogSkipSameOrNewer());
+  return false;
+}
+
+bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
+  if (!FileExists(dos_, destinationName)) return true;
+  ShowState(PanelState::kExists);
+  if (dialogs_.options->overwriteExisting) {
+    EndFileEventIfAbandoned(log_.LogExistsNoBackup());
+    ShowState(PanelState::kNoSave);
+    return true;
+  }
+  EndFileEventIfAbandoned(log_.LogExistsPrefix());
+  ShowState(PanelState::kSaving);
+  if (MakeBackup(dos_, destinationName, dialogs_.options->backupLimit).empty()) {
+    // Without its backup the existing file must not be replaced: the file loop ends here
+    // as after a failed transfer, and the error is left for the run to report.
+    const int error = dos_.error->ErrorNumber();
+    bool abortFlag = false;
+    MessageBox(dialogs_, ErrorText(error) + " - " + destinationName, abortFlag);
+    dos_.error->SetErrorNumber(error);
+    return false;
+  }
+  EndIfAbandoned(log_.LogBackupCreated());
+  return true;
+}
+
+void ExistingDestination::ShowState(PanelState state) {
+  panel_.ShowState(state);
+  dialogs_.console->terminal->Flush(false);
+}
+
+void ExistingDestination::EndIfAbandoned(bool abandoned) {
+  if (abandoned) EndRun();
+}
+
+void ExistingDestination::EndFileEventIfAbandoned(bool abandoned) {
+  if (!abandoned) return;
+  log_.LogPrinterAbort();
+  EndRun();
+}
+
+}  // namespace merlox
