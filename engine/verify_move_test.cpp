@@ -289,6 +289,12 @@ class VerifyMoveRunTest : public ::testing::Test {
     };
   }
   int Error() { return world_.error.ErrorNumber(); }
+  // Each case of a table starts without copies, so no destination exists before it.
+  void NextCase() {
+    testing::Shell("rm -f '" + dst_.path() + "'/* '" + dst_.path() + "'/.[!.]*");
+    terminal_.states.clear();
+    world_.fs.events.clear();
+  }
   std::vector<std::string> ReadsOf(const std::string& hostPath) {
     std::vector<std::string> reads;
     for (const std::string& e : world_.fs.Only("read")) {
@@ -333,6 +339,7 @@ TEST_F(VerifyMoveRunTest, FailedVerificationShowsFailedAndStillCounts) {
   };
   const Case cases[] = {{"copy", false, false}, {"move", true, false}, {"quick move", false, true}};
   for (const Case& c : cases) {
+    NextCase();
     options_.verifyCopies = true;
     options_.moveFiles = c.moveFiles;
     options_.quickMove = c.quickMove;
@@ -364,6 +371,7 @@ TEST_F(VerifyMoveRunTest, FailedVerificationWithStopOnVerifyFailEndsTheRun) {
       {"move", false, true, DestinationPath("a.txt") + " fails verify!"},
   };
   for (const Case& c : cases) {
+    NextCase();
     options_.verifyCopies = c.verifyCopies;
     options_.moveFiles = c.moveFiles;
     options_.stopOnVerifyFail = true;
@@ -390,6 +398,7 @@ TEST_F(VerifyMoveRunTest, UnreadableCopyShowsTheErrorBox) {
                         {"move, Enter", true, false},
                         {"verify, Esc", false, true}};
   for (const Case& c : cases) {
+    NextCase();
     options_.verifyCopies = !c.moveFiles;
     options_.moveFiles = c.moveFiles;
     boxes = Boxes{};
@@ -433,6 +442,7 @@ TEST_F(VerifyMoveRunTest, MoveVerifiesFlushesAndThenDeletesTheSource) {
     bool verifyCopies;
   };
   for (const Case& c : {Case{"move", false}, Case{"move /V", true}}) {
+    NextCase();
     options_.moveFiles = true;
     options_.verifyCopies = c.verifyCopies;
     world_.fs.events.clear();
@@ -489,6 +499,7 @@ TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDelet
       {"quick move, read-only source", false, true, 0},
   };
   for (const Case& c : cases) {
+    NextCase();
     options_.moveFiles = c.moveFiles;
     options_.quickMove = !c.moveFiles;
     terminal_.states.clear();
