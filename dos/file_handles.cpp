@@ -53,6 +53,16 @@ void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {
   if (got < count) op.SetErrorFromCondition(host::kCondShortRead);
 }
 
+void DropCachedPages(Dos& dos, int handle) {
+  DosOperation op(*dos.error);
+  // Dirty pages cannot be dropped: the data goes to the device first.
+  if (!op.Request(host::TranslateErrno(dos.fs->SyncData(DescriptorOf(handle)),
+                                       host::Access::kWrite))) {
+    return;
+  }
+  op.Request(host::TranslateErrno(dos.fs->DropCache(DescriptorOf(handle))));
+}
+
 void CloseFile(Dos& dos, int handle) {
   DosOperation op(*dos.error);
   if (handle >= 0 && handle <= kLastStandardHandle) {

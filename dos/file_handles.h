@@ -17,6 +17,10 @@ int64_t FileLength(Dos& dos, int handle);
 // Reads exactly `count` bytes: 83 for a count of 0, 62 when fewer arrive (those are in
 // `dest`), 52 for a bad handle.
 void ReadBytes(Dos& dos, int handle, void* dest, size_t count);
+// Writes the file's data out to its device and drops its cached pages, so that what is
+// read from the handle next comes from the device and not from memory (the read-back of a
+// verification). The device's error when the data cannot be written; 52 for a bad handle.
+void DropCachedPages(Dos& dos, int handle);
 // Closes a handle; 0 to 4 give 52 without closing anything.
 void CloseFile(Dos& dos, int handle);
 // True when the first `count` bytes of the two blocks are equal. No error state.

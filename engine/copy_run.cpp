@@ -10,6 +10,7 @@
 #include "engine/attribute_rule.h"
 #include "engine/existing_destination.h"
 #include "engine/progress_panel.h"
+#include "engine/verify_move.h"
 #include "screen/sound.h"
 
 namespace merlox {
@@ -234,14 +235,15 @@ bool CopyRunner::HandleExistingDestination(const DirectoryRecord& entry) {
       .HandleExistingDestination(DestinationPath(entry));
 }
 
-void CopyRunner::VerifyTransfer(const DirectoryRecord&) {
-  // Verification (reading the copy back and comparing it with its source) takes its
-  // place here. Until then a copy counts as verified.
-  verifyResult_ = true;
+void CopyRunner::VerifyTransfer(const DirectoryRecord& entry) {
+  VerifyMoveContext context{&dos_, &dialogs_, &log_, &panel_};
+  merlox::VerifyTransfer(context, entry.hostName, SourcePath(entry), DestinationPath(entry),
+                         verifyResult_);
 }
 
-void CopyRunner::FinishMove(const DirectoryRecord&) {
-  // The move's deletion of the source takes its place here. Until then sources stay.
+void CopyRunner::FinishMove(const DirectoryRecord& entry) {
+  VerifyMoveContext context{&dos_, &dialogs_, &log_, &panel_};
+  merlox::FinishMove(context, SourcePath(entry), DestinationPath(entry), verifyResult_);
 }
 
 void CopyRunner::Complete(bool wentThroughEveryFile) {

@@ -1,0 +1,198 @@
+#include "engine/verify_move.h"
+
+#include <vector>
+
+#include "dialogs/end_run.h"
+#include "dos/file_changes.h"
+#include "dos/file_handles.h"
+#include "dos/file_queries.h"
+
+namespace merlox {
+namespace {
+
+// Closes both files, the error that ended the comparison surviving the closes.
+void CloseBoth(Dos& dos, int first, int second) {
+  const int pending = dos.error->ErrorNumber();
+  CloseFile(dos, first);
+  CloseFile(dos, second);
+  dos.error->SetErrorNumber(pending);
+}
+
+bool ReadChunk(Dos& dos, int handle, std::vector<char>& block, size_t chunk) {
+  ReadBytes(dos, handle, block.data(), chunk);
+  return !dos.error->ErrorFlag();
+}
+
+void Show(VerifyMoveContext& context, PanelState state) {
+  context.panel->ShowState(state);
+  context.dialogs->console->terminal->Flush(false);
+}
+
+void EndIfAbandoned(bool abandoned) {
+  if (abandoned) EndRun();
+}
+
+// The box of a failed verification with stopOnVerifyFail, then the end of the run.
+[[noreturn]] void EndWithFailsVerify(VerifyMoveContext& context, const std::string& name) {
+  bool abortFlag = false;
+  MessageBox(*context.dialogs, name + " fails verify!", abortFlag);
+  EndRun();
+}
+
+// A move's copy that did not pass: the source stays.
+void MoveNotVerified(VerifyMoveContext& context, const std::string& destination,
+                     bool& verifyResult) {
+  verifyResult = false;
+  if (context.dialogs->options->stopOnVerifyFail) EndWithFailsVerify(context, destination);
+  Show(context, PanelState::kFailed);
+}
+
+// Deletes the source once its copy is on the device. False when the source stays: the
+// copy could not be flushed, or the source could not be deleted.
+bool FlushAndDelete(Dos& dos, const std::string& source, const std::string& destination,
+                    bool& flushed) {
+  FlushFile(dos, destination);
+  flushed = !dos.error->ErrorFlag();
+  if (!flushed) return false;
+  DeleteFile(dos, source);
+  return !dos.error->ErrorFlag();
+}
+
+}  // namespace
+
+bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
+                  int& failedSide) {
+  failedSide = kNoSide;
+  int firstHandle = -1;
+  OpenFile(dos, first, firstHandle);
+  if (dos.error->ErrorFlag()) {
+    failedSide = kFirstSide;
+    return false;
+  }
+  int secondHandle = -1;
+  OpenFile(dos, second, secondHandle);
+  if (dos.error->ErrorFlag()) {
+    failedSide = kSecondSide;
+    const int pending = dos.error->ErrorNumber();
+    CloseFile(dos, firstHandle);
+    dos.error->SetErrorNumber(pending);
+    return false;
+  }
+  // The copy is read as the device holds it: what the cache kept of the transfer would
+  // hide a write that never reached the medium.
+  DropCachedPages(dos, secondHandle);
+  if (dos.error->ErrorFlag()) {
+    failedSide = kSecondSide;
+    CloseBoth(dos, firstHandle, secondHandle);
+    return false;
+  }
+
+  const int64_t firstLength = FileLength(dos, firstHandle);
+  const int64_t secondLength = FileLength(dos, secondHandle);
+  if (firstLength < 0 && secondLength < 0) {
+    // Neither could be measured: a failure of the second query, as in a failed read.
+    failedSide = kSecondSide;
+    CloseBoth(dos, firstHandle, secondHandle);
+    return false;
+  }
+  if (firstLength != secondLength || firstLength == 0) {
+    CloseBoth(dos, firstHandle, secondHandle);
+    dos.error->SetErrorNumber(0);
+    return firstLength == secondLength;
+  }
+
+  std::vector<char> firstBlock(kCompareBlock);
+  std::vector<char> secondBlock(kCompareBlock);
+  bool same = true;
+  for (uint64_t remaining = static_cast<uint64_t>(firstLength); remaining > 0;) {
+    const size_t chunk = remaining <= kCompareBlock ? static_cast<size_t>(remaining)
+                                                    : kCompareBlock;
+    if (!ReadChunk(dos, firstHandle, firstBlock, chunk)) {
+      failedSide = kFirstSide;
+      break;
+    }
+    if (!ReadChunk(dos, secondHandle, secondBlock, chunk)) {
+      failedSide = kSecondSide;
+      break;
+    }
+    if (!CompareBytes(firstBlock.data(), secondBlock.data(), chunk)) {
+      same = false;
+      break;
+    }
+    remaining -= chunk;
+  }
+  if (failedSide != kNoSide) {
+    CloseBoth(dos, firstHandle, secondHandle);
+    return false;
+  }
+  CloseBoth(dos, firstHandle, secondHandle);
+  dos.error->SetErrorNumber(0);
+  return same;
+}
+
+bool VerifyCopy(VerifyMoveContext& context, const std::string& source,
+                const std::string& destination) {
+  Dos& dos = *context.dos;
+  int failedSide = kNoSide;
+  if (CompareFiles(dos, source, destination, failedSide)) {
+    EndIfAbandoned(context.log->LogVerifyPassed());
+    return true;
+  }
+  if (dos.error->ErrorFlag()) {
+    // The box shows no Esc offer, yet Esc still ends the run.
+    bool abortFlag = false;
+    const std::string& path = failedSide == kFirstSide ? source : destination;
+    MessageBox(*context.dialogs, ErrorText(dos.error->ErrorNumber()) + " error reading " + path,
+               abortFlag);
+    if (abortFlag) EndRun();
+    return false;
+  }
+  EndIfAbandoned(context.log->LogVerifyFailed());
+  if (context.dialogs->options->stopOnVerifyFail) {
+    EndIfAbandoned(context.log->LogProcessAborted());
+  }
+  return false;
+}
+
+void VerifyTransfer(VerifyMoveContext& context, const std::string& displayName,
+                    const std::string& source, const std::string& destination,
+                    bool& verifyResult) {
+  Show(context, PanelState::kVerifying);
+  verifyResult = VerifyCopy(context, source, destination);
+  if (verifyResult) return;
+  if (context.dialogs->options->stopOnVerifyFail) EndWithFailsVerify(context, displayName);
+  Show(context, PanelState::kFailed);
+}
+
+void FinishMove(VerifyMoveContext& context, const std::string& source,
+                const std::string& destination, bool& verifyResult) {
+  Dos& dos = *context.dos;
+  const OptionSettings& options = *context.dialogs->options;
+  // A failed verification of the run keeps the source whichever move was asked for.
+  if (!verifyResult) return;
+  if (options.moveFiles && FileExists(dos, destination)) {
+    if (!options.verifyCopies) {
+      Show(context, PanelState::kVerifying);
+      verifyResult = VerifyCopy(context, source, destination);
+      if (!verifyResult) {
+        MoveNotVerified(context, destination, verifyResult);
+        dos.error->SetErrorNumber(0);
+        return;
+      }
+    }
+    bool flushed = false;
+    const bool deleted = FlushAndDelete(dos, source, destination, flushed);
+    dos.error->SetErrorNumber(0);
+    if (!flushed) {
+      MoveNotVerified(context, destination, verifyResult);
+      return;
+    }
+    if (deleted) EndIfAbandoned(context.log->LogSourceDeleted(source));
+  } else if (options.quickMove && FileExists(dos, destination)) {
+    bool flushed = false;
+    FlushAndDelete(dos, source, destination, flushed);
+  }
+  dos.error->SetErrorNumber(0);
+}
+
+}  // namespace merlox

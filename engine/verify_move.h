@@ -1,0 +1,73 @@
+#ifndef MERLOX_ENGINE_VERIFY_MOVE_H_
+#define MERLOX_ENGINE_VERIFY_MOVE_H_
+
+#include <string>
+
+#include "dialogs/copy_log.h"
+#include "dialogs/windows.h"
+#include "dos/dos.h"
+#include "engine/progress_panel.h"
+
+namespace merlox {
+
+// Which file a failed comparison could not open or read.
+enum FailedSide { kNoSide = 0, kFirstSide = 1, kSecondSide = 2 };
+
+// The size of each of the two blocks a comparison reads into.
+constexpr size_t kCompareBlock = 4096;
+
+// Compares two files byte for byte. True when both have the same length and the same
+// content. False otherwise, with either
+//  - the error state clear: the two differ (a difference of length is found without
+//    reading any data);
+//  - the error state set: opening or reading a file failed, and `failedSide` says which
+//    (1 the first, 2 the second). Both are opened for reading and writing, so a read-only
+//    file cannot be compared (75).
+// The second file is the copy: it is read back from its device, not from the cache. Both
+// are read in step, 4,096 bytes at a time, up to the first chunk that differs. Every file
+// opened is closed on every path.
+bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
+                  int& failedSide);
+
+// What the verification and the move work with; the copy run owns all of it.
+struct VerifyMoveContext {
+  Dos* dos;
+  Dialogs* dialogs;  // the console, the colour roles and the option settings
+  CopyLog* log;
+  ProgressPanel* panel;
+};
+
+// Compares the copy `destination` with its `source`. True when it passed
+// ("Verification passed." logged). A copy that differs gives false after "Verification
+// failed!" (and "Copy process aborted" with stopOnVerifyFail). A file that cannot be
+// opened or read gives false after the box "<error text> error reading <its path>",
+// with nothing logged; when that box answers abort (Esc, or stopOnError) the run ends
+// (EndRun). The run also ends when the printer output of an event is abandoned.
+bool VerifyCopy(VerifyMoveContext& context, const std::string& source,
+                const std::string& destination);
+
+// The copy run's verification of a transferred file, shown as '{ Verifying}'.
+// `verifyResult` is false when it failed: with stopOnVerifyFail the box
+// "<displayName> fails verify!" is shown and the run ends after its key; otherwise the
+// state word becomes '{  Failed! }' and the run goes on.
+void VerifyTransfer(VerifyMoveContext& context, const std::string& displayName,
+                    const std::string& source, const std::string& destination,
+                    bool& verifyResult);
+
+// Decides about the source once its copy exists.
+//  - moveFiles: a copy whose verification failed keeps its source. Without verifyCopies
+//    the copy is verified first ('{ Verifying}'); a failure shows '{  Failed! }', or
+//    with stopOnVerifyFail the box "<destination> fails verify!" and ends the run. After
+//    a passed verification the copy is flushed to its device, the source deleted and
+//    "<source> has been deleted!" logged.
+//  - quickMove: the copy is flushed and the source deleted, nothing shown or logged.
+// A source is deleted only once its copy is on the device: a copy that cannot be flushed
+// keeps its source (for moveFiles as a failed verification). A source that cannot be
+// deleted (a read-only file, say) stays, nothing is logged for it and the run goes on.
+// The error state is left clear.
+void FinishMove(VerifyMoveContext& context, const std::string& source,
+                const std::string& destination, bool& verifyResult);
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_VERIFY_MOVE_H_

@@ -1,0 +1,128 @@
+// Verification and moves end to end: the merlox program in a real terminal (tmux) on real
+// directories.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "testing/dos_fixture.h"
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+class VerifyMoveEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(src_.Path("LETTER.TXT"), std::string(30000, 'l'));
+    WriteFile(src_.Path("notes.md"), std::string(5000, 'n'));
+    WriteFile(src_.Path("empty"), "");
+  }
+  // Runs merlox on the source directory with the options, to its end; the screen it
+  // leaves as text.
+  std::string RunToEnd(const std::vector<std::string>& options) {
+    testing::MerloxStart start;
+    start.args = {DosPath(src_.path()) + "\\*.*", DosPath(dst_.path())};
+    start.args.insert(start.args.end(), options.begin(), options.end());
+    start.workingDir = work_.path();
+    testing::MerloxRun run(start);
+    EXPECT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+    EXPECT_EQ(run.ExitStatus(), 0);
+    return run.session().Capture();
+  }
+  void ExpectCopies() {
+    EXPECT_EQ(ListDir(dst_.path()), "LETTER.TXT empty notes.md");
+    EXPECT_TRUE(ReadFile(dst_.Path("LETTER.TXT")) == std::string(30000, 'l'));
+    EXPECT_EQ(ReadFile(dst_.Path("notes.md")), std::string(5000, 'n'));
+    EXPECT_EQ(ReadFile(dst_.Path("empty")), "");
+  }
+
+  testing::TempDir work_;
+  testing::TempDir src_;
+  testing::TempDir dst_;
+};
+
+TEST_F(VerifyMoveEndToEndTest, VerifyCopiesAndKeepsTheSources) {
+  const std::string screen = RunToEnd({"/V"});
+  EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("fails verify"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("error reading"), std::string::npos) << screen;
+  ExpectCopies();
+  EXPECT_EQ(ListDir(src_.path()), "LETTER.TXT empty notes.md");
+}
+
+TEST_F(VerifyMoveEndToEndTest, MoveLeavesOnlyTheCopies) {
+  const std::vector<std::string> cases[] = {{"/M"}, {"/MQ"}, {"/M", "/V"}};
+  for (const std::vector<std::string>& options : cases) {
+    SetUp();
+    testing::Shell("rm -f '" + dst_.path() + "'/*");
+    const std::string screen = RunToEnd(options);
+    EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << options[0] << screen;
+    EXPECT_EQ(screen.find("fails verify"), std::string::npos) << options[0] << screen;
+    ExpectCopies();
+    EXPECT_EQ(ListDir(src_.path()), "") << options[0];
+  }
+}
+
+TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceStaysAndTheRunGoesOn) {
+  // The deletion refuses a read-only file whoever runs the program.
+  ::chmod(src_.Path("notes.md").c_str(), 0444);
+  for (const char* option : {"/M", "/MQ"}) {
+    const std::string screen = RunToEnd({option});
+    EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << option << screen;
+    ExpectCopies();
+    EXPECT_EQ(ListDir(src_.path()), "notes.md") << option;
+    testing::Shell("rm -f '" + dst_.path() + "'/*");
+    WriteFile(src_.Path("LETTER.TXT"), std::string(30000, 'l'));
+    WriteFile(src_.Path("empty"), "");
+  }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerifiedByAnUnprivilegedUser) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
+  for (const std::string& dir : {work_.path(), src_.path(), dst_.path()}) {
+    ::chmod(dir.c_str(), 0777);
+  }
+  // Sources the user may write, but one.
+  for (const char* name : {"LETTER.TXT", "empty"}) ::chmod(src_.Path(name).c_str(), 0666);
+  ::chmod(src_.Path("notes.md").c_str(), 0444);
+  // merlox started as the user nobody.
+  const std::string wrapper = work_.Path("as-nobody");
+  WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                         testing::ShellQuote(testing::MerloxBinary()) + " \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  testing::MerloxStart start;
+  start.args = {DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()), "/M"};
+  start.workingDir = work_.path();
+  start.binary = wrapper;
+  testing::MerloxRun run(start);
+  // The command text is upper-cased; the file keeps its own name.
+  std::string sourceDir = DosPath(src_.path()) + "\\";
+  for (char& ch : sourceDir) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string box = "Access denied error reading " + sourceDir + "notes.md";
+  ASSERT_TRUE(run.WaitFor(box, 20)) << run.session().Capture();
+  EXPECT_NE(run.session().Capture().find(" Press a key "), std::string::npos);
+  run.Press("Enter");
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_NE(run.session().Capture().find("COMPLETED"), std::string::npos);
+  ExpectCopies();
+  EXPECT_EQ(ListDir(src_.path()), "notes.md");
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,549 @@
+#include "engine/verify_move.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialogs/end_run.h"
+#include "engine/copy_run.h"
+#include "host/memory_terminal.h"
+#include "testing/dos_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::Exists;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// The real file system, recording by host path what reaches the device: reads with their
+// sizes, flushes, dropped caches and deletions, and which descriptors are open. Faults can
+// be injected per host path for what cannot be produced for real (an I/O error on a read
+// or on the flush of a copy).
+class RecordingFileSystem : public host::PosixFileSystem {
+ public:
+  std::vector<std::string> events;  // "read <path> <count>", "sync <path>", ...
+  std::map<std::string, int> readError;  // by host path
+  std::map<std::string, int> syncError;  // by host path
+  std::function<void(const std::string& path)> beforeRead;
+  std::set<int> open;
+
+  int Open(const std::string& path, int flags, unsigned mode, int* fd) override {
+    const int err = PosixFileSystem::Open(path, flags, mode, fd);
+    if (err == 0) {
+      names_[*fd] = path;
+      open.insert(*fd);
+    }
+    return err;
+  }
+  int Close(int fd) override {
+    open.erase(fd);
+    return PosixFileSystem::Close(fd);
+  }
+  int Read(int fd, void* buffer, size_t count, size_t* done) override {
+    const std::string name = names_[fd];
+    events.push_back("read " + name + " " + std::to_string(count));
+    if (beforeRead) beforeRead(name);
+    if (readError.count(name)) {
+      *done = 0;
+      return readError[name];
+    }
+    return PosixFileSystem::Read(fd, buffer, count, done);
+  }
+  int SyncData(int fd) override {
+    const std::string name = names_[fd];
+    events.push_back("sync " + name);
+    if (syncError.count(name)) return syncError[name];
+    return PosixFileSystem::SyncData(fd);
+  }
+  int DropCache(int fd) override {
+    events.push_back("drop " + names_[fd]);
+    return PosixFileSystem::DropCache(fd);
+  }
+  int SyncDirectory(const std::string& path) override {
+    events.push_back("syncdir");
+    return PosixFileSystem::SyncDirectory(path);
+  }
+  int Unlink(const std::string& path) override {
+    events.push_back("unlink " + path);
+    return PosixFileSystem::Unlink(path);
+  }
+  // The events that name `what` ("read", "unlink", ...), in order.
+  std::vector<std::string> Only(const std::string& what) const {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      if (e.compare(0, what.size() + 1, what + " ") == 0) out.push_back(e);
+    }
+    return out;
+  }
+
+ private:
+  std::map<int, std::string> names_;
+};
+
+struct RecordingWorld {
+  RecordingWorld() : drives(&fs, {{'C', {"/", {}}}}, "/"), dos{&fs, &drives, &error} {}
+  RecordingFileSystem fs;
+  host::Drives drives;
+  ErrorState error;
+  Dos dos;
+};
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// ---- CompareFiles ----
+
+class CompareFilesTest : public ::testing::Test {
+ protected:
+  bool Compare(const std::string& first, const std::string& second) {
+    return CompareFiles(world_.dos, DosPath(dir_.Path(first)), DosPath(dir_.Path(second)),
+                        failedSide_);
+  }
+  int Error() { return world_.error.ErrorNumber(); }
+  // The record of an event on a file of the directory.
+  std::string Event(const std::string& what, const std::string& name, int count = -1) {
+    return what + " " + dir_.Path(name) + (count < 0 ? "" : " " + std::to_string(count));
+  }
+
+  testing::TempDir dir_;
+  RecordingWorld world_;
+  int failedSide_ = -1;
+};
+
+TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
+  const std::string tenK(10000, 't');
+  std::string lastDiffers = tenK;
+  lastDiffers.back() = 'x';
+  std::string firstDiffers = tenK;
+  firstDiffers.front() = 'x';
+  struct Case {
+    const char* text;
+    std::string source;
+    std::string copy;
+    bool same;
+    std::vector<std::string> reads;
+  };
+  const std::vector<std::string> threeChunks = {
+      Event("read", "src", 4096), Event("read", "cpy", 4096), Event("read", "src", 4096),
+      Event("read", "cpy", 4096), Event("read", "src", 1808), Event("read", "cpy", 1808)};
+  const Case cases[] = {
+      {"two empty files", "", "", true, {}},
+      {"a copy one byte shorter", "abc", "ab", false, {}},
+      {"a copy one byte longer", std::string(5000, 'a'), std::string(5001, 'a'), false, {}},
+      {"last byte differs", tenK, lastDiffers, false, threeChunks},
+      {"identical", tenK, tenK, true, threeChunks},
+      {"first byte differs", tenK, firstDiffers, false, {Event("read", "src", 4096), Event("read", "cpy", 4096)}},
+      {"exactly one block", std::string(4096, 'b'), std::string(4096, 'b'), true,
+       {Event("read", "src", 4096), Event("read", "cpy", 4096)}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir_.Path("src"), c.source);
+    WriteFile(dir_.Path("cpy"), c.copy);
+    world_.fs.events.clear();
+    EXPECT_EQ(Compare("src", "cpy"), c.same) << c.text;
+    EXPECT_EQ(Error(), 0) << c.text;
+    EXPECT_EQ(failedSide_, 0) << c.text;
+    EXPECT_EQ(world_.fs.Only("read"), c.reads) << c.text;
+    EXPECT_TRUE(world_.fs.open.empty()) << c.text;
+  }
+}
+
+TEST_F(CompareFilesTest, CopyIsReadBackFromTheDevice) {
+  WriteFile(dir_.Path("src"), "data");
+  WriteFile(dir_.Path("cpy"), "data");
+  EXPECT_TRUE(Compare("src", "cpy"));
+  // Flushed and dropped from the cache before its first read; the source is not.
+  EXPECT_EQ(world_.fs.events,
+            (std::vector<std::string>{Event("sync", "cpy"), Event("drop", "cpy"),
+                                      Event("read", "src", 4), Event("read", "cpy", 4)}));
+}
+
+TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
+  struct Case {
+    const char* text;
+    std::function<void()> arrange;
+    int error;
+    int side;
+  };
+  const Case cases[] = {
+      {"missing source", [&] { std::remove(dir_.Path("src").c_str()); }, 53, 1},
+      {"missing copy", [&] { std::remove(dir_.Path("cpy").c_str()); }, 53, 2},
+      {"copy cannot be flushed", [&] { world_.fs.syncError[dir_.Path("cpy")] = EIO; }, 25, 2},
+      {"source read fails", [&] { world_.fs.readError[dir_.Path("src")] = EIO; }, 57, 1},
+      {"copy read fails", [&] { world_.fs.readError[dir_.Path("cpy")] = EIO; }, 57, 2},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir_.Path("src"), std::string(5000, 's'));
+    WriteFile(dir_.Path("cpy"), std::string(5000, 's'));
+    world_.fs.readError.clear();
+    world_.fs.syncError.clear();
+    c.arrange();
+    EXPECT_FALSE(Compare("src", "cpy")) << c.text;
+    EXPECT_EQ(Error(), c.error) << c.text << ": " << ErrorText(Error());
+    EXPECT_EQ(failedSide_, c.side) << c.text;
+    EXPECT_TRUE(world_.fs.open.empty()) << c.text;
+  }
+}
+
+TEST_F(CompareFilesTest, ReadOnlySourceIsAccessDeniedForAnUnprivilegedUser) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
+  ::chmod(dir_.path().c_str(), 0777);
+  WriteFile(dir_.Path("src"), "data");
+  WriteFile(dir_.Path("cpy"), "data");
+  ::chmod(dir_.Path("src").c_str(), 0444);
+  ::chmod(dir_.Path("cpy").c_str(), 0666);
+  const std::string src = DosPath(dir_.Path("src"));
+  const std::string cpy = DosPath(dir_.Path("cpy"));
+  const std::string got = testing::RunAsNobody([&] {
+    testing::DosWorld world;
+    int side = -1;
+    const bool same = CompareFiles(world.dos, src, cpy, side);
+    return std::to_string(same) + " " + std::to_string(side) + " " +
+           ErrorText(world.error.ErrorNumber());
+  });
+  EXPECT_EQ(got, "0 1 Access denied");
+}
+
+// ---- The verification and the move in the copy run ----
+
+// Records the state word at every flush, so that states overwritten later still count.
+class StateRecordingTerminal : public host::MemoryTerminal {
+ public:
+  void Flush(bool force) override {
+    const std::string word = host::RowText(*this, 8).substr(56, 12);
+    if (word[0] == '{' && (states.empty() || states.back() != word)) states.push_back(word);
+    MemoryTerminal::Flush(force);
+  }
+  std::vector<std::string> states;
+};
+
+// The message boxes shown, and the key that answers each (Enter unless Esc is asked).
+struct Boxes {
+  std::vector<std::string> texts;
+  std::vector<std::string> stateAtBox;
+  bool escape = false;
+};
+Boxes boxes;
+
+void AnswerBox(host::MemoryTerminal& terminal) {
+  const std::string top = host::RowText(terminal, 9);
+  const size_t left = top.find('\xDA');
+  const size_t right = top.find('\xBF');
+  boxes.texts.push_back(
+      Trim(host::RowText(terminal, 11).substr(left + 1, right - left - 1)));
+  boxes.stateAtBox.push_back(host::RowText(terminal, 8).substr(56, 12));
+  terminal.PushKey(boxes.escape ? 27 : 13);
+  terminal.OnWait(AnswerBox);
+}
+
+const std::string kChecking = "{ Checking }";
+const std::string kCopying = "{ Copying  }";
+const std::string kMoving = "{  Moving  }";
+const std::string kVerifying = "{ Verifying}";
+const std::string kFailed = "{  Failed! }";
+
+class VerifyMoveRunTest : public ::testing::Test {
+ protected:
+  VerifyMoveRunTest()
+      : console_{&terminal_, &speaker_, &clock_, {}},
+        dialogs_{&console_, &colors_, &options_},
+        context_{&world_.dos, &dialogs_, &log_} {
+    boxes = Boxes{};
+    terminal_.OnWait(AnswerBox);
+  }
+
+  int64_t Run() {
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()));
+  }
+  std::string SourcePath(const std::string& name) { return DosPath(src_.Path(name)); }
+  std::string DestinationPath(const std::string& name) { return DosPath(dst_.Path(name)); }
+  // Changes the last byte of the copy while it is being compared, as a medium that did
+  // not keep what was written would.
+  void SpoilCopyDuringCompare(const std::string& name) {
+    const std::string path = dst_.Path(name);
+    world_.fs.beforeRead = [this, path](const std::string& reading) {
+      if (reading != path || terminal_.states.empty() || terminal_.states.back() != kVerifying) {
+        return;
+      }
+      std::FILE* f = std::fopen(path.c_str(), "r+b");
+      std::fseek(f, -1, SEEK_END);
+      std::fputc('#', f);
+      std::fclose(f);
+    };
+  }
+  int Error() { return world_.error.ErrorNumber(); }
+  // Each case of a table starts without copies, so no destination exists before it.
+  void NextCase() {
+    testing::Shell("rm -f '" + dst_.path() + "'/* '" + dst_.path() + "'/.[!.]*");
+    terminal_.states.clear();
+    world_.fs.events.clear();
+  }
+  std::vector<std::string> ReadsOf(const std::string& hostPath) {
+    std::vector<std::string> reads;
+    for (const std::string& e : world_.fs.Only("read")) {
+      if (e.compare(5, hostPath.size() + 1, hostPath + " ") == 0) reads.push_back(e);
+    }
+    return reads;
+  }
+
+  testing::TempDir src_;
+  testing::TempDir dst_;
+  RecordingWorld world_;
+  StateRecordingTerminal terminal_;
+  host::ManualClock clock_;
+  host::MemorySpeaker speaker_{&clock_};
+  Console console_;
+  ColorScheme colors_;
+  OptionSettings options_;
+  Dialogs dialogs_;
+  CopyLog log_;
+  CopyContext context_;
+};
+
+TEST_F(VerifyMoveRunTest, VerifiedCopiesKeepTheirSources) {
+  options_.verifyCopies = true;
+  WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(terminal_.states, (std::vector<std::string>{kChecking, kCopying, kVerifying}));
+  EXPECT_EQ(ListDir(src_.path()), "a.txt");
+  EXPECT_EQ(ReadFile(dst_.Path("a.txt")), std::string(5000, 'a'));
+  EXPECT_EQ(ReadsOf(dst_.Path("a.txt")),
+            (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 4096",
+                                      "read " + dst_.Path("a.txt") + " 904"}));
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_EQ(Error(), 0);
+}
+
+TEST_F(VerifyMoveRunTest, FailedVerificationShowsFailedAndStillCounts) {
+  struct Case {
+    const char* text;
+    bool moveFiles;
+    bool quickMove;
+  };
+  const Case cases[] = {{"copy", false, false}, {"move", true, false}, {"quick move", false, true}};
+  for (const Case& c : cases) {
+    NextCase();
+    options_.verifyCopies = true;
+    options_.moveFiles = c.moveFiles;
+    options_.quickMove = c.quickMove;
+    WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
+    terminal_.states.clear();
+    SpoilCopyDuringCompare("a.txt");
+    EXPECT_EQ(Run(), 1) << c.text;
+    const std::string action = c.moveFiles || c.quickMove ? kMoving : kCopying;
+    EXPECT_EQ(terminal_.states,
+              (std::vector<std::string>{kChecking, action, kVerifying, kFailed}))
+        << c.text;
+    EXPECT_EQ(ListDir(src_.path()), "a.txt") << c.text << ": the source stays";
+    EXPECT_TRUE(world_.fs.Only("unlink").empty()) << c.text;
+    EXPECT_TRUE(boxes.texts.empty()) << c.text;
+    EXPECT_EQ(Error(), 0) << c.text;
+  }
+}
+
+TEST_F(VerifyMoveRunTest, FailedVerificationWithStopOnVerifyFailEndsTheRun) {
+  struct Case {
+    const char* text;
+    bool verifyCopies;
+    bool moveFiles;
+    std::string box;  // the run's box names the file, the move's box its whole copy path
+  };
+  const Case cases[] = {
+      {"copy /V", true, false, "a.txt fails verify!"},
+      {"move /V", true, true, "a.txt fails verify!"},
+      {"move", false, true, DestinationPath("a.txt") + " fails verify!"},
+  };
+  for (const Case& c : cases) {
+    NextCase();
+    options_.verifyCopies = c.verifyCopies;
+    options_.moveFiles = c.moveFiles;
+    options_.stopOnVerifyFail = true;
+    boxes = Boxes{};
+    terminal_.OnWait(AnswerBox);
+    terminal_.states.clear();
+    WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
+    SpoilCopyDuringCompare("a.txt");
+    EXPECT_THROW(Run(), EndOfRun) << c.text;
+    ASSERT_EQ(boxes.texts, std::vector<std::string>{c.box}) << c.text;
+    EXPECT_EQ(boxes.stateAtBox, std::vector<std::string>{kVerifying}) << c.text;
+    EXPECT_TRUE(Exists(src_.Path("a.txt"))) << c.text;
+    EXPECT_NE(terminal_.states.back(), kFailed) << c.text;
+  }
+}
+
+TEST_F(VerifyMoveRunTest, UnreadableCopyShowsTheErrorBox) {
+  struct Case {
+    const char* text;
+    bool moveFiles;
+    bool escape;
+  };
+  const Case cases[] = {{"verify, Enter", false, false},
+                        {"move, Enter", true, false},
+                        {"verify, Esc", false, true}};
+  for (const Case& c : cases) {
+    NextCase();
+    options_.verifyCopies = !c.moveFiles;
+    options_.moveFiles = c.moveFiles;
+    boxes = Boxes{};
+    boxes.escape = c.escape;
+    terminal_.OnWait(AnswerBox);
+    terminal_.states.clear();
+    WriteFile(src_.Path("a.txt"), std::string(100, 'a'));
+    world_.fs.readError.clear();
+    // Once the comparison has begun, every read of the copy fails.
+    const std::string copy = dst_.Path("a.txt");
+    world_.fs.beforeRead = [this, copy](const std::string& reading) {
+      if (reading == copy && terminal_.states.back() == kVerifying) {
+        world_.fs.readError[copy] = EIO;
+      }
+    };
+    if (c.escape) {
+      EXPECT_THROW(Run(), EndOfRun) << c.text;
+    } else {
+      EXPECT_EQ(Run(), 1) << c.text;
+      EXPECT_EQ(terminal_.states.back(), kFailed) << c.text;
+      EXPECT_EQ(Error(), 0) << c.text;
+    }
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"Device I/O error error reading " + DestinationPath("a.txt")})
+        << c.text;
+    EXPECT_TRUE(Exists(src_.Path("a.txt"))) << c.text;
+  }
+}
+
+// The position of the first event equal to `event`, or -1.
+int IndexOf(const std::vector<std::string>& events, const std::string& event) {
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i] == event) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST_F(VerifyMoveRunTest, MoveVerifiesFlushesAndThenDeletesTheSource) {
+  struct Case {
+    const char* text;
+    bool verifyCopies;
+  };
+  for (const Case& c : {Case{"move", false}, Case{"move /V", true}}) {
+    NextCase();
+    options_.moveFiles = true;
+    options_.verifyCopies = c.verifyCopies;
+    world_.fs.events.clear();
+    terminal_.states.clear();
+    WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
+    EXPECT_EQ(Run(), 1) << c.text;
+    EXPECT_EQ(terminal_.states, (std::vector<std::string>{kChecking, kMoving, kVerifying}))
+        << c.text;
+    EXPECT_EQ(ListDir(src_.path()), "") << c.text;
+    EXPECT_EQ(ReadFile(dst_.Path("a.txt")), std::string(5000, 'a')) << c.text;
+    // Compared once, whoever asked for the verification.
+    EXPECT_EQ(ReadsOf(dst_.Path("a.txt")),
+              (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 4096",
+                                        "read " + dst_.Path("a.txt") + " 904"}))
+        << c.text;
+    // The copy's data and its directory entry reach the device before the source goes.
+    const std::vector<std::string>& events = world_.fs.events;
+    const int unlink = IndexOf(events, "unlink " + src_.Path("a.txt"));
+    ASSERT_GE(unlink, 3) << c.text;
+    EXPECT_EQ(events[unlink - 2], "sync " + dst_.Path("a.txt")) << c.text;
+    EXPECT_EQ(events[unlink - 1], "syncdir") << c.text;
+    EXPECT_EQ(Error(), 0) << c.text;
+  }
+}
+
+TEST_F(VerifyMoveRunTest, QuickMoveDeletesWithoutComparing) {
+  options_.quickMove = true;
+  WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
+  WriteFile(src_.Path("b.txt"), std::string(70, 'b'));
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(ListDir(src_.path()), "");
+  EXPECT_EQ(ListDir(dst_.path()), "a.txt b.txt");
+  EXPECT_EQ(terminal_.states,
+            (std::vector<std::string>{kChecking, kMoving, kChecking, kMoving}));
+  EXPECT_TRUE(ReadsOf(dst_.Path("a.txt")).empty()) << "the copy is never read";
+  EXPECT_TRUE(ReadsOf(dst_.Path("b.txt")).empty()) << "the copy is never read";
+  const int unlink = IndexOf(world_.fs.events, "unlink " + src_.Path("a.txt"));
+  ASSERT_GE(unlink, 2);
+  EXPECT_EQ(world_.fs.events[unlink - 2], "sync " + dst_.Path("a.txt"));
+  EXPECT_EQ(world_.fs.events[unlink - 1], "syncdir");
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDeleted) {
+  struct Case {
+    const char* text;
+    bool moveFiles;
+    bool readOnlySource;  // refused by the deletion, whoever runs the program
+    int failedShown;      // '{  Failed! }' for a move's copy that cannot be flushed
+  };
+  const Case cases[] = {
+      {"move, flush fails", true, false, 1},
+      {"quick move, flush fails", false, false, 0},
+      {"quick move, read-only source", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    NextCase();
+    options_.moveFiles = c.moveFiles;
+    options_.quickMove = !c.moveFiles;
+    terminal_.states.clear();
+    world_.fs.syncError.clear();
+    WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
+    WriteFile(src_.Path("other"), "o");
+    if (c.readOnlySource) ::chmod(src_.Path("a.txt").c_str(), 0444);
+    const std::string copy = dst_.Path("a.txt");
+    // The flush before the deletion fails; the comparison's own flush, earlier, does not.
+    world_.fs.beforeRead = [this, copy, c](const std::string& reading) {
+      if (!c.readOnlySource && (reading == copy || !c.moveFiles)) {
+        world_.fs.syncError[copy] = EIO;
+      }
+    };
+    EXPECT_EQ(Run(), 2) << c.text;
+    EXPECT_EQ(ListDir(src_.path()), "a.txt") << c.text << ": only the other file moved";
+    EXPECT_EQ(ReadFile(copy), std::string(5000, 'a')) << c.text;
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << c.text;
+    EXPECT_EQ(std::count(terminal_.states.begin(), terminal_.states.end(), kFailed),
+              c.failedShown)
+        << c.text;
+    EXPECT_EQ(Error(), 0) << c.text;
+    ::chmod(src_.Path("a.txt").c_str(), 0644);
+    std::remove(src_.Path("a.txt").c_str());
+  }
+}
+
+TEST_F(VerifyMoveRunTest, ReadOnlySourceCannotBeVerifiedAndStaysInMoveMode) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
+  options_.moveFiles = true;
+  ::chmod(src_.path().c_str(), 0777);
+  ::chmod(dst_.path().c_str(), 0777);
+  WriteFile(src_.Path("a.txt"), "data");
+  ::chmod(src_.Path("a.txt").c_str(), 0444);
+  const std::string got = testing::RunAsNobody([&] {
+    const int64_t copied = Run();
+    std::string out = std::to_string(copied) + "|" + terminal_.states.back();
+    for (const std::string& t : boxes.texts) out += "|" + t;
+    return out;
+  });
+  EXPECT_EQ(got, "1|" + kFailed + "|Access denied error reading " + SourcePath("a.txt"));
+  EXPECT_TRUE(Exists(src_.Path("a.txt")));
+  EXPECT_EQ(ReadFile(dst_.Path("a.txt")), "data");
+}
+
+}  // namespace
+}  // namespace merlox
