@@ -12,6 +12,7 @@ namespace {
 // descriptor moved past them.
 constexpr int kLastStandardHandle = 4;
 constexpr int kHandleOffset = kLastStandardHandle + 1;
+constexpr unsigned kOwnerWrite = 0200;
 
 int HandleOf(int fd) { return fd + kHandleOffset; }
 int DescriptorOf(int handle) { return handle - kHandleOffset; }
@@ -21,10 +22,21 @@ int DescriptorOf(int handle) { return handle - kHandleOffset; }
 void OpenFile(Dos& dos, const std::string& name, int& handle) {
   DosOperation op(*dos.error);
   handle = -1;
-  std::string path;
-  if (!op.Request(dos.drives->ResolveExisting(name, &path))) return;
+  host::Drives::Location where;
+  if (!op.Request(dos.drives->ResolveParent(name, &where))) return;
+  std::string entry;
+  host::FileStat stat;
+  if (!op.Request(dos.drives->FindEntry(where.dir, where.name, &entry, &stat))) return;
+  // A read-only file is not opened for writing, whoever runs the program (root ignores
+  // the permission bits that would refuse it).
+  if ((stat.mode & kOwnerWrite) == 0) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return;
+  }
   int fd = -1;
-  if (!op.Request(host::TranslateErrno(dos.fs->Open(path, O_RDWR, 0, &fd)))) return;
+  if (!op.Request(host::TranslateErrno(dos.fs->Open(where.HostPath(entry), O_RDWR, 0, &fd)))) {
+    return;
+  }
   handle = HandleOf(fd);
 }
 

@@ -64,6 +64,7 @@ TEST_F(FileHandlesTest, OpenFailures) {
     int error;
   };
   const Case cases[] = {
+      {DosPath(dir.Path("ro")), 75},  // read-only, for every user
       {DosPath(dir.Path("missing")), 53},
       {DosPath(dir.Path("nodir\\x")), 76},
       {"", 64},

@@ -73,25 +73,41 @@ TEST_F(VerifyMoveEndToEndTest, MoveLeavesOnlyTheCopies) {
   }
 }
 
-TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceStaysAndTheRunGoesOn) {
+TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceStaysUnderQuickMove) {
   // The deletion refuses a read-only file whoever runs the program.
   ::chmod(src_.Path("notes.md").c_str(), 0444);
-  for (const char* option : {"/M", "/MQ"}) {
-    const std::string screen = RunToEnd({option});
-    EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << option << screen;
-    ExpectCopies();
-    EXPECT_EQ(ListDir(src_.path()), "notes.md") << option;
-    testing::Shell("rm -f '" + dst_.path() + "'/*");
-    WriteFile(src_.Path("LETTER.TXT"), std::string(30000, 'l'));
-    WriteFile(src_.Path("empty"), "");
-  }
+  const std::string screen = RunToEnd({"/MQ"});
+  EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << screen;
+  ExpectCopies();
+  EXPECT_EQ(ListDir(src_.path()), "notes.md");
 }
 
-}  // namespace
-}  // namespace merlox
+// A read-only source cannot be verified, since the comparison opens both files for
+// reading and writing: the move shows why and keeps the source, for every user.
+void ExpectReadOnlySourceKeptByMove(const std::string& binary, const std::string& src,
+                                    const std::string& dst, const std::string& work) {
+  testing::MerloxStart start;
+  start.args = {DosPath(src) + "\\*.*", DosPath(dst), "/M"};
+  start.workingDir = work;
+  start.binary = binary;
+  testing::MerloxRun run(start);
+  // The command text is upper-cased; the file keeps its own name.
+  std::string sourceDir = DosPath(src) + "\\";
+  for (char& ch : sourceDir) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string box = "Access denied error reading " + sourceDir + "notes.md";
+  ASSERT_TRUE(run.WaitFor(box, 20)) << run.session().Capture();
+  EXPECT_NE(run.session().Capture().find(" Press a key "), std::string::npos);
+  run.Press("Enter");
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_NE(run.session().Capture().find("COMPLETED"), std::string::npos);
+  EXPECT_EQ(ListDir(dst), "LETTER.TXT empty notes.md");
+  EXPECT_EQ(ListDir(src), "notes.md");
+}
 
-namespace merlox {
-namespace {
+TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerified) {
+  ::chmod(src_.Path("notes.md").c_str(), 0444);
+  ExpectReadOnlySourceKeptByMove(testing::MerloxBinary(), src_.path(), dst_.path(), work_.path());
+}
 
 TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerifiedByAnUnprivilegedUser) {
   if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
@@ -106,22 +122,7 @@ TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerifiedByAnUnprivilegedUse
   WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
                          testing::ShellQuote(testing::MerloxBinary()) + " \"$@\"\n");
   ::chmod(wrapper.c_str(), 0755);
-  testing::MerloxStart start;
-  start.args = {DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()), "/M"};
-  start.workingDir = work_.path();
-  start.binary = wrapper;
-  testing::MerloxRun run(start);
-  // The command text is upper-cased; the file keeps its own name.
-  std::string sourceDir = DosPath(src_.path()) + "\\";
-  for (char& ch : sourceDir) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const std::string box = "Access denied error reading " + sourceDir + "notes.md";
-  ASSERT_TRUE(run.WaitFor(box, 20)) << run.session().Capture();
-  EXPECT_NE(run.session().Capture().find(" Press a key "), std::string::npos);
-  run.Press("Enter");
-  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
-  EXPECT_NE(run.session().Capture().find("COMPLETED"), std::string::npos);
-  ExpectCopies();
-  EXPECT_EQ(ListDir(src_.path()), "notes.md");
+  ExpectReadOnlySourceKeptByMove(wrapper, src_.path(), dst_.path(), work_.path());
 }
 
 }  // namespace
