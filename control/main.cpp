@@ -17,6 +17,7 @@
 #include "host/drives.h"
 #include "host/file_system.h"
 #include "host/pc_speaker.h"
+#include "host/printer.h"
 #include "host/real_clock.h"
 
 namespace {
@@ -59,9 +60,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::Terminal> terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker();
   host::RealClock clock;
+  host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};
   try {
-    Run(console, dos, input);
+    Run(console, dos, printers, input);
     // The normal end: the final grid stays in the user's screen, the cursor below it.
     terminal->Restore(true);
   } catch (const EndOfRun&) {

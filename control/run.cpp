@@ -72,7 +72,7 @@ std::string TailOf(const std::vector<std::string>& arguments) {
   return CommandTail(arguments);
 }
 
-void Run(Console& console, Dos& dos, const RunInput& input) {
+void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
   MachineValues machine;
   machine.delayCalibration = CalibrateDelay(console);
   int mode = 0, page = 0, pageSize = 0;
@@ -111,7 +111,6 @@ void Run(Console& console, Dos& dos, const RunInput& input) {
 
   // The log file and the printer, as the options ask. The log owns the open log file, so
   // it is closed on every way out of the run, EndRun's unwinding included.
-  host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   CopyLog log(dialogs, dos, printers);
   bool abortFlag = false;
   log.OpenCopyLog(commandText, host::NowSeconds(), abortFlag);

@@ -7,6 +7,7 @@
 
 #include "dialogs/settings.h"
 #include "dos/dos.h"
+#include "host/printer.h"
 #include "screen/console.h"
 
 namespace merlox {
@@ -35,7 +36,7 @@ std::string TailOf(const std::vector<std::string>& arguments);
 // The whole run, from start-up to the normal end, after which the cursor is shown on the
 // bottom row. Every early end shows its message and then throws EndOfRun (EndRun); the
 // help screen ends the run the same way.
-void Run(Console& console, Dos& dos, const RunInput& input);
+void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input);
 
 }  // namespace merlox
 

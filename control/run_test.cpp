@@ -106,7 +106,8 @@ TEST(RunTest, EveryEndOfTheRun) {
     terminal.OnWait(KeepScreen);
     bool ended = false;
     try {
-      merlox::Run(console, world.dos, RunInput{c.args, c.mx});
+      host::ScriptedPrinters printers;
+      merlox::Run(console, world.dos, printers, RunInput{c.args, c.mx});
     } catch (const EndOfRun&) {
       ended = true;
     }
