@@ -25,13 +25,14 @@ int AttributeOf(const std::string& name, const FileStat& st) {
 // Hands every regular file (or link to one) that the file specification matches to
 // `visit(hostName, stat)`, in directory order, until `visit` returns false. Returns the
 // failure of reaching the directory; no match is no failure.
+// With `pattern` false the final name is taken as it stands, "*" and "?" included.
 template <typename Visit>
-DosCode Search(Dos& dos, const std::string& spec, Visit visit) {
+DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = true) {
   host::Drives::Location where;
   DosCode status = dos.drives->ResolveParent(spec, &where);
   if (!status.ok()) return status;
 
-  if (!HasWildcard(where.name)) {
+  if (!pattern || !HasWildcard(where.name)) {
     // A plain name stands for the entry it resolves to, exactly as every other operation
     // finds it (exact case first, then the listing cache): one lookup, however large the
     // directory is.
@@ -81,6 +82,36 @@ bool FileExists(Dos& dos, const std::string& spec) {
     found = true;
     return false;
   });
+  op.Request(status);
+  return found;
+}
+
+bool NamedFileExists(Dos& dos, const std::string& name) {
+  DosOperation op(*dos.error);
+  bool found = false;
+  DosCode status = Search(
+      dos, name,
+      [&](const std::string&, const FileStat&) {
+        found = true;
+        return false;
+      },
+      /*pattern=*/false);
+  op.Request(status);
+  return found;
+}
+
+bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record) {
+  DosOperation op(*dos.error);
+  bool found = false;
+  DosCode status = Search(
+      dos, name,
+      [&](const std::string& entry, const FileStat& st) {
+        *record = MakeDirectoryRecord(entry, st.size, st.mtimeSec, st.mtimeNsec,
+                                      AttributeOf(entry, st));
+        found = true;
+        return false;
+      },
+      /*pattern=*/false);
   op.Request(status);
   return found;
 }

@@ -24,6 +24,11 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 // Errors: 64 for an empty or over-long specification, 76 when a directory of it is
 // missing, 77 for an unmapped drive. No match in an existing directory: false, no error.
 bool FileExists(Dos& dos, const std::string& spec);
+// FileExists and the record of one named file, for names that come from the host (a
+// copy's destination, a backup name): "*" and "?" in the name are characters of it, never
+// wildcards. Errors as FileExists.
+bool NamedFileExists(Dos& dos, const std::string& name);
+bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record);
 // The number of matching files (errors as FileExists; 0 after an error).
 int64_t FileCount(Dos& dos, const std::string& spec);
 // Writes one record per match, in directory order, into records[0 .. capacity - 1] and

@@ -50,7 +50,7 @@ std::string MakeBackup(Dos& dos, const std::string& destinationName, int backupL
     // Reusing the destination's own name would delete the very file being kept.
     if (SameName(name, destinationName)) continue;
     // A failing query counts as a free name, as on DOS; the rename then reports the error.
-    if (!FileExists(dos, name)) {
+    if (!NamedFileExists(dos, name)) {
       chosen = name;
       break;
     }
@@ -75,11 +75,10 @@ int64_t MinuteOf(int64_t mtimeSec) {
 
 bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
                                            const std::string& destinationName) {
-  if (!dialogs_.options->updateOnly || !FileExists(dos_, destinationName)) return true;
+  if (!dialogs_.options->updateOnly || !NamedFileExists(dos_, destinationName)) return true;
   DirectoryRecord destEntry;
-  uint64_t total = 0;
   // A destination that vanished since the query has nothing to compare: it is replaced.
-  if (ReadDirectory(dos_, destinationName, total, &destEntry, 1) == 0) return true;
+  if (!ReadNamedRecord(dos_, destinationName, &destEntry)) return true;
   if (MinuteOf(destEntry.mtimeSec) < MinuteOf(source.mtimeSec)) return true;
   ShowState(PanelState::kSkipping);
   EndFileEventIfAbandoned(log_.LogSkipSameOrNewer());
@@ -87,7 +86,7 @@ bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
 }
 
 bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
-  if (!FileExists(dos_, destinationName)) return true;
+  if (!NamedFileExists(dos_, destinationName)) return true;
   ShowState(PanelState::kExists);
   if (dialogs_.options->overwriteExisting) {
     EndFileEventIfAbandoned(log_.LogExistsNoBackup());

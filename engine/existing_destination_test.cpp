@@ -272,5 +272,18 @@ TEST_F(ExistingDestinationTest, RunEndsAtAFileThatCannotBeBackedUp) {
   EXPECT_EQ(boxTexts, std::vector<std::string>{"Access denied - " + Dest("DATA.DBF")});
 }
 
+TEST_F(ExistingDestinationTest, WildcardCharactersInHostNamesAreCharactersOfTheName) {
+  testing::TempDir src;
+  WriteFile(src.Path("a*b"), "star");
+  WriteFile(src.Path("aXb"), "new");
+  WriteFile(dir_.Path("aXb"), "old");
+  CopyContext context{&world_.dos, &dialogs_, &log_};
+  EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 2);
+  EXPECT_EQ(world_.error.ErrorNumber(), 0);
+  // "a*b" did not match the existing "aXb": nothing was backed up for it, and "aXb" was.
+  EXPECT_EQ(Contents(), "a*b=star aXb=new aXb.SAV=old");
+  EXPECT_TRUE(boxTexts.empty());
+}
+
 }  // namespace
 }  // namespace merlox

@@ -170,7 +170,7 @@ void FinishMove(VerifyMoveContext& context, const std::string& source,
   const OptionSettings& options = *context.dialogs->options;
   // A failed verification of the run keeps the source whichever move was asked for.
   if (!verifyResult) return;
-  if (options.moveFiles && FileExists(dos, destination)) {
+  if (options.moveFiles && NamedFileExists(dos, destination)) {
     if (!options.verifyCopies) {
       Show(context, PanelState::kVerifying);
       verifyResult = VerifyCopy(context, source, destination);
@@ -188,7 +188,7 @@ void FinishMove(VerifyMoveContext& context, const std::string& source,
       return;
     }
     if (deleted) EndIfAbandoned(context.log->LogSourceDeleted(source));
-  } else if (options.quickMove && FileExists(dos, destination)) {
+  } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
     FlushAndDelete(dos, source, destination, flushed);
   }
