@@ -4,21 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/temp_dir.h"
+
 namespace merlox {
 namespace {
 
-// Seconds of a local date and time, so that the cases hold in any time zone.
-int64_t Local(int year, int month, int day, int hour, int minute, int second = 0) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
-}
+using testing::LocalSeconds;
 
 TEST(MakeDirectoryRecordTest, FixedFieldsFromHostNameSizeAndTime) {
   struct Case {
@@ -30,26 +21,26 @@ TEST(MakeDirectoryRecordTest, FixedFieldsFromHostNameSizeAndTime) {
     std::string fixed;  // all 30 bytes
   };
   const Case cases[] = {
-      {"no extension", "README", 12345, Local(2001, 3, 9, 0, 5, 59), 0,
+      {"no extension", "README", 12345, LocalSeconds(2001, 3, 9, 0, 5, 59), 0,
        std::string("README     " "\x39\x30\x00\x00" " 3-09-01" "12:05a" "\x00", 30)},
-      {"short extension, noon", "AB.C", 0, Local(2001, 3, 9, 12, 0), 0,
+      {"short extension, noon", "AB.C", 0, LocalSeconds(2001, 3, 9, 12, 0), 0,
        std::string("AB      C  " "\x00\x00\x00\x00" " 3-09-01" "12:00p" "\x00", 30)},
       {"long name split at its last dot, size past 32 bits", "Quarterly report.final.docx",
-       5000000000ull, Local(2015, 11, 23, 14, 30), 1,
+       5000000000ull, LocalSeconds(2015, 11, 23, 14, 30), 1,
        std::string("Quarterldoc" "\x00\xF2\x05\x2A" "11-23-15" " 2:30p" "\x01", 30)},
-      {"last year before 2000", "OLD.TXT", 1, Local(1999, 12, 31, 23, 59), 0,
+      {"last year before 2000", "OLD.TXT", 1, LocalSeconds(1999, 12, 31, 23, 59), 0,
        std::string("OLD     TXT" "\x01\x00\x00\x00" "12-31-99" "11:59p" "\x00", 30)},
-      {"2000, morning", "Y2K.DAT", 256, Local(2000, 1, 1, 9, 7), 0,
+      {"2000, morning", "Y2K.DAT", 256, LocalSeconds(2000, 1, 1, 9, 7), 0,
        std::string("Y2K     DAT" "\x00\x01\x00\x00" " 1-01-00" " 9:07a" "\x00", 30)},
-      {"before 1980 shows 1980-01-01 00:00", "ancient", 7, Local(1975, 6, 15, 10, 0), 0,
+      {"before 1980 shows 1980-01-01 00:00", "ancient", 7, LocalSeconds(1975, 6, 15, 10, 0), 0,
        std::string("ancient    " "\x07\x00\x00\x00" " 1-01-80" "12:00a" "\x00", 30)},
       {"before the epoch", "epoch", 0, -1000000000, 0,
        std::string("epoch      " "\x00\x00\x00\x00" " 1-01-80" "12:00a" "\x00", 30)},
-      {"after 2099 shows 2099-12-31 23:59", "future.bin", 0, Local(2100, 1, 1, 0, 0), 0,
+      {"after 2099 shows 2099-12-31 23:59", "future.bin", 0, LocalSeconds(2100, 1, 1, 0, 0), 0,
        std::string("future  bin" "\x00\x00\x00\x00" "12-31-99" "11:59p" "\x00", 30)},
-      {"name that begins with its only dot", ".profile", 3, Local(2010, 10, 10, 10, 10), 2,
+      {"name that begins with its only dot", ".profile", 3, LocalSeconds(2010, 10, 10, 10, 10), 2,
        std::string("        pro" "\x03\x00\x00\x00" "10-10-10" "10:10a" "\x02", 30)},
-      {"name that ends in a dot", "notes.", 0, Local(2010, 1, 2, 13, 0), 0,
+      {"name that ends in a dot", "notes.", 0, LocalSeconds(2010, 1, 2, 13, 0), 0,
        std::string("notes      " "\x00\x00\x00\x00" " 1-02-10" " 1:00p" "\x00", 30)},
   };
   for (const Case& c : cases) {
@@ -64,7 +55,7 @@ TEST(MakeDirectoryRecordTest, FixedFieldsFromHostNameSizeAndTime) {
 }
 
 TEST(MakeDirectoryRecordTest, AccessorsReadTheFixedFields) {
-  DirectoryRecord record = MakeDirectoryRecord("AB.C", 0, Local(2001, 3, 9, 14, 30), 0, 3);
+  DirectoryRecord record = MakeDirectoryRecord("AB.C", 0, LocalSeconds(2001, 3, 9, 14, 30), 0, 3);
   EXPECT_EQ(record.Name(), "AB      ");
   EXPECT_EQ(record.Extension(), "C  ");
   EXPECT_EQ(record.DateText(), " 3-09-01");

@@ -22,18 +22,7 @@ using testing::ListDir;
 using testing::ReadFile;
 using testing::WriteFile;
 
-// A moment in local time.
-int64_t Local(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
-}
+using testing::LocalSeconds;
 
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
@@ -226,23 +215,23 @@ TEST_F(ExistingDestinationTest, UpdateTestComparesToTheMinute) {
     bool updateOnly;
     bool goesOn;
   } const cases[] = {
-      {"same minute, later seconds in the source", Local(2024, 5, 6, 10, 30, 59),
-       Local(2024, 5, 6, 10, 30, 0), true, false},
-      {"same minute, later seconds in the destination", Local(2024, 5, 6, 10, 30, 0),
-       Local(2024, 5, 6, 10, 30, 59), true, false},
-      {"destination one minute older", Local(2024, 5, 6, 10, 30, 0),
-       Local(2024, 5, 6, 10, 29, 59), true, true},
-      {"destination newer", Local(2024, 5, 6, 10, 30, 0), Local(2024, 5, 7, 9, 0, 0), true,
+      {"same minute, later seconds in the source", LocalSeconds(2024, 5, 6, 10, 30, 59),
+       LocalSeconds(2024, 5, 6, 10, 30, 0), true, false},
+      {"same minute, later seconds in the destination", LocalSeconds(2024, 5, 6, 10, 30, 0),
+       LocalSeconds(2024, 5, 6, 10, 30, 59), true, false},
+      {"destination one minute older", LocalSeconds(2024, 5, 6, 10, 30, 0),
+       LocalSeconds(2024, 5, 6, 10, 29, 59), true, true},
+      {"destination newer", LocalSeconds(2024, 5, 6, 10, 30, 0), LocalSeconds(2024, 5, 7, 9, 0, 0), true,
        false},
-      {"31 December is older than 1 January", Local(2024, 1, 1, 0, 0, 0),
-       Local(2023, 12, 31, 23, 59, 0), true, true},
-      {"13:00 is later than 11:00", Local(2024, 5, 6, 11, 0, 0), Local(2024, 5, 6, 13, 0, 0),
+      {"31 December is older than 1 January", LocalSeconds(2024, 1, 1, 0, 0, 0),
+       LocalSeconds(2023, 12, 31, 23, 59, 0), true, true},
+      {"13:00 is later than 11:00", LocalSeconds(2024, 5, 6, 11, 0, 0), LocalSeconds(2024, 5, 6, 13, 0, 0),
        true, false},
-      {"11:00 is older than 13:00", Local(2024, 5, 6, 13, 0, 0), Local(2024, 5, 6, 11, 0, 0),
+      {"11:00 is older than 13:00", LocalSeconds(2024, 5, 6, 13, 0, 0), LocalSeconds(2024, 5, 6, 11, 0, 0),
        true, true},
-      {"no destination", Local(2024, 5, 6, 13, 0, 0), 0, true, true},
-      {"newer destination without updateOnly", Local(2024, 5, 6, 10, 0, 0),
-       Local(2024, 5, 7, 10, 0, 0), false, true},
+      {"no destination", LocalSeconds(2024, 5, 6, 13, 0, 0), 0, true, true},
+      {"newer destination without updateOnly", LocalSeconds(2024, 5, 6, 10, 0, 0),
+       LocalSeconds(2024, 5, 7, 10, 0, 0), false, true},
   };
   for (const Case& c : cases) {
     testing::Shell("rm -f '" + dir_.path() + "'/*");

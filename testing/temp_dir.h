@@ -33,6 +33,8 @@ void MakeDir(const std::string& path);
 void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
 // The entries of a directory, sorted, "." and ".." left out, joined by spaces.
 std::string ListDir(const std::string& path);
+// Seconds since the epoch of a local date and time, so that cases hold in any time zone.
+int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0);
 // Runs a shell command; returns its exit status.
 int Shell(const std::string& command);
 
