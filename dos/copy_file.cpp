@@ -95,6 +95,9 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
   if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
   if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
+  const uint64_t replaced = finalName == existing ? host::RoundUp512(st.size) : 0;
+  dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
+                                       static_cast<int64_t>(replaced));
 }
 
 }  // namespace

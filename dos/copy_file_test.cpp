@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "dos/disk_queries.h"
 #include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -227,6 +229,28 @@ TEST_F(CopyFileTest, FixedSizeDriveFillsUp) {
   EXPECT_EQ(floppy.error.ErrorNumber(), 0);
   EXPECT_EQ(ListDir(dir.Path("floppy")), "old small");
   EXPECT_EQ(ReadFile(dir.Path("floppy/small")), Pattern(3000));
+}
+
+TEST_F(CopyFileTest, FixedSizeDriveIsMeasuredPerDirectoryNotPerFile) {
+  testing::MakeDir(dir.Path("vol"));
+  testing::MakeDir(dir.Path("vol/sub"));
+  for (int i = 0; i < 200; ++i) WriteFile(dir.Path("vol/sub/f" + std::to_string(i)), "x");
+  WriteFile(dir.Path("new"), Pattern(1000));
+  const uint64_t capacity = 1 << 20;
+  testing::DosWorld volume({{'C', {"/", {}}}, {'A', {dir.Path("vol"), capacity}}});
+  std::vector<char> buf(12288);
+  // Every file takes a whole 512-byte unit.
+  EXPECT_EQ(DiskFree(volume.dos, "A:\\"), capacity - 200 * 512);
+
+  CopyFile(volume.dos, D("new"), "A:\\SUB\\NEW", buf, stage);
+  ASSERT_EQ(volume.error.ErrorNumber(), 0);
+  volume.fs.stats = 0;
+  EXPECT_EQ(DiskFree(volume.dos, "A:\\"), capacity - 200 * 512 - 1024);
+  EXPECT_LE(volume.fs.stats, 6) << "a stat per directory, not one per file";
+
+  // A change the program did not make is seen: its directory's stamp moved.
+  for (int i = 0; i < 10; ++i) std::remove(dir.Path("vol/sub/f" + std::to_string(i)).c_str());
+  EXPECT_EQ(DiskFree(volume.dos, "A:\\"), capacity - 190 * 512 - 1024);
 }
 
 TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {

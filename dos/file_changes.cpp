@@ -52,6 +52,9 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
   dos.drives->NoteRemoved(source.dir, entry);
   dos.drives->NoteCreated(target.dir, target.name);
+  const int64_t space = static_cast<int64_t>(host::RoundUp512(stat.size));
+  dos.drives->NoteSpace(source.dir, -space);
+  dos.drives->NoteSpace(target.dir, space);
 }
 
 void DeleteFile(Dos& dos, const std::string& name) {
@@ -69,6 +72,7 @@ void DeleteFile(Dos& dos, const std::string& name) {
     return;
   }
   dos.drives->NoteRemoved(where.dir, entry);
+  dos.drives->NoteSpace(where.dir, -static_cast<int64_t>(host::RoundUp512(stat.size)));
 }
 
 void FlushFile(Dos& dos, const std::string& name) {

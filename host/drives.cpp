@@ -28,8 +28,6 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
-
 // File systems stamp directories in clock steps of up to 2 seconds (FAT): a directory
 // changed within that time of now may change again without a new stamp.
 constexpr int64_t kStampStepSeconds = 2;
@@ -41,6 +39,8 @@ bool IsRecent(int64_t mtimeSec) {
 }
 
 }  // namespace
+
+uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
 
 std::string FoldCase(const std::string& name) {
   std::string folded = name;
@@ -389,26 +389,64 @@ std::string Drives::DeepestExisting(char drive, const std::vector<std::string>& 
   return dir;
 }
 
+void Drives::NoteSpace(const std::string& dir, int64_t deltaBytes) {
+  auto known = usage_.find(dir);
+  if (known == usage_.end()) return;
+  DirUsage& usage = known->second;
+  FileStat st;
+  if (fs_->Stat(dir, &st) != 0 || (deltaBytes < 0 && usage.bytes < static_cast<uint64_t>(-deltaBytes))) {
+    usage_.erase(known);
+    return;
+  }
+  usage.bytes = static_cast<uint64_t>(static_cast<int64_t>(usage.bytes) + deltaBytes);
+  usage.mtimeSec = st.mtimeSec;
+  usage.mtimeNsec = st.mtimeNsec;
+  usage.inode = st.inode;
+}
+
 uint64_t Drives::UsedBytes(const std::string& root) {
+  // Each directory's own files are added up again only when its time stamp moved (a file
+  // created, removed or renamed in it), so measuring a large volume for every copied file
+  // costs a stat per directory, not one per file.
   uint64_t used = 0;
   std::vector<std::string> pending{root};
   while (!pending.empty()) {
     std::string dir = pending.back();
     pending.pop_back();
-    std::vector<DirEntry> entries;
-    if (fs_->ReadDir(dir, &entries) != 0) continue;
-    for (const DirEntry& entry : entries) {
-      std::string path = Join(dir, entry.name);
-      if (entry.type == DirEntry::Type::kDirectory) {
-        pending.push_back(path);
-        continue;
-      }
-      if (entry.type == DirEntry::Type::kLink) continue;  // the target is counted where it lies
-      FileStat st;
-      if (fs_->Stat(path, &st) != 0) continue;
-      if (st.type == FileStat::Type::kRegular) used += RoundUp512(st.size);
-      if (st.type == FileStat::Type::kDirectory) pending.push_back(path);
+    FileStat dirStat;
+    if (fs_->Stat(dir, &dirStat) != 0 || dirStat.type != FileStat::Type::kDirectory) {
+      usage_.erase(dir);
+      continue;
     }
+    auto known = usage_.find(dir);
+    if (known == usage_.end() || known->second.racy ||
+        known->second.mtimeSec != dirStat.mtimeSec ||
+        known->second.mtimeNsec != dirStat.mtimeNsec || known->second.inode != dirStat.inode) {
+      DirUsage fresh;
+      fresh.mtimeSec = dirStat.mtimeSec;
+      fresh.mtimeNsec = dirStat.mtimeNsec;
+      fresh.inode = dirStat.inode;
+      // Only a file system that stamps in whole seconds can change a directory twice
+      // under one stamp.
+      fresh.racy = dirStat.mtimeNsec == 0 && IsRecent(dirStat.mtimeSec);
+      std::vector<DirEntry> entries;
+      if (fs_->ReadDir(dir, &entries) != 0) continue;
+      for (const DirEntry& entry : entries) {
+        std::string path = Join(dir, entry.name);
+        if (entry.type == DirEntry::Type::kDirectory) {
+          fresh.subdirs.push_back(path);
+          continue;
+        }
+        if (entry.type == DirEntry::Type::kLink) continue;  // the target is counted where it lies
+        FileStat st;
+        if (fs_->Stat(path, &st) != 0) continue;
+        if (st.type == FileStat::Type::kRegular) fresh.bytes += RoundUp512(st.size);
+        if (st.type == FileStat::Type::kDirectory) fresh.subdirs.push_back(path);
+      }
+      known = usage_.insert_or_assign(dir, std::move(fresh)).first;
+    }
+    used += known->second.bytes;
+    pending.insert(pending.end(), known->second.subdirs.begin(), known->second.subdirs.end());
   }
   return used;
 }

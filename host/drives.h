@@ -82,6 +82,10 @@ class Drives {
   // Keep the cache current after the program's own creations, renames and deletions.
   void NoteCreated(const std::string& dir, const std::string& name);
   void NoteRemoved(const std::string& dir, const std::string& name);
+  // Keeps the measured use of a fixed-size volume current after the program's own change
+  // of `deltaBytes` (already rounded up to 512 per file) in host directory `dir`, so that
+  // measuring it again for the next file costs a stat per directory.
+  void NoteSpace(const std::string& dir, int64_t deltaBytes);
 
   // Total and free bytes of what a drive text names: its first character is the drive
   // letter (empty text: the current drive). A fixed-size volume reports its capacity and
@@ -128,7 +132,21 @@ class Drives {
   // Directories resolved before, by drive letter and the components as given; an entry
   // is used only while its host directory still exists.
   std::unordered_map<std::string, std::string> resolvedDirs_;
+  // What the regular files directly in a directory of a fixed-size volume take, as of the
+  // directory's time stamp.
+  struct DirUsage {
+    int64_t mtimeSec = 0;
+    int64_t mtimeNsec = 0;
+    uint64_t inode = 0;
+    bool racy = false;  // stamped too recently to be trusted
+    uint64_t bytes = 0;
+    std::vector<std::string> subdirs;
+  };
+  std::unordered_map<std::string, DirUsage> usage_;
 };
+
+// The space a file of `size` bytes takes on a fixed-size volume: whole 512-byte units.
+uint64_t RoundUp512(uint64_t size);
 
 // ASCII-only case folding of a name, as DOS compares names.
 std::string FoldCase(const std::string& name);

@@ -2,6 +2,11 @@
 
 namespace merlox::testing {
 
+int FaultyFileSystem::Stat(const std::string& path, host::FileStat* stat) {
+  ++stats;
+  return PosixFileSystem::Stat(path, stat);
+}
+
 int FaultyFileSystem::Read(int fd, void* buffer, size_t count, size_t* done) {
   if (beforeRead) beforeRead();
   if (readError != 0) {

@@ -21,7 +21,9 @@ class FaultyFileSystem : public host::PosixFileSystem {
   int writeError = 0;
   std::function<void()> beforeRead;
   std::vector<size_t> writeSizes;
+  int stats = 0;  // Stat calls
 
+  int Stat(const std::string& path, host::FileStat* stat) override;
   int Read(int fd, void* buffer, size_t count, size_t* done) override;
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
 };
