@@ -190,7 +190,8 @@ class CopyRunEndToEndTest : public ::testing::Test {
   // merlox with the given arguments and drive settings, in its own terminal.
   std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args,
                                      const std::string& env = "") {
-    std::string command = "env -u NO_COLOR -u MX " + env + " " +
+    // The glyphs are checked as UTF-8, whatever locale the tests run in.
+    std::string command = "env -u NO_COLOR -u MX LANG=C.UTF-8 " + env + " " +
                           ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox");
     for (const std::string& a : args) command += " " + ShellQuote(a);
     return std::make_unique<TmuxSession>(command, work_.path());
