@@ -20,13 +20,7 @@ using testing::MerloxStart;
 
 const std::string kRule(80, '\xC4');
 
-std::string Drain(int fd) {
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  return out;
-}
+using testing::Drain;
 
 // The header's date and time (columns 62 to 80 of the title line, at `offset`) checked
 // for their form and replaced by a mark, so the rest can be compared byte for byte.

@@ -218,4 +218,14 @@ bool CopyLog::LogSummary(int64_t filesCopied) {
   return Write(kCrLf + total + kCrLf + kCrLf, kCrLf + total, true);
 }
 
+void CopyLog::EndRunIfAbandoned(bool abandoned) {
+  if (abandoned) EndRun();
+}
+
+void CopyLog::EndFileEventIfAbandoned(bool abandoned) {
+  if (!abandoned) return;
+  LogPrinterAbort();
+  EndRun();
+}
+
 }  // namespace merlox

@@ -87,6 +87,11 @@ class CopyLog {
   // "A total of" + " " + filesCopied + " files were copied", between empty lines.
   bool LogSummary(int64_t filesCopied);
 
+  // What an abandoned printer send of an event means: the run ends at once. After the
+  // events that begin, skip or announce a file, the log file first gets LogPrinterAbort.
+  void EndRunIfAbandoned(bool abandoned);
+  void EndFileEventIfAbandoned(bool abandoned);
+
  private:
   // The fixed-text events that are one indented line.
   enum class Line;

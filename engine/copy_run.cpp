@@ -55,10 +55,6 @@ class CopyRunner {
   void VerifyTransfer(const DirectoryRecord& entry);
   void FinishMove(const DirectoryRecord& entry);
 
-  // A log event whose printer output the user abandoned ends the run at once. The events
-  // that begin or skip a file first leave the reason in the log file.
-  void EndIfAbandoned(bool abandoned);
-  void EndFileEventIfAbandoned(bool abandoned);
 
   std::string SourcePath(const DirectoryRecord& entry) const {
     return sourceDir_ + entry.hostName;
@@ -154,11 +150,11 @@ bool CopyRunner::ProcessFile(size_t index) {
                    rule.attrText},
                   {estimatedDisks_, filesFound_, totalBytes_});
   Flush();
-  EndFileEventIfAbandoned(
+  log_.EndFileEventIfAbandoned(
       log_.LogFileStart(actionWord_, SourcePath(entry), DestinationPath(entry)));
   if (skipFile) {
     panel_.ShowState(PanelState::kSkipping);
-    EndFileEventIfAbandoned(log_.LogSkipAttribute(rule.attrText));
+    log_.EndFileEventIfAbandoned(log_.LogSkipAttribute(rule.attrText));
     return true;
   }
 
@@ -199,7 +195,7 @@ bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
     EndRun();
   }
   panel_.ShowState(PanelState::kSkipping);
-  EndFileEventIfAbandoned(log_.LogSkipTooLarge());
+  log_.EndFileEventIfAbandoned(log_.LogSkipTooLarge());
   return false;
 }
 
@@ -255,17 +251,7 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   const int pendingError = dos_.error->ErrorNumber();
   const bool abandoned = log_.LogSummary(filesCopied_);
   dos_.error->SetErrorNumber(pendingError);
-  EndIfAbandoned(abandoned);
-}
-
-void CopyRunner::EndIfAbandoned(bool abandoned) {
-  if (abandoned) EndRun();
-}
-
-void CopyRunner::EndFileEventIfAbandoned(bool abandoned) {
-  if (!abandoned) return;
-  log_.LogPrinterAbort();
-  EndRun();
+  log_.EndRunIfAbandoned(abandoned);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
   if (!ReadNamedRecord(dos_, destinationName, &destEntry)) return true;
   if (MinuteOf(destEntry.mtimeSec) < MinuteOf(source.mtimeSec)) return true;
   ShowState(PanelState::kSkipping);
-  EndFileEventIfAbandoned(log_.LogSkipSameOrNewer());
+  log_.EndFileEventIfAbandoned(log_.LogSkipSameOrNewer());
   return false;
 }
 
@@ -89,11 +89,11 @@ bool ExistingDestination::HandleExistingDestination(const std::string& destinati
   if (!NamedFileExists(dos_, destinationName)) return true;
   ShowState(PanelState::kExists);
   if (dialogs_.options->overwriteExisting) {
-    EndFileEventIfAbandoned(log_.LogExistsNoBackup());
+    log_.EndFileEventIfAbandoned(log_.LogExistsNoBackup());
     ShowState(PanelState::kNoSave);
     return true;
   }
-  EndFileEventIfAbandoned(log_.LogExistsPrefix());
+  log_.EndFileEventIfAbandoned(log_.LogExistsPrefix());
   ShowState(PanelState::kSaving);
   if (MakeBackup(dos_, destinationName, dialogs_.options->backupLimit).empty()) {
     // Without its backup the existing file must not be replaced: the file loop ends here
@@ -104,23 +104,13 @@ bool ExistingDestination::HandleExistingDestination(const std::string& destinati
     dos_.error->SetErrorNumber(error);
     return false;
   }
-  EndIfAbandoned(log_.LogBackupCreated());
+  log_.EndRunIfAbandoned(log_.LogBackupCreated());
   return true;
 }
 
 void ExistingDestination::ShowState(PanelState state) {
   panel_.ShowState(state);
   dialogs_.console->terminal->Flush(false);
-}
-
-void ExistingDestination::EndIfAbandoned(bool abandoned) {
-  if (abandoned) EndRun();
-}
-
-void ExistingDestination::EndFileEventIfAbandoned(bool abandoned) {
-  if (!abandoned) return;
-  log_.LogPrinterAbort();
-  EndRun();
 }
 
 }  // namespace merlox

@@ -57,8 +57,6 @@ class ExistingDestination {
 
  private:
   void ShowState(PanelState state);
-  void EndIfAbandoned(bool abandoned);
-  void EndFileEventIfAbandoned(bool abandoned);
 
   Dos& dos_;
   Dialogs& dialogs_;

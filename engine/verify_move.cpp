@@ -28,10 +28,6 @@ void Show(VerifyMoveContext& context, PanelState state) {
   context.dialogs->console->terminal->Flush(false);
 }
 
-void EndIfAbandoned(bool abandoned) {
-  if (abandoned) EndRun();
-}
-
 // The box of a failed verification with stopOnVerifyFail, then the end of the run.
 [[noreturn]] void EndWithFailsVerify(VerifyMoveContext& context, const std::string& name) {
   bool abortFlag = false;
@@ -135,7 +131,7 @@ bool VerifyCopy(VerifyMoveContext& context, const std::string& source,
   Dos& dos = *context.dos;
   int failedSide = kNoSide;
   if (CompareFiles(dos, source, destination, failedSide)) {
-    EndIfAbandoned(context.log->LogVerifyPassed());
+    context.log->EndRunIfAbandoned(context.log->LogVerifyPassed());
     return true;
   }
   if (dos.error->ErrorFlag()) {
@@ -147,9 +143,9 @@ bool VerifyCopy(VerifyMoveContext& context, const std::string& source,
     if (abortFlag) EndRun();
     return false;
   }
-  EndIfAbandoned(context.log->LogVerifyFailed());
+  context.log->EndRunIfAbandoned(context.log->LogVerifyFailed());
   if (context.dialogs->options->stopOnVerifyFail) {
-    EndIfAbandoned(context.log->LogProcessAborted());
+    context.log->EndRunIfAbandoned(context.log->LogProcessAborted());
   }
   return false;
 }
@@ -187,7 +183,7 @@ void FinishMove(VerifyMoveContext& context, const std::string& source,
       MoveNotVerified(context, destination, verifyResult);
       return;
     }
-    if (deleted) EndIfAbandoned(context.log->LogSourceDeleted(source));
+    if (deleted) context.log->EndRunIfAbandoned(context.log->LogSourceDeleted(source));
   } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
     FlushAndDelete(dos, source, destination, flushed);

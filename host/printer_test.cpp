@@ -17,14 +17,7 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-// What a FIFO's reader has been given so far.
-std::string Drain(int fd) {
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  return out;
-}
+using testing::Drain;
 
 TEST(HostPrinters, AFifoWithAReaderTakesEveryCharacter) {
   TempDir dir;

@@ -91,6 +91,14 @@ int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int sec
   return static_cast<int64_t>(std::mktime(&tm));
 }
 
+std::string Drain(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  return out;
+}
+
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -35,6 +35,9 @@ void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
 std::string ListDir(const std::string& path);
 // Seconds since the epoch of a local date and time, so that cases hold in any time zone.
 int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0);
+// Everything that can be read from a descriptor now (a FIFO's reader opened without
+// blocking: what it has been given so far).
+std::string Drain(int fd);
 // Runs a shell command; returns its exit status.
 int Shell(const std::string& command);
 
