@@ -35,6 +35,7 @@ struct OptionSettings {
   int printerNumber = 0;         // 1 to 3, read only with printerLog
   int backupLimit = 2;           // 1 to 9
   bool includeAllFiles = false;
+  bool includeSubdirectories = false;  // the whole tree below the source directory
 };
 
 }  // namespace merlox
