@@ -12,9 +12,6 @@
 
 namespace merlox {
 
-// The product title in the program's own texts.
-constexpr char kProductTitle[] = "Tandro 2.02";
-
 // What the process was started with.
 struct RunInput {
   std::vector<std::string> arguments;   // the command line without the program's name

@@ -139,7 +139,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
   if (dialogs_ == nullptr) return;
   const OptionSettings& options = *options_;
   const std::string rule(80, '\xC4');
-  std::string title = kCopyLogTitle;
+  std::string title = std::string(kProductTitle) + " Copy Log";
   title.resize(61, ' ');
   title += LogDate(nowSeconds) + " " + LogTime(nowSeconds);
   const std::string command = Outside(commandText);

@@ -13,8 +13,6 @@
 
 namespace merlox {
 
-// The product title at the head of every log.
-constexpr char kCopyLogTitle[] = "Tandro 2.02 Copy Log";
 // The skip line of a file larger than the whole destination disk.
 constexpr char kSkipTooLargeText[] = "File skipped, file size greater than total disk space";
 

@@ -5,6 +5,9 @@
 
 namespace merlox {
 
+// The product title in the program's own texts: the panel, the log and the version line.
+constexpr char kProductTitle[] = "Tandro 2.02";
+
 // The colour roles, set once at start-up from the display type (ColorSchemeFor). The
 // defaults are the roles of a colour display.
 struct ColorScheme {

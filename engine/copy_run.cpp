@@ -32,7 +32,7 @@ class CopyRunner {
         log_(*context.log),
         freeMemory_(context.freeMemory),
         sourceSpec_(sourceSpec),
-        destinationPath_(DestinationDirectory(destinationPath)),
+        destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
         services_{dos_, dialogs_, options_, log_, panel_},
         existing_(services_) {}
@@ -63,7 +63,7 @@ class CopyRunner {
     return sourceDir_ + entry.hostName;
   }
   std::string DestinationPath(const DirectoryRecord& entry) const {
-    return destinationPath_ + entry.hostName;
+    return destinationDir_ + entry.hostName;
   }
   void Flush() { dialogs_.console->terminal->Flush(false); }
 
@@ -73,7 +73,7 @@ class CopyRunner {
   CopyLog& log_;
   const int64_t freeMemory_;
   const std::string sourceSpec_;
-  const std::string destinationPath_;
+  const std::string destinationDir_;
   ProgressPanel panel_;
   CopyServices services_;
   ExistingDestination existing_;
@@ -130,11 +130,11 @@ bool CopyRunner::SetUp() {
   transferBuffer_.assign(static_cast<size_t>(BufferSize(freeMemory_)), 0);
   filesCopied_ = 0;
   actionWord_ = (options_.moveFiles || options_.quickMove) ? " Moving " : "Copying ";
-  panel_.DrawMainPanel(sourceDir_, destinationPath_);
+  panel_.DrawMainPanel(sourceDir_, destinationDir_);
   // Space is asked of the destination path, not just its drive letter, so that it is
   // measured on the file system the directory is on.
-  floppy_ = IsFloppyDestination(destinationPath_);
-  diskCapacity_ = DiskTotal(dos_, destinationPath_);
+  floppy_ = IsFloppyDestination(destinationDir_);
+  diskCapacity_ = DiskTotal(dos_, destinationDir_);
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
@@ -163,7 +163,7 @@ bool CopyRunner::ProcessFile(size_t index) {
     return true;
   }
 
-  freeSpace_ = DiskFree(dos_, destinationPath_);
+  freeSpace_ = DiskFree(dos_, destinationDir_);
   if (!PassesUpdateTest(entry)) return true;
   if (!PassesCapacityTest(entry)) return true;
   PassFreeSpaceTest(entry);
@@ -225,7 +225,7 @@ void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
       log_.LogAbortDiskFull();
       EndRun();
     }
-    freeSpace_ = DiskFree(dos_, destinationPath_);
+    freeSpace_ = DiskFree(dos_, destinationDir_);
   } while (entry.size > freeSpace_);
   ++diskNumber_;
 }

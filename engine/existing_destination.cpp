@@ -1,12 +1,12 @@
 #include "engine/existing_destination.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 
 #include "dialogs/end_run.h"
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
+#include "host/ascii.h"
 #include "host/local_time.h"
 
 namespace merlox {
@@ -16,16 +16,6 @@ constexpr char kFirstBackupExtension[] = "SAV";
 constexpr char kNumberedBackupPrefix[] = "SV";
 constexpr int kLowestBackupLimit = 1;
 constexpr int kHighestBackupLimit = 9;
-
-// DOS names do not tell case apart, and the drives resolve a name without regard to case
-// when its exact form is missing.
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -48,7 +38,9 @@ std::string MakeBackup(Dos& dos, const std::string& destinationName, int backupL
   std::string reused;
   for (const std::string& name : BackupNames(destinationName, backupLimit)) {
     // Reusing the destination's own name would delete the very file being kept.
-    if (SameName(name, destinationName)) continue;
+    // DOS names do not tell case apart, and the drives resolve a name without regard to
+    // case when its exact form is missing.
+    if (host::SameIgnoringCase(name, destinationName)) continue;
     // A failing query counts as a free name, as on DOS; the rename then reports the error.
     if (!NamedFileExists(dos, name)) {
       chosen = name;

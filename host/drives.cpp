@@ -9,7 +9,7 @@ namespace merlox::host {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr auto Upper = AsciiUpper;
 
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -41,14 +41,6 @@ bool IsRecent(int64_t mtimeSec) {
 }  // namespace
 
 uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
-
-std::string FoldCase(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return folded;
-}
 
 std::optional<uint64_t> ParseCapacity(const std::string& text) {
   if (text.empty()) return std::nullopt;

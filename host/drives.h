@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/dos_code.h"
 #include "host/file_system.h"
 
@@ -147,9 +148,6 @@ class Drives {
 
 // The space a file of `size` bytes takes on a fixed-size volume: whole 512-byte units.
 uint64_t RoundUp512(uint64_t size);
-
-// ASCII-only case folding of a name, as DOS compares names.
-std::string FoldCase(const std::string& name);
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host
 // cannot tell.

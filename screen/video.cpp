@@ -27,7 +27,7 @@ void VideoInfo(Console& console, int& mode, int& page, int& pageSize, int& rows,
 
 int MakeAttr(int foreground, int background) {
   int attr = (foreground & 0x0F) | ((background & 0x07) << 4);
-  if (foreground & 0x10) attr |= 0x80;
+  if (foreground & 0x10) attr |= host::kBlinkBit;
   return attr;
 }
 
