@@ -3,12 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/ascii.h"
+
 namespace merlox::host {
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
 
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -27,7 +24,7 @@ std::optional<uint64_t> ParseCapacity(const std::string& text) {
   if (i == 0) return std::nullopt;
   uint64_t unit = 1;
   if (i < text.size()) {
-    switch (Upper(text[i])) {
+    switch (AsciiUpper(text[i])) {
       case 'K': unit = 1024ull; break;
       case 'M': unit = 1024ull * 1024; break;
       case 'G': unit = 1024ull * 1024 * 1024; break;

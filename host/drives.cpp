@@ -8,7 +8,7 @@ namespace merlox::host {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr auto Upper = AsciiUpper;
 
 // Whether host path `path` lies in directory `root` (or is it).
 bool IsUnder(const std::string& path, const std::string& root) {

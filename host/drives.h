@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/dos_code.h"
 #include "host/drive_settings.h"
 #include "host/file_system.h"

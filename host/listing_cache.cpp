@@ -2,14 +2,6 @@
 
 namespace merlox::host {
 
-std::string FoldCase(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return folded;
-}
-
 const ListingCache::Listing* ListingCache::Get(const std::string& dir, DosCode* status) {
   FileStat st;
   int err = fs_->Stat(dir, &st);

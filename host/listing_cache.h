@@ -5,14 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/dir_stamp.h"
 #include "host/dos_code.h"
 #include "host/file_system.h"
 
 namespace merlox::host {
-
-// ASCII-only case folding of a name, as DOS compares names.
-std::string FoldCase(const std::string& name);
 
 // The listings of host directories, read once for the run and kept while each
 // directory's stamp holds. The program's own creations, renames and deletions keep
