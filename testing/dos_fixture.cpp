@@ -25,6 +25,15 @@ int FaultyFileSystem::Write(int fd, const void* buffer, size_t count, size_t* do
   return PosixFileSystem::Write(fd, buffer, count, done);
 }
 
+int FaultyFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
+  if (beforeRead) beforeRead();
+  if (copyRangeError != 0) {
+    *done = 0;
+    return copyRangeError;
+  }
+  return PosixFileSystem::CopyRange(in, out, count, done);
+}
+
 DosWorld::DosWorld(std::map<char, host::DriveSetting> map, const std::string& workingDir)
     : drives(&fs, std::move(map), workingDir), dos{&fs, &drives, &error} {}
 

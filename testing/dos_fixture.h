@@ -12,13 +12,15 @@
 
 namespace merlox::testing {
 
-// The real file system with faults injected where a test asks for them: every read or
-// write fails with the given errno, and each call can run a hook first. Records the size
-// of every write.
+// The real file system with faults injected where a test asks for them: every read,
+// write or kernel copy fails with the given errno (EXDEV for the kernel copy sends a
+// transfer through the buffer), and each read of data, the kernel's copies included, can
+// run a hook first. Records the size of every write.
 class FaultyFileSystem : public host::PosixFileSystem {
  public:
   int readError = 0;
   int writeError = 0;
+  int copyRangeError = 0;
   std::function<void()> beforeRead;
   std::vector<size_t> writeSizes;
   int stats = 0;  // Stat calls
@@ -26,6 +28,7 @@ class FaultyFileSystem : public host::PosixFileSystem {
   int Stat(const std::string& path, host::FileStat* stat) override;
   int Read(int fd, void* buffer, size_t count, size_t* done) override;
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
+  int CopyRange(int in, int out, size_t count, size_t* done) override;
 };
 
 // The DOS services over the real file system, drive C being "/" unless the test maps
