@@ -18,10 +18,6 @@ struct RunInput {
   std::optional<std::string> mxValue;   // the environment variable MX, when it is set
 };
 
-// The colour roles of a display type: the monochrome column for types 1 and 2, the
-// colour column for every other.
-ColorScheme ColorSchemeFor(int displayType);
-
 // The program's directory: the program path cut after its last "\", with the current
 // drive's letter and ":" in front when it has no ":" ("C:" alone for no path).
 std::string ProgramDirOf(const std::string& programPath, int currentDrive);

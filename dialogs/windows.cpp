@@ -83,7 +83,7 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
   PrintAt(console, prompt, kPromptRow, column, colors.alertColor + host::kBlinkBit);
 
   int key = WaitKey(console);
-  abortFlag = key == kKeyEsc || dialogs.options->stopOnError;
+  abortFlag = key == kKeyEsc || dialogs.stopOnError;
   RestoreRect(console, 1, 1, rows, cols, saved.data());
 }
 

@@ -8,6 +8,7 @@
 #include "dos/disk_queries.h"
 #include "dos/file_queries.h"
 #include "engine/attribute_rule.h"
+#include "engine/copy_services.h"
 #include "engine/existing_destination.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
@@ -27,12 +28,14 @@ class CopyRunner {
              const std::string& destinationPath)
       : dos_(*context.dos),
         dialogs_(*context.dialogs),
-        options_(*context.dialogs->options),
+        options_(*context.options),
         log_(*context.log),
         freeMemory_(context.freeMemory),
         sourceSpec_(sourceSpec),
         destinationDir_(DestinationDirectory(destinationPath)),
-        panel_(*context.dialogs->console, *context.dialogs->colors) {}
+        panel_(*context.dialogs->console, *context.dialogs->colors),
+        services_{dos_, dialogs_, options_, log_, panel_},
+        existing_(services_) {}
 
   int64_t Run();
 
@@ -72,6 +75,8 @@ class CopyRunner {
   const std::string sourceSpec_;
   const std::string destinationDir_;
   ProgressPanel panel_;
+  CopyServices services_;
+  ExistingDestination existing_;
 
   std::string sourceDir_;
   int64_t filesFound_ = 0;
@@ -181,8 +186,7 @@ bool CopyRunner::ProcessFile(size_t index) {
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {
-  return ExistingDestination(dos_, dialogs_, panel_, log_)
-      .PassesUpdateTest(entry, DestinationPath(entry));
+  return existing_.PassesUpdateTest(entry, DestinationPath(entry));
 }
 
 bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
@@ -227,19 +231,16 @@ void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
 }
 
 bool CopyRunner::HandleExistingDestination(const DirectoryRecord& entry) {
-  return ExistingDestination(dos_, dialogs_, panel_, log_)
-      .HandleExistingDestination(DestinationPath(entry));
+  return existing_.HandleExistingDestination(DestinationPath(entry));
 }
 
 void CopyRunner::VerifyTransfer(const DirectoryRecord& entry) {
-  VerifyMoveContext context{&dos_, &dialogs_, &log_, &panel_};
-  merlox::VerifyTransfer(context, entry.hostName, SourcePath(entry), DestinationPath(entry),
+  merlox::VerifyTransfer(services_, entry.hostName, SourcePath(entry), DestinationPath(entry),
                          verifyResult_);
 }
 
 void CopyRunner::FinishMove(const DirectoryRecord& entry) {
-  VerifyMoveContext context{&dos_, &dialogs_, &log_, &panel_};
-  merlox::FinishMove(context, SourcePath(entry), DestinationPath(entry), verifyResult_);
+  merlox::FinishMove(services_, SourcePath(entry), DestinationPath(entry), verifyResult_);
 }
 
 void CopyRunner::Complete(bool wentThroughEveryFile) {

@@ -67,7 +67,7 @@ int64_t MinuteOf(int64_t mtimeSec) {
 
 bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
                                            const std::string& destinationName) {
-  if (!dialogs_.options->updateOnly || !NamedFileExists(dos_, destinationName)) return true;
+  if (!options_.updateOnly || !NamedFileExists(dos_, destinationName)) return true;
   DirectoryRecord destEntry;
   // A destination that vanished since the query has nothing to compare: it is replaced.
   if (!ReadNamedRecord(dos_, destinationName, &destEntry)) return true;
@@ -80,14 +80,14 @@ bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
 bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
   if (!NamedFileExists(dos_, destinationName)) return true;
   ShowState(PanelState::kExists);
-  if (dialogs_.options->overwriteExisting) {
+  if (options_.overwriteExisting) {
     log_.EndFileEventIfAbandoned(log_.LogExistsNoBackup());
     ShowState(PanelState::kNoSave);
     return true;
   }
   log_.EndFileEventIfAbandoned(log_.LogExistsPrefix());
   ShowState(PanelState::kSaving);
-  if (MakeBackup(dos_, destinationName, dialogs_.options->backupLimit).empty()) {
+  if (MakeBackup(dos_, destinationName, options_.backupLimit).empty()) {
     // Without its backup the existing file must not be replaced: the file loop ends here
     // as after a failed transfer, and the error is left for the run to report.
     const int error = dos_.error->ErrorNumber();

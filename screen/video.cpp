@@ -18,8 +18,7 @@ int DisplayType(Console& console) {
 }
 
 void VideoInfo(Console& console, int& mode, int& page, int& pageSize, int& rows, int& cols) {
-  int type = DisplayType(console);
-  mode = (type == 1 || type == 2) ? 7 : 3;
+  mode = IsMonochrome(DisplayType(console)) ? 7 : 3;
   page = 0;
   pageSize = 4096;
   rows = console.terminal->Rows();
