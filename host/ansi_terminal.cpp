@@ -304,7 +304,7 @@ int AnsiTerminal::ReadKey() {
   for (;;) {
     int key;
     if (parser_.Next(key, MonotonicMilliseconds())) return key;
-    if (endOfInput_) return 27;
+    if (endOfInput_) return kKeyEsc;
     if (emergency.resized && visible_) Flush(true);
     int timeout = -1;
     if (parser_.Pending()) {
