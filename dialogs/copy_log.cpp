@@ -9,7 +9,7 @@
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
 #include "dos/printer_port.h"
-#include "host/ansi_terminal.h"
+#include "host/caret_notation.h"
 #include "host/local_time.h"
 
 namespace merlox {
