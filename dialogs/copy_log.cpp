@@ -9,7 +9,7 @@
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
 #include "dos/printer_port.h"
-#include "host/ansi_terminal.h"
+#include "host/caret_notation.h"
 #include "host/local_time.h"
 
 namespace merlox {
@@ -109,7 +109,7 @@ void CopyLog::OpenFile() {
   if (!existed) entry = where.name;
   file_ = std::make_unique<host::AppendFile>(*dos_->fs);
   const int err = file_->Open(where.HostPath(entry));
-  if (!operation.Request(host::TranslateErrno(err, host::Access::kWrite))) {
+  if (!operation.Request(host::TranslateErrno(err, host::Request::kWrite))) {
     FileFailed(state.ErrorNumber());
   }
   if (!existed) drives.NoteCreated(where.dir, entry);
@@ -121,7 +121,7 @@ void CopyLog::WriteFile(const std::string& bytes) {
   if (err == 0) return;
   ErrorState state;
   DosOperation operation(state);
-  operation.Request(host::TranslateErrno(err, host::Access::kWrite));
+  operation.Request(host::TranslateErrno(err, host::Request::kWrite));
   FileFailed(state.ErrorNumber());
 }
 
