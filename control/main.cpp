@@ -1,5 +1,6 @@
 // The program MERLOX (and MERLOX286, the same sources built for newer processors): picks
-// the real host services and runs. The exit status is always 0.
+// the real host services and runs. The exit status says how the run went (Run); a signal
+// that ends the process gives 128 + its number.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "control/run.h"
-#include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
 #include "host/drives.h"
@@ -62,14 +62,9 @@ int main(int argc, char** argv) {
   host::RealClock clock;
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};
-  try {
-    Run(console, dos, printers, input);
-    // The normal end: the final grid stays in the user's screen, the cursor below it.
-    terminal->Restore(true);
-  } catch (const EndOfRun&) {
-    // Every early end: whatever it opened was closed while unwinding to here. The screen
-    // stays as the end left it: a copy run's panel shows how far the run got.
-    terminal->Restore(true);
-  }
-  return 0;
+  const int status = Run(console, dos, printers, input);
+  // The final grid stays in the user's screen, the cursor below it: after an early end a
+  // copy run's panel shows how far the run got.
+  terminal->Restore(true);
+  return status;
 }

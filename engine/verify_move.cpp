@@ -39,6 +39,7 @@ void Show(VerifyMoveContext& context, PanelState state) {
 void MoveNotVerified(VerifyMoveContext& context, const std::string& destination,
                      bool& verifyResult) {
   verifyResult = false;
+  MarkNotDone(*context.dialogs);
   if (context.dialogs->options->stopOnVerifyFail) EndWithFailsVerify(context, destination);
   Show(context, PanelState::kFailed);
 }
@@ -156,6 +157,7 @@ void VerifyTransfer(VerifyMoveContext& context, const std::string& displayName,
   Show(context, PanelState::kVerifying);
   verifyResult = VerifyCopy(context, source, destination);
   if (verifyResult) return;
+  MarkNotDone(*context.dialogs);
   if (context.dialogs->options->stopOnVerifyFail) EndWithFailsVerify(context, displayName);
   Show(context, PanelState::kFailed);
 }
@@ -184,9 +186,10 @@ void FinishMove(VerifyMoveContext& context, const std::string& source,
       return;
     }
     if (deleted) context.log->EndRunIfAbandoned(context.log->LogSourceDeleted(source));
+    else MarkNotDone(*context.dialogs);
   } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
-    FlushAndDelete(dos, source, destination, flushed);
+    if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(*context.dialogs);
   }
   dos.error->SetErrorNumber(0);
 }
