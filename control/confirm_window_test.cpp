@@ -12,7 +12,7 @@ class ConfirmWindowTest : public ::testing::Test {
  protected:
   ConfirmWindowTest()
       : speaker_(&clock_), console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_, &options_} {
+        dialogs_{&console_, &colors_} {
     for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = {static_cast<uint8_t>('a' + i % 26), 0x12};
   }
 
@@ -87,7 +87,7 @@ TEST_F(ConfirmWindowTest, AnswersByKey) {
   for (const Case& c : cases) {
     host::MemoryTerminal terminal;
     Console console{&terminal, &speaker_, &clock_, {}};
-    Dialogs dialogs{&console, &colors_, &options_};
+    Dialogs dialogs{&console, &colors_};
     terminal.PushKeys(c.keys);
     EXPECT_EQ(ConfirmEnvironmentValue(dialogs, machine_, "A: B:"), c.result) << c.keys.size();
     EXPECT_EQ(terminal.keysRead(), c.keysRead) << c.result;

@@ -9,12 +9,14 @@
 
 namespace merlox {
 
-// What the dialogs work over: the console, the colour roles, the option settings
-// (stopOnError makes every message box answer abort) and the run's outcome.
+// What the dialogs work over: the console and the colour roles. `stopOnError` makes every
+// message box answer abort; the program run sets it from the option settings once the
+// option pass has run (before that it is off, as the option is). `outcome` is the run's,
+// marked by every part of the run that leaves something undone.
 struct Dialogs {
   Console* console;
   const ColorScheme* colors;
-  const OptionSettings* options;
+  bool stopOnError = false;
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
 };
 

@@ -27,7 +27,7 @@ void SnapshotAndPressA(host::MemoryTerminal& terminal) {
 
 class MessageBoxTest : public ScreenTest {
  protected:
-  MessageBoxTest() : dialogs_{&console_, &colors_, &options_} {
+  MessageBoxTest() : dialogs_{&console_, &colors_} {
     // A background that the box must give back exactly.
     for (int row = 1; row <= 25; ++row) {
       PrintAt(console_, std::string(80, static_cast<char>('A' + row % 26)), row, 1,
@@ -133,6 +133,7 @@ TEST_F(MessageBoxTest, AnswersAbort) {
   terminal_.OnWait(nullptr);
   for (const Case& c : cases) {
     options_.stopOnError = c.stopOnError;
+    dialogs_.stopOnError = c.stopOnError;
     terminal_.PushKey(c.key);
     bool abort = c.offerEsc;
     // The key was typed ahead: the box discards it and reads the next one, Esc here.
@@ -141,6 +142,7 @@ TEST_F(MessageBoxTest, AnswersAbort) {
   }
   for (const Case& c : cases) {
     options_.stopOnError = c.stopOnError;
+    dialogs_.stopOnError = c.stopOnError;
     static int nextKey;
     nextKey = c.key;
     terminal_.OnWait([](host::MemoryTerminal& terminal) { terminal.PushKey(nextKey); });

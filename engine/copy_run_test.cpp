@@ -59,8 +59,8 @@ class CopyRunTest : public ::testing::Test {
   CopyRunTest()
       : world_(std::make_unique<testing::DosWorld>()),
         console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_, &options_},
-        context_{&world_->dos, &dialogs_, &log_} {
+        dialogs_{&console_, &colors_},
+        context_{&world_->dos, &dialogs_, &options_, &log_} {
     script = BoxScript{};
   }
 
@@ -287,6 +287,7 @@ TEST_F(CopyRunTest, FileLargerThanTheWholeDiskIsSkipped) {
 
 TEST_F(CopyRunTest, FileLargerThanTheWholeDiskEndsTheRunWithStopOnError) {
   options_.stopOnError = true;
+  dialogs_.stopOnError = true;
   MapDriveA(102400);
   WriteFile(src_.Path("huge"), std::string(200000, 'h'));
   terminal_.OnWait(AnswerBox);

@@ -45,9 +45,9 @@ class ExistingDestinationTest : public ::testing::Test {
  protected:
   ExistingDestinationTest()
       : console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_, &options_},
+        dialogs_{&console_, &colors_},
         panel_(console_, colors_),
-        step_(world_.dos, dialogs_, panel_, log_) {
+        step_(services_) {
     boxTexts.clear();
     terminal_.OnWait(AnswerBox);
     panel_.ShowState(PanelState::kChecking);
@@ -85,6 +85,7 @@ class ExistingDestinationTest : public ::testing::Test {
   Dialogs dialogs_;
   ProgressPanel panel_;
   CopyLog log_;
+  CopyServices services_{world_.dos, dialogs_, options_, log_, panel_};
   ExistingDestination step_;
 };
 
@@ -253,7 +254,7 @@ TEST_F(ExistingDestinationTest, RunEndsAtAFileThatCannotBeBackedUp) {
   WriteFile(src.Path("DATA.DBF"), "new");
   WriteFile(dir_.Path("DATA.DBF"), "keep");
   testing::MakeDir(dir_.Path("DATA.SAV"));
-  CopyContext context{&world_.dos, &dialogs_, &log_};
+  CopyContext context{&world_.dos, &dialogs_, &options_, &log_};
   EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 0);
   EXPECT_EQ(world_.error.ErrorNumber(), 75);
   EXPECT_EQ(ReadFile(dir_.Path("DATA.DBF")), "keep");
@@ -266,7 +267,7 @@ TEST_F(ExistingDestinationTest, WildcardCharactersInHostNamesAreCharactersOfTheN
   WriteFile(src.Path("a*b"), "star");
   WriteFile(src.Path("aXb"), "new");
   WriteFile(dir_.Path("aXb"), "old");
-  CopyContext context{&world_.dos, &dialogs_, &log_};
+  CopyContext context{&world_.dos, &dialogs_, &options_, &log_};
   EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 2);
   EXPECT_EQ(world_.error.ErrorNumber(), 0);
   // "a*b" did not match the existing "aXb": nothing was backed up for it, and "aXb" was.

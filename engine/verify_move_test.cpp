@@ -263,8 +263,8 @@ class VerifyMoveRunTest : public ::testing::Test {
  protected:
   VerifyMoveRunTest()
       : console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_, &options_},
-        context_{&world_.dos, &dialogs_, &log_} {
+        dialogs_{&console_, &colors_},
+        context_{&world_.dos, &dialogs_, &options_, &log_} {
     boxes = Boxes{};
     terminal_.OnWait(AnswerBox);
   }
