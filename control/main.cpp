@@ -2,6 +2,8 @@
 // the real host services and runs. The exit status says how the run went (Run); a signal
 // that ends the process gives 128 + its number.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "control/internal_error.h"
 #include "control/run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
@@ -39,9 +42,9 @@ std::string ProgramName(const char* argv0) {
   return name.empty() ? "merlox" : merlox::host::CaretNotation(name);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; `terminal` is kept by the caller, so that an internal error can still
+// put it back.
+int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& terminal) {
   using namespace merlox;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!arguments.empty() && arguments[0] == "--version") {
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
   ErrorState error;
   Dos dos{&fs, &drives, &error};
 
-  std::unique_ptr<host::Terminal> terminal = host::OpenTerminal();
+  terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker();
   host::RealClock clock;
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
@@ -68,4 +71,12 @@ int main(int argc, char** argv) {
   // copy run's panel shows how far the run got.
   terminal->Restore(true);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<merlox::host::Terminal> terminal;
+  return merlox::RunGuarded([&] { return RunProgram(argc, argv, terminal); }, terminal,
+                            STDERR_FILENO);
 }
