@@ -1,6 +1,7 @@
 #include "control/command_text.h"
 
 #include "dos/strings.h"
+#include "host/ascii.h"
 
 namespace merlox {
 
@@ -13,21 +14,13 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
-std::string UpperCase(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 CommandSource ChooseCommandText(const std::string& tail,
                                 const std::optional<std::string>& mxValue) {
   size_t first = tail.find_first_not_of(' ');
-  std::string text = first == std::string::npos ? "" : UpperCase(tail.substr(first));
+  std::string text = first == std::string::npos ? "" : host::AsciiUpperCase(tail.substr(first));
   if (!IsBlank(text)) return {CommandSource::Kind::kCommandLine, text};
   if (mxValue && !IsBlank(*mxValue)) {
-    return {CommandSource::Kind::kEnvironment, UpperCase(*mxValue)};
+    return {CommandSource::Kind::kEnvironment, host::AsciiUpperCase(*mxValue)};
   }
   return {CommandSource::Kind::kNone, ""};
 }

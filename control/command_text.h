@@ -14,9 +14,6 @@ constexpr char kSeparators[] = " /";
 // program's own name) joined by single spaces.
 std::string CommandTail(const std::vector<std::string>& arguments);
 
-// a-z become A-Z; every other byte is left as it is.
-std::string UpperCase(const std::string& text);
-
 // Where the run's command text came from.
 struct CommandSource {
   enum class Kind {

@@ -11,7 +11,6 @@ namespace merlox {
 namespace {
 
 constexpr int kConfirmTune = 10;
-constexpr int kSingleFrame = 1;
 constexpr char kQuestion[] = "Do you wish to use the environment variables shown above? ";
 
 enum class Answer { kKeep, kDecline, kAskAgain };
@@ -45,10 +44,10 @@ std::string ConfirmEnvironmentValue(Dialogs& dialogs, const MachineValues& machi
   const std::string line = "  MERLOX " + ShownValue(value) + "  ";
   const int length = static_cast<int>(line.size());
   const int x = HalfRoundedEven(78 - length);
-  OpenWindow(console, 9, x - 1, 13, x + length + 2, colors.windowColor, kSingleFrame,
+  OpenWindow(console, 9, x - 1, 13, x + length + 2, colors.windowColor, kFrameSingle,
              " VARIABLES ", ' ', true, colors.shadowColor);
   PrintAt(console, line, 11, x + 1, colors.windowColor);
-  OpenWindow(console, 15, 9, 19, 70, colors.windowColor, kSingleFrame, "", ' ', true,
+  OpenWindow(console, 15, 9, 19, 70, colors.windowColor, kFrameSingle, "", ' ', true,
              colors.shadowColor);
 
   std::string answer = "Y";

@@ -78,7 +78,7 @@ TEST_F(ConfirmWindowTest, AnswersByKey) {
   for (const Case& c : cases) {
     host::MemoryTerminal terminal;
     Console console{&terminal, &speaker_, &clock_, {}};
-    Dialogs dialogs{&console, &colors_, &options_};
+    Dialogs dialogs{&console, &colors_};
     terminal.PushKeys(c.keys);
     EXPECT_EQ(ConfirmEnvironmentValue(dialogs, machine_, "A: B:"), c.result) << c.keys.size();
     EXPECT_EQ(terminal.keysRead(), c.keysRead) << c.result;

@@ -45,7 +45,7 @@ TEST(HelpFileTest, TellsEveryOptionAndSetting) {
   const char* needles[] = {
       "MERLOX source [destination] [/option ...]", "Tandro 2.02",
       "/V ", "/U ", "/O ", "/M ", "/MQ ", "/1../9", "/ALL ", "/SV ", "/L ", "/LN ", "/L@NAME",
-      "/P ", "/P2 /P3", "/H", "MX=", "MERLOX_DRIVE_x=", "MERLOX_DRIVE_x_SIZE=",
+      "/P ", "/P2 /P3", "/R ", "/H", "MX=", "MERLOX_DRIVE_x=", "MERLOX_DRIVE_x_SIZE=",
       "MERLOX_LPTn=", "NO_COLOR=", "--version", "Press any key",
   };
   for (const char* needle : needles) {

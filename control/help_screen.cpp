@@ -40,7 +40,7 @@ std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine
     help.Free();
     return ErrorText(dos.error->ErrorNumber());
   }
-  if (machine.displayType == 1 || machine.displayType == 2) {
+  if (IsMonochrome(DisplayType(console))) {
     // A monochrome adapter always has 25 rows of 80 columns.
     MonoCells(&help.helpImage[1], std::min(2000, cells));
   }

@@ -185,7 +185,7 @@ TEST_F(HelpPreparationTest, ALongerFileFillsTheImageAndNoMore) {
 TEST_F(HelpPreparationTest, MonochromeTurnsColouredCellsGrey) {
   testing::WriteFile(dir_.Path("MX.HLP"),
                      std::string("1234567") + "A\x1E" "B\x70" "C\x9C" "D\x0F");
-  machine_.displayType = 1;
+  console_.video.displayType = 1;
   EXPECT_EQ(Prepare(), "");
   EXPECT_EQ(help_.helpImage[1], Word('A', 0x0F));  // intensity kept
   EXPECT_EQ(help_.helpImage[2], Word('B', 0x70));  // reverse video unchanged

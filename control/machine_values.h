@@ -6,12 +6,12 @@
 namespace merlox {
 
 // The machine values the run measures at start-up; read-only afterwards, except that a
-// transition measures the delay again when it finds it 0.
+// transition measures the delay again when it finds it 0. The display type is the
+// console's (DisplayType), detected once.
 struct MachineValues {
   int32_t delayCalibration = 0;
   int screenRows = 25;
   int screenCols = 80;
-  int displayType = 0;  // 1 to 11; 1 and 2 are the monochrome adapters
 };
 
 }  // namespace merlox

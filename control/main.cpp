@@ -14,6 +14,7 @@
 #include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
+#include "host/caret_notation.h"
 #include "host/drives.h"
 #include "host/file_system.h"
 #include "host/pc_speaker.h"

@@ -74,6 +74,11 @@ std::string Stop(const std::string& element, OptionSettings& settings) {
   return "";
 }
 
+std::string Subdirectories(const std::string&, OptionSettings& settings) {
+  settings.includeSubdirectories = true;
+  return "";
+}
+
 std::string Update(const std::string&, OptionSettings& settings) {
   settings.updateOnly = true;
   return "";
@@ -91,8 +96,8 @@ const struct {
     {'1', BackupLimit}, {'2', BackupLimit}, {'3', BackupLimit}, {'4', BackupLimit},
     {'5', BackupLimit}, {'6', BackupLimit}, {'7', BackupLimit}, {'8', BackupLimit},
     {'9', BackupLimit}, {'A', AllFiles},    {'L', Log},         {'M', Move},
-    {'O', Overwrite},   {'P', Printer},     {'S', Stop},        {'U', Update},
-    {'V', Verify},
+    {'O', Overwrite},   {'P', Printer},     {'R', Subdirectories}, {'S', Stop},
+    {'U', Update},      {'V', Verify},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ std::string Describe(const OptionSettings& s) {
   if (s.printerLog) d += "lpt" + std::to_string(s.printerNumber) + " ";
   if (s.backupLimit != 2) d += "limit=" + std::to_string(s.backupLimit) + " ";
   if (s.includeAllFiles) d += "all ";
+  if (s.includeSubdirectories) d += "tree ";
   return d.empty() ? "-" : d.substr(0, d.size() - 1);
 }
 
@@ -66,6 +67,10 @@ TEST(OptionsTest, ReadsEveryOptionOrRefusesIt) {
       {"A: B: /-V", "", "Invalid parameter - -V"},
       {"A: B: /\xe9", "", "Invalid parameter - \xe9"},
       {"A: B:  /  V", "verify", ""},
+      {"A: B: /R", "tree", ""},
+      {"A: B: /RECURSE /V", "verify tree", ""},
+      {"A: B: /RV", "tree", ""},
+      {"A: B: /R /ALL /U", "update all tree", ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argList = ArgumentList(c.text);

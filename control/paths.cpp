@@ -3,6 +3,7 @@
 #include "dos/disk_queries.h"
 #include "dos/file_queries.h"
 #include "dos/strings.h"
+#include "host/dos_path.h"
 
 namespace merlox {
 
@@ -17,41 +18,19 @@ bool EndsWithDriveOrDir(const std::string& text) {
 
 bool HasDriveLetter(const std::string& text) { return text.size() >= 2 && text[1] == ':'; }
 
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    if (end == std::string::npos) end = path.size();
-    parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-// "d:" + the drive's current directory + "\" + relative, with "." and ".." applied; a
-// ".." at the root stays at the root, as the drive map resolves it.
+// "d:" + the drive's current directory + "\" + relative, with "." and ".." applied to
+// every component, the last one included; a ".." at the root stays at the root, as the
+// drive map resolves it.
 std::string FullPath(char drive, const std::string& currentDir, const std::string& relative) {
-  std::vector<std::string> parts;
-  for (const std::string& part : Components(currentDir)) {
-    if (!part.empty()) parts.push_back(part);
-  }
-  std::vector<std::string> pieces = Components(relative);
-  bool trailing = pieces.size() > 1 && pieces.back().empty();
-  for (const std::string& piece : pieces) {
-    if (piece.empty() || piece == ".") continue;
-    if (piece == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(piece);
-  }
+  host::DosPath normal = host::NormalizeDosPath(currentDir, relative);
+  host::StepInto(&normal.dirs, normal.name);
+  const bool trailing = !relative.empty() && relative.back() == '\\';
   std::string full = std::string(1, drive) + ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = 0; i < normal.dirs.size(); ++i) {
     if (i > 0) full += '\\';
-    full += parts[i];
+    full += normal.dirs[i];
   }
-  if (trailing && !parts.empty()) full += '\\';
+  if (trailing && !normal.dirs.empty()) full += '\\';
   return full;
 }
 

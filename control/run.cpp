@@ -20,23 +20,6 @@
 namespace merlox {
 namespace {
 
-// The colour roles as (foreground, background) pairs for MakeAttr.
-struct RolePair {
-  int foreground;
-  int background;
-};
-
-const struct {
-  RolePair highlight, window, label, altLabel, shadow, answer, alert;
-} kSchemes[] = {
-    // colour displays
-    {{14, 5}, {15, 3}, {0, 3}, {0, 5}, {7, 0}, {14, 0}, {15, 4}},
-    // monochrome displays
-    {{0, 7}, {0, 7}, {0, 7}, {0, 7}, {7, 0}, {7, 0}, {7, 0}},
-};
-
-int Attr(RolePair pair) { return MakeAttr(pair.foreground, pair.background); }
-
 // Shows the text in the message box and ends the run.
 [[noreturn]] void EndWithMessage(Dialogs& dialogs, const std::string& text) {
   bool abortFlag = false;
@@ -45,19 +28,6 @@ int Attr(RolePair pair) { return MakeAttr(pair.foreground, pair.background); }
 }
 
 }  // namespace
-
-ColorScheme ColorSchemeFor(int displayType) {
-  const auto& s = kSchemes[(displayType == 1 || displayType == 2) ? 1 : 0];
-  ColorScheme colors;
-  colors.highlightColor = Attr(s.highlight);
-  colors.windowColor = Attr(s.window);
-  colors.labelColor = Attr(s.label);
-  colors.altLabelColor = Attr(s.altLabel);
-  colors.shadowColor = Attr(s.shadow);
-  colors.answerColor = Attr(s.answer);
-  colors.alertColor = Attr(s.alert);
-  return colors;
-}
 
 std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
   std::string dir = LeftStr(programPath, FindLastOf(-1, programPath, "\\"));
@@ -77,10 +47,9 @@ void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& i
   machine.delayCalibration = CalibrateDelay(console);
   int mode = 0, page = 0, pageSize = 0;
   VideoInfo(console, mode, page, pageSize, machine.screenRows, machine.screenCols);
-  machine.displayType = DisplayType(console);
-  const ColorScheme colors = ColorSchemeFor(machine.displayType);
+  const ColorScheme colors = ColorSchemeFor(DisplayType(console));
   OptionSettings options;
-  Dialogs dialogs{&console, &colors, &options};
+  Dialogs dialogs{&console, &colors};
   console.terminal->SetCursor(false, 1, 1);
 
   const std::string programDir = ProgramDirOf(ProgramPath(dos), CurrentDrive(dos));
@@ -107,14 +76,15 @@ void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& i
   if (!ParseOptions(argList, paths.firstOption, options, refusal)) {
     EndWithMessage(dialogs, refusal);
   }
+  dialogs.stopOnError = options.stopOnError;
   argList = {};
 
   // The log file and the printer, as the options ask. The log owns the open log file, so
   // it is closed on every way out of the run, EndRun's unwinding included.
-  CopyLog log(dialogs, dos, printers);
+  CopyLog log(dialogs, options, dos, printers);
   bool abortFlag = false;
   log.OpenCopyLog(commandText, host::NowSeconds(), abortFlag);
-  CopyContext context{&dos, &dialogs, &log};
+  CopyContext context{&dos, &dialogs, &options, &log};
   RunCopy(context, paths.sourceSpec, paths.destinationPath);
   if (dos.error->ErrorFlag()) {
     // Reported; the shutdown goes on.

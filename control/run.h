@@ -12,18 +12,11 @@
 
 namespace merlox {
 
-// The product title in the program's own texts.
-constexpr char kProductTitle[] = "Tandro 2.02";
-
 // What the process was started with.
 struct RunInput {
   std::vector<std::string> arguments;   // the command line without the program's name
   std::optional<std::string> mxValue;   // the environment variable MX, when it is set
 };
-
-// The colour roles of a display type: the monochrome column for types 1 and 2, the
-// colour column for every other.
-ColorScheme ColorSchemeFor(int displayType);
 
 // The program's directory: the program path cut after its last "\", with the current
 // drive's letter and ":" in front when it has no ":" ("C:" alone for no path).

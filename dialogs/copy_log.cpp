@@ -9,7 +9,7 @@
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
 #include "dos/printer_port.h"
-#include "host/ansi_terminal.h"
+#include "host/caret_notation.h"
 #include "host/local_time.h"
 
 namespace merlox {
@@ -79,19 +79,20 @@ std::string LogTime(int64_t seconds) {
   return text;
 }
 
-CopyLog::CopyLog(Dialogs& dialogs, Dos& dos, host::Printers& printers)
-    : dialogs_(&dialogs), dos_(&dos), printers_(&printers) {}
+CopyLog::CopyLog(Dialogs& dialogs, const OptionSettings& options, Dos& dos,
+                 host::Printers& printers)
+    : dialogs_(&dialogs), options_(&options), dos_(&dos), printers_(&printers) {}
 
 void CopyLog::FileFailed(int errorNumber) {
   file_.reset();
   bool abortFlag = false;
-  MessageBox(*dialogs_, ErrorText(errorNumber) + " - " + Outside(dialogs_->options->logFileName),
+  MessageBox(*dialogs_, ErrorText(errorNumber) + " - " + Outside(options_->logFileName),
              abortFlag);
   EndRun();
 }
 
 void CopyLog::OpenFile() {
-  const std::string& name = dialogs_->options->logFileName;
+  const std::string& name = options_->logFileName;
   // The log's own requests report into an error state of their own: the run's holds what
   // the copy run left for the user.
   ErrorState state;
@@ -108,7 +109,7 @@ void CopyLog::OpenFile() {
   if (!existed) entry = where.name;
   file_ = std::make_unique<host::AppendFile>(*dos_->fs);
   const int err = file_->Open(where.HostPath(entry));
-  if (!operation.Request(host::TranslateErrno(err, host::Access::kWrite))) {
+  if (!operation.Request(host::TranslateErrno(err, host::Request::kWrite))) {
     FileFailed(state.ErrorNumber());
   }
   if (!existed) drives.NoteCreated(where.dir, entry);
@@ -120,7 +121,7 @@ void CopyLog::WriteFile(const std::string& bytes) {
   if (err == 0) return;
   ErrorState state;
   DosOperation operation(state);
-  operation.Request(host::TranslateErrno(err, host::Access::kWrite));
+  operation.Request(host::TranslateErrno(err, host::Request::kWrite));
   FileFailed(state.ErrorNumber());
 }
 
@@ -129,15 +130,16 @@ bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
   if (logging()) WriteFile(fileText);
   if (!printing()) return false;
   bool abortFlag = false;
-  PrintWithRetry(*dialogs_, *printers_, printerText, abortFlag, printerLineEnd);
+  PrintWithRetry(*dialogs_, *printers_, options_->printerNumber, printerText, abortFlag,
+                 printerLineEnd);
   return abortFlag;
 }
 
 void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bool& abortFlag) {
   if (dialogs_ == nullptr) return;
-  const OptionSettings& options = *dialogs_->options;
+  const OptionSettings& options = *options_;
   const std::string rule(80, '\xC4');
-  std::string title = kCopyLogTitle;
+  std::string title = std::string(kProductTitle) + " Copy Log";
   title.resize(61, ' ');
   title += LogDate(nowSeconds) + " " + LogTime(nowSeconds);
   const std::string command = Outside(commandText);
@@ -159,7 +161,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
     MessageBox(*dialogs_, "Printer " + device + " not ready - Please check", abortFlag);
     if (abortFlag) EndRun();
   }
-  PrintWithRetry(*dialogs_, *printers_,
+  PrintWithRetry(*dialogs_, *printers_, options.printerNumber,
                  "\r" + rule + kCrLf + title + kCrLf + rule + kCrLf +
                      "     Command Line - MERLOX " + command,
                  abortFlag, true);
@@ -168,7 +170,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
 
 void CopyLog::CloseCopyLog(bool& abortFlag) {
   if (!printing()) return;
-  PrintWithRetry(*dialogs_, *printers_, "\f", abortFlag, true);
+  PrintWithRetry(*dialogs_, *printers_, options_->printerNumber, "\f", abortFlag, true);
 }
 
 bool CopyLog::WriteLine(Line line) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/settings.h"
 #include "dialogs/windows.h"
 #include "dos/dos.h"
 #include "host/log_file.h"
@@ -12,8 +13,6 @@
 
 namespace merlox {
 
-// The product title at the head of every log.
-constexpr char kCopyLogTitle[] = "Tandro 2.02 Copy Log";
 // The skip line of a file larger than the whole destination disk.
 constexpr char kSkipTooLargeText[] = "File skipped, file size greater than total disk space";
 
@@ -35,10 +34,9 @@ class CopyLog {
  public:
   // A log that writes nowhere: both destinations off.
   CopyLog() = default;
-  // A log over the run's dialogs (console, colours and the option settings, which choose
-  // the destinations), its DOS services and its printers. Nothing is opened until
-  // OpenCopyLog.
-  CopyLog(Dialogs& dialogs, Dos& dos, host::Printers& printers);
+  // A log over the run's dialogs, its option settings (which choose the destinations),
+  // its DOS services and its printers. Nothing is opened until OpenCopyLog.
+  CopyLog(Dialogs& dialogs, const OptionSettings& options, Dos& dos, host::Printers& printers);
   CopyLog(const CopyLog&) = delete;
   CopyLog& operator=(const CopyLog&) = delete;
   // Closes the log file when it is open: on the normal end and while an early end unwinds.
@@ -103,10 +101,11 @@ class CopyLog {
   // The general error report of the log file, then the end of the run.
   [[noreturn]] void FileFailed(int errorNumber);
   void OpenFile();
-  bool logging() const { return dialogs_ != nullptr && dialogs_->options->logEnabled; }
-  bool printing() const { return dialogs_ != nullptr && dialogs_->options->printerLog; }
+  bool logging() const { return options_ != nullptr && options_->logEnabled; }
+  bool printing() const { return options_ != nullptr && options_->printerLog; }
 
   Dialogs* dialogs_ = nullptr;
+  const OptionSettings* options_ = nullptr;
   Dos* dos_ = nullptr;
   host::Printers* printers_ = nullptr;
   std::unique_ptr<host::AppendFile> file_;

@@ -80,7 +80,7 @@ TEST_F(CopyLogTest, RunsAppendTheirHeadersAndNewLogStartsAfresh) {
   Open("A", kMoment);
   log_.LogSummary(0);
   {
-    CopyLog second(dialogs_, world_.dos, printers_);
+    CopyLog second(dialogs_, options_, world_.dos, printers_);
     bool abortFlag = false;
     second.OpenCopyLog("B", kMoment + 3725, abortFlag);
   }
@@ -88,14 +88,14 @@ TEST_F(CopyLogTest, RunsAppendTheirHeadersAndNewLogStartsAfresh) {
                            FileHeader("B", kMoment + 3725));
 
   options_.newLog = true;
-  CopyLog fresh(dialogs_, world_.dos, printers_);
+  CopyLog fresh(dialogs_, options_, world_.dos, printers_);
   bool abortFlag = false;
   fresh.OpenCopyLog("C", kMoment, abortFlag);
   EXPECT_EQ(LogFile(), FileHeader("C"));
 
   // With no old file, nothing is deleted and the file is created.
   options_.logFileName = DosPath(dir_.Path("NEW.LOG"));
-  CopyLog created(dialogs_, world_.dos, printers_);
+  CopyLog created(dialogs_, options_, world_.dos, printers_);
   created.OpenCopyLog("D", kMoment, abortFlag);
   EXPECT_EQ(ReadFile(dir_.Path("NEW.LOG")), FileHeader("D"));
 }
@@ -196,7 +196,7 @@ TEST_F(CopyLogTest, APrinterNotReadyAtTheStartIsAskedForUntilReadyOrGivenUp) {
   testing::TempDir other;
   options_.logFileName = DosPath(other.Path("MX.LOG"));
   host::HostPrinters missing({dir_.Path("no1"), dir_.Path("no2"), dir_.Path("no3")});
-  CopyLog log(dialogs_, world_.dos, missing);
+  CopyLog log(dialogs_, options_, world_.dos, missing);
   bool abortFlag = false;
   EXPECT_THROW(log.OpenCopyLog("Y", kMoment, abortFlag), EndOfRun);
   EXPECT_TRUE(abortFlag);
@@ -222,6 +222,7 @@ TEST_F(CopyLogTest, AnAbandonedPrinterSendIsReportedAndTheOpenLineTakesThePrinte
 
   // stopOnError answers every box with abort.
   options_.stopOnError = true;
+  dialogs_.stopOnError = true;
   printers_.Refuse(2);
   boxes_.keys = {'a'};
   EXPECT_TRUE(log_.LogVerifyPassed());
@@ -253,7 +254,7 @@ TEST_F(CopyLogTest, ALogFileThatFailsEndsTheRunWithItsErrorAndName) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Path not found - " + options_.logFileName});
 
   options_.logFileName = DosPath(dir_.Path("MX.LOG"));
-  CopyLog log(dialogs_, world_.dos, printers_);
+  CopyLog log(dialogs_, options_, world_.dos, printers_);
   log.OpenCopyLog("X", kMoment, abortFlag);
   world_.error.SetErrorNumber(61);  // left by the copy run for the user
   world_.fs.Fail(testing::FsCall::kWrite, ENOSPC);

@@ -4,15 +4,14 @@
 
 namespace merlox {
 
-void PrintWithRetry(Dialogs& dialogs, host::Printers& printers, const std::string& text,
-                    bool& abortFlag, bool lineEnd) {
+void PrintWithRetry(Dialogs& dialogs, host::Printers& printers, int printerNumber,
+                    const std::string& text, bool& abortFlag, bool lineEnd) {
   abortFlag = false;
   const std::string whole = lineEnd ? text + "\r\n" : text;
-  const int port = dialogs.options->printerNumber;
   size_t delivered = 0;
   for (;;) {
     int sent = -1;
-    PrinterSend(printers, port, whole.substr(delivered), sent);
+    PrinterSend(printers, printerNumber, whole.substr(delivered), sent);
     if (sent < 0) return;
     delivered += static_cast<size_t>(sent);
     abortFlag = true;

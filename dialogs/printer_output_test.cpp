@@ -28,7 +28,7 @@ TEST_F(PrintWithRetryTest, ResendsFromTheFirstCharacterNotTaken) {
   printers_.Refuse(2);
   boxes_.keys = {'a', 'b'};
   bool abortFlag = true;
-  PrintWithRetry(dialogs_, printers_, text, abortFlag, false);
+  PrintWithRetry(dialogs_, printers_, options_.printerNumber, text, abortFlag, false);
   EXPECT_FALSE(abortFlag);
   EXPECT_EQ(printers_.taken, text);
   // Attempt 2 begins with character 11, attempt 3 with character 16; each refused
@@ -41,12 +41,12 @@ TEST_F(PrintWithRetryTest, ResendsFromTheFirstCharacterNotTaken) {
 
 TEST_F(PrintWithRetryTest, LineEndAndEmptyTexts) {
   bool abortFlag = true;
-  PrintWithRetry(dialogs_, printers_, "", abortFlag, false);
+  PrintWithRetry(dialogs_, printers_, options_.printerNumber, "", abortFlag, false);
   EXPECT_FALSE(abortFlag);
   EXPECT_EQ(printers_.handed, "");
-  PrintWithRetry(dialogs_, printers_, "", abortFlag, true);
+  PrintWithRetry(dialogs_, printers_, options_.printerNumber, "", abortFlag, true);
   EXPECT_EQ(printers_.handed, "\r\n");
-  PrintWithRetry(dialogs_, printers_, "AB", abortFlag, true);
+  PrintWithRetry(dialogs_, printers_, options_.printerNumber, "AB", abortFlag, true);
   EXPECT_EQ(printers_.taken, "\r\nAB\r\n");
   EXPECT_EQ(Boxes(), 0);
 }
@@ -55,7 +55,7 @@ TEST_F(PrintWithRetryTest, AFirstCharacterRefusedIsSentWithTheWholeTextAgain) {
   printers_.Refuse(2);
   boxes_.keys = {13};
   bool abortFlag = false;
-  PrintWithRetry(dialogs_, printers_, "XYZ", abortFlag, true);
+  PrintWithRetry(dialogs_, printers_, options_.printerNumber, "XYZ", abortFlag, true);
   EXPECT_FALSE(abortFlag);
   EXPECT_EQ(printers_.handed, "XXXYZ\r\n");
   EXPECT_EQ(printers_.taken, "XYZ\r\n");
@@ -67,9 +67,10 @@ TEST_F(PrintWithRetryTest, EscOrStopOnErrorGivesUpAndSendsNothingMore) {
     printers.Take(3);
     printers.Refuse(2);
     options_.stopOnError = stopOnError;
+    dialogs_.stopOnError = stopOnError;
     boxes_.keys = {stopOnError ? 'a' : 27};
     bool abortFlag = false;
-    PrintWithRetry(dialogs_, printers, "ABCDEFGH", abortFlag, true);
+    PrintWithRetry(dialogs_, printers, options_.printerNumber, "ABCDEFGH", abortFlag, true);
     EXPECT_TRUE(abortFlag) << stopOnError;
     EXPECT_EQ(printers.taken, "ABC") << stopOnError;
     EXPECT_EQ(printers.handed, "ABCDD") << stopOnError;

@@ -5,7 +5,11 @@
 
 namespace merlox {
 
-// The colour roles, set once at start-up from the display type.
+// The product title in the program's own texts: the panel, the log and the version line.
+constexpr char kProductTitle[] = "Tandro 2.02";
+
+// The colour roles, set once at start-up from the display type (ColorSchemeFor). The
+// defaults are the roles of a colour display.
 struct ColorScheme {
   int highlightColor = 0x5E;  // status words and figures on magenta fields
   int windowColor = 0x3F;     // window frames, interiors and the values in them
@@ -15,6 +19,11 @@ struct ColorScheme {
   int answerColor = 0x0E;     // the pending answer of a yes/no prompt
   int alertColor = 0x4F;      // message boxes and the text of a yes/no prompt
 };
+
+// The colour roles of a display type: the monochrome roles (black on grey for fields and
+// windows, grey on black for shadows, answers and alerts) for the monochrome adapters,
+// types 1 and 2; the defaults for every other type.
+ColorScheme ColorSchemeFor(int displayType);
 
 // The option settings, written only by the option pass and read-only afterwards.
 struct OptionSettings {
@@ -32,6 +41,7 @@ struct OptionSettings {
   int printerNumber = 0;         // 1 to 3, read only with printerLog
   int backupLimit = 2;           // 1 to 9
   bool includeAllFiles = false;
+  bool includeSubdirectories = false;  // the whole tree below the source directory
 };
 
 }  // namespace merlox

@@ -16,9 +16,7 @@ constexpr int kBoxBottom = 13;
 constexpr int kTextRow = 11;
 constexpr int kPromptRow = 13;
 constexpr int kCentringBase = 78;
-constexpr int kSingleFrame = 1;
 constexpr int kAlertTune = 6;
-constexpr int kBlink = 128;
 const char kPromptWithEsc[] = " Press a key (Esc to abort) ";
 const char kPlainPrompt[] = " Press a key ";
 
@@ -75,17 +73,17 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
   int length = static_cast<int>(text.size());
   int a = HalfRoundedEven(kCentringBase - length);
   OpenWindow(console, kBoxTop, a - 1, kBoxBottom, a + length + 2, colors.alertColor,
-             kSingleFrame, "", ' ', true, colors.shadowColor);
+             kFrameSingle, "", ' ', true, colors.shadowColor);
   PrintAt(console, text, kTextRow, a + 1, colors.alertColor);
 
   std::string prompt = abortFlag ? kPromptWithEsc : kPlainPrompt;
   abortFlag = false;
   int promptLength = static_cast<int>(prompt.size());
   int column = HalfRoundedEven(2 * a + length + 1 - promptLength);
-  PrintAt(console, prompt, kPromptRow, column, colors.alertColor + kBlink);
+  PrintAt(console, prompt, kPromptRow, column, colors.alertColor + host::kBlinkBit);
 
   int key = WaitKey(console);
-  abortFlag = key == kKeyEsc || dialogs.options->stopOnError;
+  abortFlag = key == kKeyEsc || dialogs.stopOnError;
   RestoreRect(console, 1, 1, rows, cols, saved.data());
 }
 

@@ -8,12 +8,13 @@
 
 namespace merlox {
 
-// What the dialogs work over: the console, the colour roles and the option settings
-// (stopOnError makes every message box answer abort).
+// What the dialogs work over: the console and the colour roles. `stopOnError` makes every
+// message box answer abort; the program run sets it from the option settings once the
+// option pass has run (before that it is off, as the option is).
 struct Dialogs {
   Console* console;
   const ColorScheme* colors;
-  const OptionSettings* options;
+  bool stopOnError = false;
 };
 
 // Half of `n`, rounded to the nearest integer with an exact half going to the even

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
-
 #include "host/held_signals.h"
 #include "host/staged_file.h"
 
@@ -12,15 +10,6 @@ namespace {
 
 constexpr size_t kSmallestBuffer = 65;
 constexpr unsigned kOwnerWrite = 0200;
-
-// Where creating the copy was refused: no room for another entry is "directory is full",
-// anything else is translated as usual.
-host::DosCode CreationFailure(int err) {
-  if (err == ENOSPC || err == EDQUOT || err == EMLINK) {
-    return host::DosCode::Condition(host::kCondDirectoryFull);
-  }
-  return host::TranslateErrno(err, host::Access::kWrite);
-}
 
 // The source stays open only while the copy runs.
 class OpenSource {
@@ -79,21 +68,23 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   // read-only; the umask applies as to any new file.
   unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
   host::StagedFile out(dos.fs);
-  if (!op.Request(CreationFailure(out.Create(where.dir, mode)))) return;
+  if (!op.Request(host::TranslateErrno(out.Create(where.dir, mode), host::Request::kCreate))) {
+    return;
+  }
   out.LimitTo(dos.drives->WriteRoom(where.dir));
   while (true) {
     size_t got = 0;
     int err = dos.fs->Read(in.fd(), buffer.data(), buffer.size(), &got);
-    if (!op.Request(host::TranslateErrno(err, host::Access::kRead))) return;
+    if (!op.Request(host::TranslateErrno(err, host::Request::kRead))) return;
     if (got == 0) break;
     size_t put = 0;
     err = out.Write(buffer.data(), got, &put);
-    if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+    if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
     // Reads come back short only at the end of the file.
     if (got < buffer.size()) break;
   }
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
-  if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+  if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
   if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
   const uint64_t replaced = finalName == existing ? host::RoundUp512(st.size) : 0;
   dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -

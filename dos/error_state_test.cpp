@@ -87,30 +87,41 @@ TEST(DosOperationTest, BeginClearsAndRequestRecordsOneNumber) {
 TEST(HostErrorTest, ErrnoTable) {
   struct Case {
     int err;
-    host::Access access;
+    host::Request request;
     int number;
   };
-  using host::Access;
+  using host::Request;
   const Case cases[] = {
-      {ENOENT, Access::kOther, 53},  {ENOTDIR, Access::kOther, 76},
-      {ELOOP, Access::kOther, 76},   {EMFILE, Access::kOther, 78},
-      {ENFILE, Access::kOther, 78},  {EACCES, Access::kOther, 75},
-      {EPERM, Access::kOther, 75},   {EISDIR, Access::kOther, 75},
-      {EBADF, Access::kOther, 52},   {ENAMETOOLONG, Access::kOther, 64},
-      {EXDEV, Access::kOther, 74},   {EBUSY, Access::kOther, 86},
-      {ETXTBSY, Access::kOther, 86}, {EAGAIN, Access::kOther, 85},
-      {ENOSPC, Access::kWrite, 61},  {EDQUOT, Access::kWrite, 61},
-      {EFBIG, Access::kWrite, 61},   {EROFS, Access::kWrite, 70},
-      {ENXIO, Access::kOther, 71},   {ENODEV, Access::kOther, 71},
-      {ENOMEDIUM, Access::kRead, 71}, {EIO, Access::kWrite, 25},
-      {EIO, Access::kRead, 57},      {EIO, Access::kOther, 57},
-      {EINVAL, Access::kOther, 127},
+      {ENOENT, Request::kOther, 53},  {ENOTDIR, Request::kOther, 76},
+      {ELOOP, Request::kOther, 76},   {EMFILE, Request::kOther, 78},
+      {ENFILE, Request::kOther, 78},  {EACCES, Request::kOther, 75},
+      {EPERM, Request::kOther, 75},   {EISDIR, Request::kOther, 75},
+      {EBADF, Request::kOther, 52},   {ENAMETOOLONG, Request::kOther, 64},
+      {EXDEV, Request::kOther, 74},   {EBUSY, Request::kOther, 86},
+      {ETXTBSY, Request::kOther, 86}, {EAGAIN, Request::kOther, 85},
+      {ENOSPC, Request::kWrite, 61},  {EDQUOT, Request::kWrite, 61},
+      {EFBIG, Request::kWrite, 61},   {EROFS, Request::kWrite, 70},
+      {ENXIO, Request::kOther, 71},   {ENODEV, Request::kOther, 71},
+      {ENOMEDIUM, Request::kRead, 71}, {EIO, Request::kWrite, 25},
+      {EIO, Request::kRead, 57},      {EIO, Request::kOther, 57},
+      {EINVAL, Request::kOther, 127},
+      // The rules of one kind of request, and what stays as the table says for it.
+      {ENOSPC, Request::kCreate, 67},  {EDQUOT, Request::kCreate, 67},
+      {EMLINK, Request::kCreate, 67},  {EACCES, Request::kCreate, 75},
+      {EIO, Request::kCreate, 25},     {EROFS, Request::kCreate, 70},
+      {EEXIST, Request::kRename, 75},  {EEXIST, Request::kOther, 127},
+      {EIO, Request::kRename, 25},     {EXDEV, Request::kRename, 74},
+      {ENOENT, Request::kDirectory, 76}, {ENOTDIR, Request::kDirectory, 76},
+      {EACCES, Request::kDirectory, 75}, {ENOENT, Request::kDriveRoot, 71},
+      {ENOTDIR, Request::kDriveRoot, 71}, {EACCES, Request::kDriveRoot, 75},
+      {EMLINK, Request::kOther, 127},
   };
   for (const Case& c : cases) {
     ErrorState state;
     DosOperation op(state);
-    op.Request(host::TranslateErrno(c.err, c.access));
-    EXPECT_EQ(state.ErrorNumber(), c.number) << "errno " << c.err;
+    op.Request(host::TranslateErrno(c.err, c.request));
+    EXPECT_EQ(state.ErrorNumber(), c.number)
+        << "errno " << c.err << " request " << static_cast<int>(c.request);
   }
 }
 

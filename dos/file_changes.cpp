@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
-
 namespace merlox {
 namespace {
 
@@ -36,7 +34,7 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
     return;
   }
   if (target.drive != source.drive) {
-    op.SetErrorFromCondition(17);  // not the same device
+    op.SetErrorFromCondition(host::kCondNotSameDevice);
     return;
   }
   std::string taken;
@@ -45,11 +43,7 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
     return;
   }
   int err = dos.fs->RenameNoReplace(source.HostPath(entry), target.HostPath(target.name));
-  if (err == EEXIST) {
-    op.SetErrorFromCondition(host::kCondAccessDenied);
-    return;
-  }
-  if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
+  if (!op.Request(host::TranslateErrno(err, host::Request::kRename))) return;
   dos.drives->NoteRemoved(source.dir, entry);
   dos.drives->NoteCreated(target.dir, target.name);
   const int64_t space = static_cast<int64_t>(host::RoundUp512(stat.size));
@@ -68,7 +62,7 @@ void DeleteFile(Dos& dos, const std::string& name) {
     return;
   }
   if (!op.Request(host::TranslateErrno(dos.fs->Unlink(where.HostPath(entry)),
-                                       host::Access::kWrite))) {
+                                       host::Request::kWrite))) {
     return;
   }
   dos.drives->NoteRemoved(where.dir, entry);
@@ -87,8 +81,8 @@ void FlushFile(Dos& dos, const std::string& name) {
   }
   int err = dos.fs->SyncData(fd);
   dos.fs->Close(fd);
-  if (!op.Request(host::TranslateErrno(err, host::Access::kWrite))) return;
-  op.Request(host::TranslateErrno(dos.fs->SyncDirectory(where.dir), host::Access::kWrite));
+  if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
+  op.Request(host::TranslateErrno(dos.fs->SyncDirectory(where.dir), host::Request::kWrite));
 }
 
 }  // namespace merlox

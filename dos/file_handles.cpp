@@ -61,7 +61,7 @@ void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {
   }
   size_t got = 0;
   int err = dos.fs->Read(DescriptorOf(handle), dest, count, &got);
-  if (!op.Request(host::TranslateErrno(err, host::Access::kRead))) return;
+  if (!op.Request(host::TranslateErrno(err, host::Request::kRead))) return;
   if (got < count) op.SetErrorFromCondition(host::kCondShortRead);
 }
 
@@ -69,7 +69,7 @@ void DropCachedPages(Dos& dos, int handle) {
   DosOperation op(*dos.error);
   // Dirty pages cannot be dropped: the data goes to the device first.
   if (!op.Request(host::TranslateErrno(dos.fs->SyncData(DescriptorOf(handle)),
-                                       host::Access::kWrite))) {
+                                       host::Request::kWrite))) {
     return;
   }
   op.Request(host::TranslateErrno(dos.fs->DropCache(DescriptorOf(handle))));

@@ -21,7 +21,7 @@ void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
   // Not blocking on open: a FIFO of that name must not hang the program.
   int fd = -1;
   if (!op.Request(host::TranslateErrno(
-          dos.fs->Open(hostPath, O_RDONLY | O_NONBLOCK, 0, &fd), host::Access::kRead))) {
+          dos.fs->Open(hostPath, O_RDONLY | O_NONBLOCK, 0, &fd), host::Request::kRead))) {
     return;
   }
   host::FileStat st;
@@ -39,7 +39,7 @@ void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
       size_t done = 0;
       size_t count = capacity < kMostBytes ? capacity : kMostBytes;
       op.Request(host::TranslateErrno(dos.fs->Read(fd, dest, count, &done),
-                                      host::Access::kRead));
+                                      host::Request::kRead));
     }
   }
   // A failed close is the error the operation leaves.

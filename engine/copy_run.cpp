@@ -8,6 +8,7 @@
 #include "dos/disk_queries.h"
 #include "dos/file_queries.h"
 #include "engine/attribute_rule.h"
+#include "engine/copy_services.h"
 #include "engine/existing_destination.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
@@ -27,12 +28,14 @@ class CopyRunner {
              const std::string& destinationPath)
       : dos_(*context.dos),
         dialogs_(*context.dialogs),
-        options_(*context.dialogs->options),
+        options_(*context.options),
         log_(*context.log),
         freeMemory_(context.freeMemory),
         sourceSpec_(sourceSpec),
-        destinationPath_(DestinationDirectory(destinationPath)),
-        panel_(*context.dialogs->console, *context.dialogs->colors) {}
+        destinationDir_(DestinationDirectory(destinationPath)),
+        panel_(*context.dialogs->console, *context.dialogs->colors),
+        services_{dos_, dialogs_, options_, log_, panel_},
+        existing_(services_) {}
 
   int64_t Run();
 
@@ -60,7 +63,7 @@ class CopyRunner {
     return sourceDir_ + entry.hostName;
   }
   std::string DestinationPath(const DirectoryRecord& entry) const {
-    return destinationPath_ + entry.hostName;
+    return destinationDir_ + entry.hostName;
   }
   void Flush() { dialogs_.console->terminal->Flush(false); }
 
@@ -70,8 +73,10 @@ class CopyRunner {
   CopyLog& log_;
   const int64_t freeMemory_;
   const std::string sourceSpec_;
-  const std::string destinationPath_;
+  const std::string destinationDir_;
   ProgressPanel panel_;
+  CopyServices services_;
+  ExistingDestination existing_;
 
   std::string sourceDir_;
   int64_t filesFound_ = 0;
@@ -125,11 +130,11 @@ bool CopyRunner::SetUp() {
   transferBuffer_.assign(static_cast<size_t>(BufferSize(freeMemory_)), 0);
   filesCopied_ = 0;
   actionWord_ = (options_.moveFiles || options_.quickMove) ? " Moving " : "Copying ";
-  panel_.DrawMainPanel(sourceDir_, destinationPath_);
+  panel_.DrawMainPanel(sourceDir_, destinationDir_);
   // Space is asked of the destination path, not just its drive letter, so that it is
   // measured on the file system the directory is on.
-  floppy_ = IsFloppyDestination(destinationPath_);
-  diskCapacity_ = DiskTotal(dos_, destinationPath_);
+  floppy_ = IsFloppyDestination(destinationDir_);
+  diskCapacity_ = DiskTotal(dos_, destinationDir_);
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
@@ -158,7 +163,7 @@ bool CopyRunner::ProcessFile(size_t index) {
     return true;
   }
 
-  freeSpace_ = DiskFree(dos_, destinationPath_);
+  freeSpace_ = DiskFree(dos_, destinationDir_);
   if (!PassesUpdateTest(entry)) return true;
   if (!PassesCapacityTest(entry)) return true;
   PassFreeSpaceTest(entry);
@@ -181,8 +186,7 @@ bool CopyRunner::ProcessFile(size_t index) {
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {
-  return ExistingDestination(dos_, dialogs_, panel_, log_)
-      .PassesUpdateTest(entry, DestinationPath(entry));
+  return existing_.PassesUpdateTest(entry, DestinationPath(entry));
 }
 
 bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
@@ -221,25 +225,22 @@ void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
       log_.LogAbortDiskFull();
       EndRun();
     }
-    freeSpace_ = DiskFree(dos_, destinationPath_);
+    freeSpace_ = DiskFree(dos_, destinationDir_);
   } while (entry.size > freeSpace_);
   ++diskNumber_;
 }
 
 bool CopyRunner::HandleExistingDestination(const DirectoryRecord& entry) {
-  return ExistingDestination(dos_, dialogs_, panel_, log_)
-      .HandleExistingDestination(DestinationPath(entry));
+  return existing_.HandleExistingDestination(DestinationPath(entry));
 }
 
 void CopyRunner::VerifyTransfer(const DirectoryRecord& entry) {
-  VerifyMoveContext context{&dos_, &dialogs_, &log_, &panel_};
-  merlox::VerifyTransfer(context, entry.hostName, SourcePath(entry), DestinationPath(entry),
+  merlox::VerifyTransfer(services_, entry.hostName, SourcePath(entry), DestinationPath(entry),
                          verifyResult_);
 }
 
 void CopyRunner::FinishMove(const DirectoryRecord& entry) {
-  VerifyMoveContext context{&dos_, &dialogs_, &log_, &panel_};
-  merlox::FinishMove(context, SourcePath(entry), DestinationPath(entry), verifyResult_);
+  merlox::FinishMove(services_, SourcePath(entry), DestinationPath(entry), verifyResult_);
 }
 
 void CopyRunner::Complete(bool wentThroughEveryFile) {

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "dialogs/copy_log.h"
+#include "dialogs/settings.h"
 #include "dialogs/windows.h"
 #include "dos/dos.h"
 #include "engine/disk_space.h"
 
 namespace merlox {
 
-// What the copy run works with; the program run owns all of it.
+// What the program run hands the copy run; the program run owns all of it.
 struct CopyContext {
   Dos* dos;
-  Dialogs* dialogs;  // the console, the colour roles and the option settings
+  Dialogs* dialogs;  // the console and the colour roles
+  const OptionSettings* options;
   CopyLog* log;
   // Bytes free for the transfer buffer; on a host memory is plentiful.
   int64_t freeMemory = kPlentifulMemory;

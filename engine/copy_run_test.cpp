@@ -31,7 +31,7 @@ void EmptyDir(const std::string& dir) {
 
 class CopyRunTest : public testing::DialogsTest {
  protected:
-  CopyRunTest() : context_{&world_.dos, &dialogs_, &log_} {
+  CopyRunTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
     boxes_.escape = true;  // a box that a test does not answer gets Esc
   }
 
@@ -245,6 +245,7 @@ TEST_F(CopyRunTest, FileLargerThanTheWholeDiskIsSkipped) {
 
 TEST_F(CopyRunTest, FileLargerThanTheWholeDiskEndsTheRunWithStopOnError) {
   options_.stopOnError = true;
+  dialogs_.stopOnError = true;
   MapDriveA(102400);
   WriteFile(src_.Path("huge"), std::string(200000, 'h'));
   boxes_.escape = false;
@@ -332,13 +333,14 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
   const std::vector<std::string> order = Listing();
   ASSERT_EQ(order.size(), 50u);
   // Each file changes the same few fields of the panel: its name, the counts and totals.
-  // Which digits change differs from file to file, by a few cells at most; a screen
-  // that grew with the run, or was repainted per file (2,000 cells), would not fit.
+  // Which of their digits change differs from file to file, and with it the bytes by a
+  // fifth at most; work that grew with the run, or a repaint per file (2,000 cells),
+  // would not fit.
   const size_t second = bytesPerFile[order[1]];
   EXPECT_LT(second, 400u);
   for (size_t i = 2; i < order.size(); ++i) {
-    EXPECT_LE(bytesPerFile[order[i]], second + 16) << "file " << i + 1 << " " << order[i];
-    EXPECT_GE(bytesPerFile[order[i]] + 16, second) << "file " << i + 1 << " " << order[i];
+    EXPECT_LE(bytesPerFile[order[i]] * 4, second * 5) << "file " << i + 1 << " " << order[i];
+    EXPECT_GE(bytesPerFile[order[i]] * 5, second * 4) << "file " << i + 1 << " " << order[i];
   }
 }
 

@@ -1,12 +1,12 @@
 #include "engine/existing_destination.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 
 #include "dialogs/end_run.h"
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
+#include "host/ascii.h"
 #include "host/local_time.h"
 
 namespace merlox {
@@ -16,16 +16,6 @@ constexpr char kFirstBackupExtension[] = "SAV";
 constexpr char kNumberedBackupPrefix[] = "SV";
 constexpr int kLowestBackupLimit = 1;
 constexpr int kHighestBackupLimit = 9;
-
-// DOS names do not tell case apart, and the drives resolve a name without regard to case
-// when its exact form is missing.
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -48,7 +38,9 @@ std::string MakeBackup(Dos& dos, const std::string& destinationName, int backupL
   std::string reused;
   for (const std::string& name : BackupNames(destinationName, backupLimit)) {
     // Reusing the destination's own name would delete the very file being kept.
-    if (SameName(name, destinationName)) continue;
+    // DOS names do not tell case apart, and the drives resolve a name without regard to
+    // case when its exact form is missing.
+    if (host::SameIgnoringCase(name, destinationName)) continue;
     // A failing query counts as a free name, as on DOS; the rename then reports the error.
     if (!NamedFileExists(dos, name)) {
       chosen = name;
@@ -75,7 +67,7 @@ int64_t MinuteOf(int64_t mtimeSec) {
 
 bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
                                            const std::string& destinationName) {
-  if (!dialogs_.options->updateOnly || !NamedFileExists(dos_, destinationName)) return true;
+  if (!options_.updateOnly || !NamedFileExists(dos_, destinationName)) return true;
   DirectoryRecord destEntry;
   // A destination that vanished since the query has nothing to compare: it is replaced.
   if (!ReadNamedRecord(dos_, destinationName, &destEntry)) return true;
@@ -88,14 +80,14 @@ bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
 bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
   if (!NamedFileExists(dos_, destinationName)) return true;
   ShowState(PanelState::kExists);
-  if (dialogs_.options->overwriteExisting) {
+  if (options_.overwriteExisting) {
     log_.EndFileEventIfAbandoned(log_.LogExistsNoBackup());
     ShowState(PanelState::kNoSave);
     return true;
   }
   log_.EndFileEventIfAbandoned(log_.LogExistsPrefix());
   ShowState(PanelState::kSaving);
-  if (MakeBackup(dos_, destinationName, dialogs_.options->backupLimit).empty()) {
+  if (MakeBackup(dos_, destinationName, options_.backupLimit).empty()) {
     // Without its backup the existing file must not be replaced: the file loop ends here
     // as after a failed transfer, and the error is left for the run to report.
     const int error = dos_.error->ErrorNumber();

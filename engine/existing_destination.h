@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/copy_log.h"
-#include "dialogs/windows.h"
 #include "dos/directory_record.h"
 #include "dos/dos.h"
-#include "engine/progress_panel.h"
+#include "engine/copy_services.h"
 
 namespace merlox {
 
@@ -39,8 +37,12 @@ int64_t MinuteOf(int64_t mtimeSec);
 // backup after LogPrinterAbort, LogBackupCreated without it.
 class ExistingDestination {
  public:
-  ExistingDestination(Dos& dos, Dialogs& dialogs, ProgressPanel& panel, CopyLog& log)
-      : dos_(dos), dialogs_(dialogs), panel_(panel), log_(log) {}
+  explicit ExistingDestination(CopyServices& services)
+      : dos_(services.dos),
+        dialogs_(services.dialogs),
+        options_(services.options),
+        panel_(services.panel),
+        log_(services.log) {}
 
   // With updateOnly: false when the destination exists and its modification time, to the
   // minute, is the same as or later than the source's; '{ Skipping }' is shown and
@@ -60,6 +62,7 @@ class ExistingDestination {
 
   Dos& dos_;
   Dialogs& dialogs_;
+  const OptionSettings& options_;
   ProgressPanel& panel_;
   CopyLog& log_;
 };

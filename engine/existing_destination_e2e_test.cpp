@@ -2,9 +2,9 @@
 // real directories, with and without /U and /O.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -80,8 +80,7 @@ TEST_F(ExistingDestinationEndToEndTest, FileThatCannotBeBackedUpIsNotCopiedOver)
   start.workingDir = work_.path();
   testing::MerloxRun run(start);
   // The command text is upper-cased, and so is the path in the message.
-  std::string shown = DosPath(dst_.Path("DATA.DBF"));
-  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string shown = host::AsciiUpperCase(DosPath(dst_.Path("DATA.DBF")));
   ASSERT_TRUE(run.WaitFor("Access denied - " + shown))
       << run.session().Capture();
   run.Press("Enter");

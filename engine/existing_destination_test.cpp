@@ -27,7 +27,7 @@ using testing::Trim;
 
 class ExistingDestinationTest : public testing::DialogsTest {
  protected:
-  ExistingDestinationTest() : panel_(console_, colors_), step_(world_.dos, dialogs_, panel_, log_) {
+  ExistingDestinationTest() : panel_(console_, colors_), step_(services_) {
     panel_.ShowState(PanelState::kChecking);
   }
 
@@ -54,6 +54,7 @@ class ExistingDestinationTest : public testing::DialogsTest {
 
   testing::TempDir dir_;
   ProgressPanel panel_;
+  CopyServices services_{world_.dos, dialogs_, options_, log_, panel_};
   ExistingDestination step_;
 };
 
@@ -222,7 +223,7 @@ TEST_F(ExistingDestinationTest, RunEndsAtAFileThatCannotBeBackedUp) {
   WriteFile(src.Path("DATA.DBF"), "new");
   WriteFile(dir_.Path("DATA.DBF"), "keep");
   testing::MakeDir(dir_.Path("DATA.SAV"));
-  CopyContext context{&world_.dos, &dialogs_, &log_};
+  CopyContext context{&world_.dos, &dialogs_, &options_, &log_};
   EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 0);
   EXPECT_EQ(world_.error.ErrorNumber(), 75);
   EXPECT_EQ(ReadFile(dir_.Path("DATA.DBF")), "keep");
@@ -235,7 +236,7 @@ TEST_F(ExistingDestinationTest, WildcardCharactersInHostNamesAreCharactersOfTheN
   WriteFile(src.Path("a*b"), "star");
   WriteFile(src.Path("aXb"), "new");
   WriteFile(dir_.Path("aXb"), "old");
-  CopyContext context{&world_.dos, &dialogs_, &log_};
+  CopyContext context{&world_.dos, &dialogs_, &options_, &log_};
   EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 2);
   EXPECT_EQ(world_.error.ErrorNumber(), 0);
   // "a*b" did not match the existing "aXb": nothing was backed up for it, and "aXb" was.

@@ -9,10 +9,9 @@
 namespace merlox {
 namespace {
 
-constexpr char kMainTitle[] = " Tandro 2.02                                    ";
+// The title on the main panel's top frame: the product title in a band of this width.
+constexpr size_t kMainTitleWidth = 48;
 constexpr char kNumberMask[] = "#########,";
-constexpr int kFrameStyleSingle = 1;
-constexpr int kBlink = 128;
 
 // Field geometry. The values start at column 21; the file fields end where the disk panel
 // begins (column 39), the paths before the main panel's right frame (column 74). The disk
@@ -54,6 +53,12 @@ static const StateWord kStateWords[] = {
     {PanelState::kFailed, "{  Failed! }"},
 };
 
+std::string MainTitle() {
+  std::string title = std::string(" ") + kProductTitle;
+  title.resize(kMainTitleWidth, ' ');
+  return title;
+}
+
 }  // namespace
 
 ProgressPanel::ProgressPanel(Console& console, const ColorScheme& colors)
@@ -61,7 +66,7 @@ ProgressPanel::ProgressPanel(Console& console, const ColorScheme& colors)
 
 void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
                                   const std::string& destinationPath) {
-  OpenWindow(console_, 3, 6, 20, 74, colors_.windowColor, kFrameStyleSingle, kMainTitle, ' ',
+  OpenWindow(console_, 3, 6, 20, 74, colors_.windowColor, kFrameSingle, MainTitle(), ' ',
              true, colors_.shadowColor);
   for (const Label& label : kMainLabels) {
     PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
@@ -71,7 +76,7 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
 }
 
 void ProgressPanel::DrawDiskPanel() {
-  OpenWindow(console_, 7, 39, 16, 69, diskPanelColor_, kFrameStyleSingle, "", ' ', true,
+  OpenWindow(console_, 7, 39, 16, 69, diskPanelColor_, kFrameSingle, "", ' ', true,
              colors_.shadowColor);
 }
 
@@ -98,14 +103,15 @@ void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
 void ProgressPanel::ShowState(PanelState state) {
   for (const StateWord& word : kStateWords) {
     if (word.state == state) {
-      PrintAt(console_, word.text, kStatusRow, kStateCol, colors_.highlightColor + kBlink);
+      PrintAt(console_, word.text, kStatusRow, kStateCol,
+              colors_.highlightColor + host::kBlinkBit);
     }
   }
 }
 
 void ProgressPanel::ShowActionState(const std::string& actionWord) {
   PrintAt(console_, "{ " + actionWord + " }", kStatusRow, kStateCol,
-          colors_.highlightColor + kBlink);
+          colors_.highlightColor + host::kBlinkBit);
 }
 
 void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint64_t bytesUsed,
@@ -123,7 +129,8 @@ void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint6
 void ProgressPanel::ShowCompleted() {
   PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
           colors_.highlightColor);
-  PrintAt(console_, "  COMPLETED  ", kStatusRow, kCompletedCol, colors_.highlightColor + kBlink);
+  PrintAt(console_, "  COMPLETED  ", kStatusRow, kCompletedCol,
+          colors_.highlightColor + host::kBlinkBit);
 }
 
 void ProgressPanel::PrintField(const std::string& text, int row, int col, int width,

@@ -23,24 +23,24 @@ bool ReadChunk(Dos& dos, int handle, std::vector<char>& block, size_t chunk) {
   return !dos.error->ErrorFlag();
 }
 
-void Show(VerifyMoveContext& context, PanelState state) {
-  context.panel->ShowState(state);
-  context.dialogs->console->terminal->Flush(false);
+void Show(CopyServices& services, PanelState state) {
+  services.panel.ShowState(state);
+  services.dialogs.console->terminal->Flush(false);
 }
 
 // The box of a failed verification with stopOnVerifyFail, then the end of the run.
-[[noreturn]] void EndWithFailsVerify(VerifyMoveContext& context, const std::string& name) {
+[[noreturn]] void EndWithFailsVerify(CopyServices& services, const std::string& name) {
   bool abortFlag = false;
-  MessageBox(*context.dialogs, name + " fails verify!", abortFlag);
+  MessageBox(services.dialogs, name + " fails verify!", abortFlag);
   EndRun();
 }
 
 // A move's copy that did not pass: the source stays.
-void MoveNotVerified(VerifyMoveContext& context, const std::string& destination,
+void MoveNotVerified(CopyServices& services, const std::string& destination,
                      bool& verifyResult) {
   verifyResult = false;
-  if (context.dialogs->options->stopOnVerifyFail) EndWithFailsVerify(context, destination);
-  Show(context, PanelState::kFailed);
+  if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, destination);
+  Show(services, PanelState::kFailed);
 }
 
 // Deletes the source once its copy is on the device. False when the source stays: the
@@ -126,52 +126,52 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
   return same;
 }
 
-bool VerifyCopy(VerifyMoveContext& context, const std::string& source,
+bool VerifyCopy(CopyServices& services, const std::string& source,
                 const std::string& destination) {
-  Dos& dos = *context.dos;
+  Dos& dos = services.dos;
   int failedSide = kNoSide;
   if (CompareFiles(dos, source, destination, failedSide)) {
-    context.log->EndRunIfAbandoned(context.log->LogVerifyPassed());
+    services.log.EndRunIfAbandoned(services.log.LogVerifyPassed());
     return true;
   }
   if (dos.error->ErrorFlag()) {
     // The box shows no Esc offer, yet Esc still ends the run.
     bool abortFlag = false;
     const std::string& path = failedSide == kFirstSide ? source : destination;
-    MessageBox(*context.dialogs, ErrorText(dos.error->ErrorNumber()) + " error reading " + path,
+    MessageBox(services.dialogs, ErrorText(dos.error->ErrorNumber()) + " error reading " + path,
                abortFlag);
     if (abortFlag) EndRun();
     return false;
   }
-  context.log->EndRunIfAbandoned(context.log->LogVerifyFailed());
-  if (context.dialogs->options->stopOnVerifyFail) {
-    context.log->EndRunIfAbandoned(context.log->LogProcessAborted());
+  services.log.EndRunIfAbandoned(services.log.LogVerifyFailed());
+  if (services.options.stopOnVerifyFail) {
+    services.log.EndRunIfAbandoned(services.log.LogProcessAborted());
   }
   return false;
 }
 
-void VerifyTransfer(VerifyMoveContext& context, const std::string& displayName,
+void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult) {
-  Show(context, PanelState::kVerifying);
-  verifyResult = VerifyCopy(context, source, destination);
+  Show(services, PanelState::kVerifying);
+  verifyResult = VerifyCopy(services, source, destination);
   if (verifyResult) return;
-  if (context.dialogs->options->stopOnVerifyFail) EndWithFailsVerify(context, displayName);
-  Show(context, PanelState::kFailed);
+  if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
+  Show(services, PanelState::kFailed);
 }
 
-void FinishMove(VerifyMoveContext& context, const std::string& source,
+void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult) {
-  Dos& dos = *context.dos;
-  const OptionSettings& options = *context.dialogs->options;
+  Dos& dos = services.dos;
+  const OptionSettings& options = services.options;
   // A failed verification of the run keeps the source whichever move was asked for.
   if (!verifyResult) return;
   if (options.moveFiles && NamedFileExists(dos, destination)) {
     if (!options.verifyCopies) {
-      Show(context, PanelState::kVerifying);
-      verifyResult = VerifyCopy(context, source, destination);
+      Show(services, PanelState::kVerifying);
+      verifyResult = VerifyCopy(services, source, destination);
       if (!verifyResult) {
-        MoveNotVerified(context, destination, verifyResult);
+        MoveNotVerified(services, destination, verifyResult);
         dos.error->SetErrorNumber(0);
         return;
       }
@@ -180,10 +180,10 @@ void FinishMove(VerifyMoveContext& context, const std::string& source,
     const bool deleted = FlushAndDelete(dos, source, destination, flushed);
     dos.error->SetErrorNumber(0);
     if (!flushed) {
-      MoveNotVerified(context, destination, verifyResult);
+      MoveNotVerified(services, destination, verifyResult);
       return;
     }
-    if (deleted) context.log->EndRunIfAbandoned(context.log->LogSourceDeleted(source));
+    if (deleted) services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
   } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
     FlushAndDelete(dos, source, destination, flushed);

@@ -3,10 +3,8 @@
 
 #include <string>
 
-#include "dialogs/copy_log.h"
-#include "dialogs/windows.h"
 #include "dos/dos.h"
-#include "engine/progress_panel.h"
+#include "engine/copy_services.h"
 
 namespace merlox {
 
@@ -29,28 +27,20 @@ constexpr size_t kCompareBlock = 4096;
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
                   int& failedSide);
 
-// What the verification and the move work with; the copy run owns all of it.
-struct VerifyMoveContext {
-  Dos* dos;
-  Dialogs* dialogs;  // the console, the colour roles and the option settings
-  CopyLog* log;
-  ProgressPanel* panel;
-};
-
 // Compares the copy `destination` with its `source`. True when it passed
 // ("Verification passed." logged). A copy that differs gives false after "Verification
 // failed!" (and "Copy process aborted" with stopOnVerifyFail). A file that cannot be
 // opened or read gives false after the box "<error text> error reading <its path>",
 // with nothing logged; when that box answers abort (Esc, or stopOnError) the run ends
 // (EndRun). The run also ends when the printer output of an event is abandoned.
-bool VerifyCopy(VerifyMoveContext& context, const std::string& source,
+bool VerifyCopy(CopyServices& services, const std::string& source,
                 const std::string& destination);
 
 // The copy run's verification of a transferred file, shown as '{ Verifying}'.
 // `verifyResult` is false when it failed: with stopOnVerifyFail the box
 // "<displayName> fails verify!" is shown and the run ends after its key; otherwise the
 // state word becomes '{  Failed! }' and the run goes on.
-void VerifyTransfer(VerifyMoveContext& context, const std::string& displayName,
+void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult);
 
@@ -65,7 +55,7 @@ void VerifyTransfer(VerifyMoveContext& context, const std::string& displayName,
 // keeps its source (for moveFiles as a failed verification). A source that cannot be
 // deleted (a read-only file, say) stays, nothing is logged for it and the run goes on.
 // The error state is left clear.
-void FinishMove(VerifyMoveContext& context, const std::string& source,
+void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult);
 
 }  // namespace merlox

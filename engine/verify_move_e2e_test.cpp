@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -92,8 +92,7 @@ void ExpectReadOnlySourceKeptByMove(const std::string& binary, const std::string
   start.binary = binary;
   testing::MerloxRun run(start);
   // The command text is upper-cased; the file keeps its own name.
-  std::string sourceDir = DosPath(src) + "\\";
-  for (char& ch : sourceDir) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string sourceDir = host::AsciiUpperCase(DosPath(src) + "\\");
   const std::string box = "Access denied error reading " + sourceDir + "notes.md";
   ASSERT_TRUE(run.WaitFor(box, 20)) << run.session().Capture();
   EXPECT_NE(run.session().Capture().find(" Press a key "), std::string::npos);

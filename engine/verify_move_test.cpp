@@ -152,7 +152,7 @@ const std::string kFailed = "{  Failed! }";
 
 class VerifyMoveRunTest : public testing::DialogsTest {
  protected:
-  VerifyMoveRunTest() : context_{&world_.dos, &dialogs_, &log_} {
+  VerifyMoveRunTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
     // The state word at every flush, so that states overwritten later still count.
     terminal_.OnFlush([this](host::MemoryTerminal& terminal) {
       const std::string word = host::RowText(terminal, 8).substr(56, 12);

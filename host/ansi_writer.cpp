@@ -60,7 +60,7 @@ void ScreenWriter::Invalidate() {
 
 void ScreenWriter::AppendSgr(int attr, const WriterStyle& style, std::string& out) {
   out += "\x1B[0";
-  if (attr & 0x80) out += ";5";
+  if (attr & kBlinkBit) out += ";5";
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   if (style.monochrome) {

@@ -18,12 +18,14 @@ struct DosCode {
   bool operator==(const DosCode& o) const { return kind == o.kind && code == o.code; }
 };
 
-// Condition codes that the operations detect themselves.
+// Condition codes.
 constexpr int kCondFileNotFound = 2;
 constexpr int kCondPathNotFound = 3;
+constexpr int kCondTooManyOpenFiles = 4;
 constexpr int kCondAccessDenied = 5;
 constexpr int kCondBadHandle = 6;
 constexpr int kCondInvalidDrive = 15;
+constexpr int kCondNotSameDevice = 17;
 constexpr int kCondBadName = 19;
 constexpr int kCondShortWrite = 21;
 constexpr int kCondDirectoryFull = 22;
@@ -41,13 +43,24 @@ constexpr int kDevWriteFault = 10;
 constexpr int kDevReadFault = 11;
 constexpr int kDevGeneralFailure = 12;
 
-// What a failed request was doing, for the errors whose meaning depends on it.
-enum class Access { kRead, kWrite, kOther };
+// What a failed host request was doing, for the errno values whose meaning depends on it.
+enum class Request {
+  kOther,      // anything below: EIO is a general failure
+  kRead,       // reading a file's data: EIO is a read fault
+  kWrite,      // writing, flushing or removing: EIO is a write fault
+  kCreate,     // creating a new entry: no room for one (ENOSPC, EDQUOT, EMLINK) is
+               // "directory is full"; otherwise as a write
+  kRename,     // renaming without replacing: an entry of the new name (EEXIST) is access
+               // denied; otherwise as a write
+  kDirectory,  // reaching a directory of a path: a missing one (ENOENT) is "path not found"
+  kDriveRoot,  // reaching a drive's own directory: a missing one (ENOENT, ENOTDIR) is a
+               // drive that is not ready, its medium not there
+};
 
-// Translates an errno value of a failed host request. ENOENT gives "file not found";
-// a caller that knows a directory of the path is missing asks the drive map instead,
-// which gives "path not found". 0 gives no failure.
-DosCode TranslateErrno(int err, Access access = Access::kOther);
+// Translates an errno value of a failed host request of kind `request` into the
+// program's code; 0 gives no failure. Every rule that turns an errno value into a code
+// is here, the ones that depend on the request included.
+DosCode TranslateErrno(int err, Request request = Request::kOther);
 
 }  // namespace merlox::host
 

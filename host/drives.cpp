@@ -1,20 +1,14 @@
 #include "host/drives.h"
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
+
+#include "host/dos_path.h"
 
 namespace merlox::host {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
+constexpr auto Upper = AsciiUpper;
 
 // Whether host path `path` lies in directory `root` (or is it).
 bool IsUnder(const std::string& path, const std::string& root) {
@@ -23,82 +17,15 @@ bool IsUnder(const std::string& path, const std::string& root) {
   return path.size() == root.size() || path[root.size()] == '/';
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir == "/") return "/" + name;
-  return dir + "/" + name;
-}
-
-// File systems stamp directories in clock steps of up to 2 seconds (FAT): a directory
-// changed within that time of now may change again without a new stamp.
-constexpr int64_t kStampStepSeconds = 2;
-
-bool IsRecent(int64_t mtimeSec) {
-  std::timespec now{};
-  if (std::timespec_get(&now, TIME_UTC) == 0) return true;
-  return static_cast<int64_t>(now.tv_sec) - mtimeSec <= kStampStepSeconds;
-}
-
 }  // namespace
 
-uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
-
-std::string FoldCase(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return folded;
-}
-
-std::optional<uint64_t> ParseCapacity(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    uint64_t next = value * 10 + static_cast<uint64_t>(text[i] - '0');
-    if (next / 10 != value) return std::nullopt;
-    value = next;
-  }
-  if (i == 0) return std::nullopt;
-  uint64_t unit = 1;
-  if (i < text.size()) {
-    switch (Upper(text[i])) {
-      case 'K': unit = 1024ull; break;
-      case 'M': unit = 1024ull * 1024; break;
-      case 'G': unit = 1024ull * 1024 * 1024; break;
-      default: return std::nullopt;
-    }
-    if (i + 1 != text.size()) return std::nullopt;
-  }
-  if (value > UINT64_MAX / unit) return std::nullopt;
-  return value * unit;
-}
-
-std::map<char, DriveSetting> DriveSettingsFromEnvironment() {
-  std::map<char, DriveSetting> drives;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string name = std::string("MERLOX_DRIVE_") + letter;
-    const char* root = std::getenv(name.c_str());
-    if (root == nullptr || *root == 0) continue;
-    DriveSetting setting;
-    char resolved[PATH_MAX];
-    setting.root = WithoutTrailingSlash(::realpath(root, resolved) ? resolved : root);
-    if (const char* size = std::getenv((name + "_SIZE").c_str())) {
-      setting.capacity = ParseCapacity(size);
-    }
-    drives[letter] = setting;
-  }
-  if (drives.count('C') == 0) drives['C'] = DriveSetting{"/", std::nullopt};
-  return drives;
-}
-
 std::string Drives::Location::HostPath(const std::string& entry) const {
-  return Join(dir, entry);
+  return JoinHostPath(dir, entry);
 }
 
 Drives::Drives(FileSystem* fs, std::map<char, DriveSetting> drives,
                const std::string& workingDir)
-    : fs_(fs), drives_(std::move(drives)), currentDir_("\\") {
+    : fs_(fs), drives_(std::move(drives)), currentDir_("\\"), listings_(fs), usage_(fs) {
   std::string cwd = WithoutTrailingSlash(workingDir);
   size_t best = 0;
   bool found = false;
@@ -147,38 +74,9 @@ DosCode Drives::Parse(const std::string& dosPath, Parsed* out) const {
   }
   if (!IsMapped(out->drive)) return DosCode::Condition(kCondInvalidDrive);
 
-  std::vector<std::string> parts;
-  if (rest.empty() || rest[0] != '\\') {
-    std::string current = CurrentDir(out->drive);
-    size_t start = 1;
-    while (start < current.size()) {
-      size_t end = current.find('\\', start);
-      if (end == std::string::npos) end = current.size();
-      parts.push_back(current.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  size_t start = 0;
-  std::vector<std::string> pieces;
-  while (true) {
-    size_t end = rest.find('\\', start);
-    if (end == std::string::npos) {
-      pieces.push_back(rest.substr(start));
-      break;
-    }
-    pieces.push_back(rest.substr(start, end - start));
-    start = end + 1;
-  }
-  out->name = pieces.back();
-  pieces.pop_back();
-  for (const std::string& piece : pieces) {
-    if (piece.empty() || piece == ".") continue;
-    if (piece == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(piece);
-  }
+  DosPath normal = NormalizeDosPath(CurrentDir(out->drive), rest);
+  std::vector<std::string>& parts = normal.dirs;
+  out->name = std::move(normal.name);
   size_t hostLength = Setting(out->drive)->root.size() + out->name.size() + 1;
   for (const std::string& part : parts) {
     if (part.size() > NAME_MAX) return DosCode::Condition(kCondBadName);
@@ -208,11 +106,8 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
   }
   std::string dir = Setting(drive)->root;
   int err = fs_->Stat(dir, &st);
-  if (err != 0 || st.type != FileStat::Type::kDirectory) {
-    // The drive's own directory is missing: the medium is not there.
-    if (err == ENOENT || err == ENOTDIR || err == 0) return DosCode::Device(kDevNotReady);
-    return TranslateErrno(err);
-  }
+  if (err == 0 && st.type != FileStat::Type::kDirectory) err = ENOTDIR;
+  if (err != 0) return TranslateErrno(err, Request::kDriveRoot);
   for (const std::string& part : parts) {
     std::string entry;
     DosCode found = FindEntry(dir, part, &entry, &st);
@@ -223,7 +118,7 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
       return found;
     }
     if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
-    dir = Join(dir, entry);
+    dir = JoinHostPath(dir, entry);
   }
   resolvedDirs_[key] = dir;
   *hostDir = dir;
@@ -243,28 +138,24 @@ DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
                           std::string* hostName, FileStat* stat) {
   if (name.empty()) return DosCode::Condition(kCondFileNotFound);
   FileStat st;
-  int err = fs_->Stat(Join(dir, name), &st);
+  int err = fs_->Stat(JoinHostPath(dir, name), &st);
   if (err == 0) {
     *hostName = name;
     if (stat != nullptr) *stat = st;
     return DosCode::None();
   }
-  if (err != ENOENT) {
-    // A dangling link of the exact name still counts as the entry itself.
-    if (err == ENOTDIR) return DosCode::Condition(kCondPathNotFound);
-    return TranslateErrno(err);
-  }
+  if (err != ENOENT) return TranslateErrno(err);
   DosCode status;
-  CachedDir* cached = Cached(dir, &status);
-  if (cached == nullptr) return status;
-  auto it = cached->byFoldedName.find(FoldCase(name));
-  if (it == cached->byFoldedName.end() || it->second.empty()) {
+  const ListingCache::Listing* listing = listings_.Get(dir, &status);
+  if (listing == nullptr) return status;
+  auto it = listing->byFoldedName.find(FoldCase(name));
+  if (it == listing->byFoldedName.end() || it->second.empty()) {
     return DosCode::Condition(kCondFileNotFound);
   }
   *hostName = it->second.front();
   if (stat != nullptr) {
-    err = fs_->Stat(Join(dir, *hostName), stat);
-    if (err != 0) return err == ENOENT ? DosCode::Condition(kCondFileNotFound) : TranslateErrno(err);
+    err = fs_->Stat(JoinHostPath(dir, *hostName), stat);
+    if (err != 0) return TranslateErrno(err);
   }
   return DosCode::None();
 }
@@ -280,101 +171,23 @@ DosCode Drives::ResolveExisting(const std::string& dosPath, std::string* hostPat
   return DosCode::None();
 }
 
-Drives::CachedDir* Drives::Cached(const std::string& dir, DosCode* status) {
-  FileStat st;
-  int err = fs_->Stat(dir, &st);
-  if (err != 0) {
-    *status = err == ENOENT ? DosCode::Condition(kCondPathNotFound) : TranslateErrno(err);
-    cache_.erase(dir);
-    return nullptr;
-  }
-  auto it = cache_.find(dir);
-  if (it != cache_.end() && !it->second.racy && it->second.mtimeSec == st.mtimeSec &&
-      it->second.mtimeNsec == st.mtimeNsec && it->second.inode == st.inode &&
-      it->second.device == st.device) {
-    return &it->second;
-  }
-  CachedDir fresh;
-  std::vector<DirEntry> entries;
-  err = fs_->ReadDir(dir, &entries);
-  if (err != 0) {
-    *status = TranslateErrno(err);
-    cache_.erase(dir);
-    return nullptr;
-  }
-  fresh.mtimeSec = st.mtimeSec;
-  fresh.mtimeNsec = st.mtimeNsec;
-  fresh.device = st.device;
-  fresh.inode = st.inode;
-  fresh.racy = IsRecent(st.mtimeSec);
-  for (DirEntry& entry : entries) {
-    if (entry.name.find('\\') != std::string::npos) continue;
-    fresh.byFoldedName[FoldCase(entry.name)].push_back(entry.name);
-    fresh.entries.push_back(std::move(entry));
-  }
-  CachedDir& slot = cache_[dir];
-  slot = std::move(fresh);
-  return &slot;
-}
-
 DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries) {
   DosCode status;
-  CachedDir* cached = Cached(dir, &status);
-  if (cached == nullptr) return status;
-  *entries = &cached->entries;
+  const ListingCache::Listing* listing = listings_.Get(dir, &status);
+  if (listing == nullptr) return status;
+  *entries = &listing->entries;
   return DosCode::None();
 }
 
-void Drives::Restamp(const std::string& dir, CachedDir* cached) {
-  FileStat st;
-  if (fs_->Stat(dir, &st) != 0) {
-    cache_.erase(dir);
-    return;
-  }
-  cached->mtimeSec = st.mtimeSec;
-  cached->mtimeNsec = st.mtimeNsec;
-  cached->device = st.device;
-  cached->inode = st.inode;
-  // The program's own change is in the listing; the listing is as good as a fresh read.
-  cached->racy = false;
-}
-
 void Drives::NoteCreated(const std::string& dir, const std::string& name) {
-  auto it = cache_.find(dir);
-  if (it == cache_.end()) return;
-  CachedDir& cached = it->second;
-  std::vector<std::string>& same = cached.byFoldedName[FoldCase(name)];
-  bool known = false;
-  for (const std::string& n : same) known = known || n == name;
-  if (!known && name.find('\\') == std::string::npos) {
-    same.push_back(name);
-    cached.entries.push_back(DirEntry{name, DirEntry::Type::kRegular});
-  }
-  Restamp(dir, &cached);
+  listings_.NoteCreated(dir, name);
 }
 
 void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
-  auto it = cache_.find(dir);
-  if (it == cache_.end()) return;
-  CachedDir& cached = it->second;
-  auto folded = cached.byFoldedName.find(FoldCase(name));
-  if (folded != cached.byFoldedName.end()) {
-    auto& names = folded->second;
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == name) {
-        names.erase(names.begin() + static_cast<long>(i));
-        break;
-      }
-    }
-  }
-  for (size_t i = 0; i < cached.entries.size(); ++i) {
-    if (cached.entries[i].name == name) {
-      cached.entries.erase(cached.entries.begin() + static_cast<long>(i));
-      break;
-    }
-  }
-  Restamp(dir, &cached);
+  listings_.NoteRemoved(dir, name);
 }
+
+void Drives::NoteSpace(const std::string& dir, int64_t deltaBytes) { usage_.Note(dir, deltaBytes); }
 
 std::string Drives::DeepestExisting(char drive, const std::vector<std::string>& parts) {
   std::string dir;
@@ -384,71 +197,9 @@ std::string Drives::DeepestExisting(char drive, const std::vector<std::string>& 
     std::string entry;
     FileStat st;
     if (!FindEntry(dir, part, &entry, &st).ok() || st.type != FileStat::Type::kDirectory) break;
-    dir = Join(dir, entry);
+    dir = JoinHostPath(dir, entry);
   }
   return dir;
-}
-
-void Drives::NoteSpace(const std::string& dir, int64_t deltaBytes) {
-  auto known = usage_.find(dir);
-  if (known == usage_.end()) return;
-  DirUsage& usage = known->second;
-  FileStat st;
-  if (fs_->Stat(dir, &st) != 0 || (deltaBytes < 0 && usage.bytes < static_cast<uint64_t>(-deltaBytes))) {
-    usage_.erase(known);
-    return;
-  }
-  usage.bytes = static_cast<uint64_t>(static_cast<int64_t>(usage.bytes) + deltaBytes);
-  usage.mtimeSec = st.mtimeSec;
-  usage.mtimeNsec = st.mtimeNsec;
-  usage.inode = st.inode;
-}
-
-uint64_t Drives::UsedBytes(const std::string& root) {
-  // Each directory's own files are added up again only when its time stamp moved (a file
-  // created, removed or renamed in it), so measuring a large volume for every copied file
-  // costs a stat per directory, not one per file.
-  uint64_t used = 0;
-  std::vector<std::string> pending{root};
-  while (!pending.empty()) {
-    std::string dir = pending.back();
-    pending.pop_back();
-    FileStat dirStat;
-    if (fs_->Stat(dir, &dirStat) != 0 || dirStat.type != FileStat::Type::kDirectory) {
-      usage_.erase(dir);
-      continue;
-    }
-    auto known = usage_.find(dir);
-    if (known == usage_.end() || known->second.racy ||
-        known->second.mtimeSec != dirStat.mtimeSec ||
-        known->second.mtimeNsec != dirStat.mtimeNsec || known->second.inode != dirStat.inode) {
-      DirUsage fresh;
-      fresh.mtimeSec = dirStat.mtimeSec;
-      fresh.mtimeNsec = dirStat.mtimeNsec;
-      fresh.inode = dirStat.inode;
-      // Only a file system that stamps in whole seconds can change a directory twice
-      // under one stamp.
-      fresh.racy = dirStat.mtimeNsec == 0 && IsRecent(dirStat.mtimeSec);
-      std::vector<DirEntry> entries;
-      if (fs_->ReadDir(dir, &entries) != 0) continue;
-      for (const DirEntry& entry : entries) {
-        std::string path = Join(dir, entry.name);
-        if (entry.type == DirEntry::Type::kDirectory) {
-          fresh.subdirs.push_back(path);
-          continue;
-        }
-        if (entry.type == DirEntry::Type::kLink) continue;  // the target is counted where it lies
-        FileStat st;
-        if (fs_->Stat(path, &st) != 0) continue;
-        if (st.type == FileStat::Type::kRegular) fresh.bytes += RoundUp512(st.size);
-        if (st.type == FileStat::Type::kDirectory) fresh.subdirs.push_back(path);
-      }
-      known = usage_.insert_or_assign(dir, std::move(fresh)).first;
-    }
-    used += known->second.bytes;
-    pending.insert(pending.end(), known->second.subdirs.begin(), known->second.subdirs.end());
-  }
-  return used;
 }
 
 DosCode Drives::Space(const std::string& driveText, uint64_t* total, uint64_t* free) {
@@ -462,7 +213,7 @@ DosCode Drives::Space(const std::string& driveText, uint64_t* total, uint64_t* f
   if (setting->capacity) {
     err = fs_->Stat(setting->root, &st);
     if (err != 0 || st.type != FileStat::Type::kDirectory) return DosCode::Device(kDevNotReady);
-    uint64_t used = UsedBytes(setting->root);
+    uint64_t used = usage_.UsedBytes(setting->root);
     *total = *setting->capacity;
     *free = used >= *total ? 0 : *total - used;
     return DosCode::None();
@@ -503,7 +254,7 @@ std::optional<uint64_t> Drives::WriteRoom(const std::string& dir) {
   if (drive == 0) return std::nullopt;
   const DriveSetting* setting = Setting(drive);
   if (!setting->capacity) return std::nullopt;
-  uint64_t used = UsedBytes(setting->root);
+  uint64_t used = usage_.UsedBytes(setting->root);
   return used >= *setting->capacity ? 0 : *setting->capacity - used;
 }
 

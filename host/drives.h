@@ -8,25 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/dos_code.h"
+#include "host/drive_settings.h"
 #include "host/file_system.h"
+#include "host/listing_cache.h"
+#include "host/volume_usage.h"
 
 namespace merlox::host {
-
-// One drive letter's host directory, and its capacity when it is a fixed-size volume.
-struct DriveSetting {
-  std::string root;                 // host directory, without a trailing "/" (but "/" itself)
-  std::optional<uint64_t> capacity; // bytes; set for a fixed-size volume
-};
-
-// Reads the drive map from the environment: MERLOX_DRIVE_A ... MERLOX_DRIVE_Z name the
-// host directories, MERLOX_DRIVE_x_SIZE (a number of bytes, or with K, M, G, 1024-based)
-// makes a drive a fixed-size volume. Drive C is "/" unless it is set. A size that cannot
-// be read is ignored.
-std::map<char, DriveSetting> DriveSettingsFromEnvironment();
-
-// Parses a capacity text such as "1440K"; nullopt when it is not one.
-std::optional<uint64_t> ParseCapacity(const std::string& text);
 
 // The drive map: drive letters over host directories, current drive and directories, the
 // resolution of DOS paths one component at a time (exact case first, then the first entry
@@ -102,54 +91,23 @@ class Drives {
   std::string DosPathOf(const std::string& hostPath) const;
 
  private:
-  struct CachedDir {
-    int64_t mtimeSec = 0;
-    int64_t mtimeNsec = 0;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    // Read while the directory's time stamp was still the current time: an entry made
-    // later in the same clock step leaves the stamp as it was, so the listing is read
-    // again on its next use.
-    bool racy = false;
-    std::vector<DirEntry> entries;
-    std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
-  };
   struct Parsed;
   DosCode Parse(const std::string& dosPath, Parsed* out) const;
   DosCode WalkTo(char drive, const std::vector<std::string>& parts, std::string* hostDir);
-  CachedDir* Cached(const std::string& dir, DosCode* status);
   std::string DeepestExisting(char drive, const std::vector<std::string>& parts);
-  void Restamp(const std::string& dir, CachedDir* cached);
   // The drive whose directory holds a host path (longest prefix), or 0.
   char DriveOf(const std::string& hostPath) const;
-  uint64_t UsedBytes(const std::string& root);
 
   FileSystem* fs_;
   std::map<char, DriveSetting> drives_;
   char currentDrive_ = 'C';
   std::string currentDir_;  // of the current drive, in DOS form ("\" or "\A\B")
-  std::unordered_map<std::string, CachedDir> cache_;
+  ListingCache listings_;
+  VolumeUsage usage_;
   // Directories resolved before, by drive letter and the components as given; an entry
   // is used only while its host directory still exists.
   std::unordered_map<std::string, std::string> resolvedDirs_;
-  // What the regular files directly in a directory of a fixed-size volume take, as of the
-  // directory's time stamp.
-  struct DirUsage {
-    int64_t mtimeSec = 0;
-    int64_t mtimeNsec = 0;
-    uint64_t inode = 0;
-    bool racy = false;  // stamped too recently to be trusted
-    uint64_t bytes = 0;
-    std::vector<std::string> subdirs;
-  };
-  std::unordered_map<std::string, DirUsage> usage_;
 };
-
-// The space a file of `size` bytes takes on a fixed-size volume: whole 512-byte units.
-uint64_t RoundUp512(uint64_t size);
-
-// ASCII-only case folding of a name, as DOS compares names.
-std::string FoldCase(const std::string& name);
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host
 // cannot tell.

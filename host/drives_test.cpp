@@ -16,58 +16,6 @@ using testing::MakeDir;
 using testing::TempDir;
 using testing::WriteFile;
 
-TEST(ParseCapacityTest, NumbersWithBinarySuffixes) {
-  struct Case {
-    const char* text;
-    std::optional<uint64_t> bytes;
-  };
-  const Case cases[] = {
-      {"1440K", 1474560},
-      {"1440k", 1474560},
-      {"512", 512},
-      {"0", 0},
-      {"10M", 10485760},
-      {"2G", 2147483648ull},
-      {"8G", 8589934592ull},
-      {"18446744073709551615", UINT64_MAX},
-      {"", std::nullopt},
-      {"K", std::nullopt},
-      {"12X", std::nullopt},
-      {"1.5M", std::nullopt},
-      {"10KB", std::nullopt},
-      {"-5", std::nullopt},
-      {" 5", std::nullopt},
-      {"18446744073709551616", std::nullopt},
-      {"17179869184G", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseCapacity(c.text), c.bytes) << c.text;
-}
-
-TEST(DriveSettingsTest, FromTheEnvironment) {
-  TempDir tmp;
-  MakeDir(tmp.Path("real"));
-  ASSERT_EQ(::symlink(tmp.Path("real").c_str(), tmp.Path("alias").c_str()), 0);
-  ::setenv("MERLOX_DRIVE_A", (tmp.Path("alias") + "/").c_str(), 1);
-  ::setenv("MERLOX_DRIVE_A_SIZE", "1440K", 1);
-  ::setenv("MERLOX_DRIVE_E", tmp.path().c_str(), 1);
-  ::setenv("MERLOX_DRIVE_E_SIZE", "lots", 1);
-  ::setenv("MERLOX_DRIVE_F", "", 1);
-  std::map<char, DriveSetting> drives = DriveSettingsFromEnvironment();
-  ::unsetenv("MERLOX_DRIVE_A");
-  ::unsetenv("MERLOX_DRIVE_A_SIZE");
-  ::unsetenv("MERLOX_DRIVE_E");
-  ::unsetenv("MERLOX_DRIVE_E_SIZE");
-  ::unsetenv("MERLOX_DRIVE_F");
-
-  ASSERT_EQ(drives.size(), 3u);
-  EXPECT_EQ(drives['A'].root, tmp.Path("real"));
-  EXPECT_EQ(drives['A'].capacity, std::optional<uint64_t>(1474560));
-  EXPECT_EQ(drives['C'].root, "/");
-  EXPECT_FALSE(drives['C'].capacity);
-  EXPECT_EQ(drives['E'].root, tmp.path());
-  EXPECT_FALSE(drives['E'].capacity);  // a size that cannot be read is ignored
-}
-
 TEST(DrivesTest, CurrentDriveIsTheLongestPrefixOfTheWorkingDirectory) {
   TempDir tmp;
   PosixFileSystem fs;

@@ -3,11 +3,10 @@
 #include <cstdint>
 
 #include "host/cp437.h"
+#include "host/key_codes.h"
 
 namespace merlox::host {
 namespace {
-
-constexpr int kEsc = 27;
 
 // A CSI sequence "ESC [ number ~" or "ESC [ 1 ; modifier letter", or an SS3 "ESC O letter".
 struct SequenceKey {
@@ -111,12 +110,12 @@ size_t KeyParser::Sequence(int& key) const {
 void KeyParser::Decode(bool final) {
   while (!buffer_.empty()) {
     const unsigned char c = buffer_[0];
-    if (c == kEsc) {
+    if (c == kKeyEsc) {
       if (buffer_.size() == 1 || (buffer_[1] != '[' && buffer_[1] != 'O')) {
         // A lone Esc, or Esc followed by a plain character: two keys. A lone Esc at the
         // end of what came waits for the timeout, since the rest of a sequence may follow.
         if (buffer_.size() == 1 && !final) return;
-        keys_.push_back(kEsc);
+        keys_.push_back(kKeyEsc);
         buffer_.erase(0, 1);
         lastWasCr_ = false;
         continue;
@@ -126,7 +125,7 @@ void KeyParser::Decode(bool final) {
       if (length == 0) {
         if (!final) return;
         // Incomplete at the timeout: the Esc was pressed on its own, the rest are keys.
-        keys_.push_back(kEsc);
+        keys_.push_back(kKeyEsc);
         buffer_.erase(0, 1);
         continue;
       }

@@ -3,8 +3,55 @@
 #include "host/dos_code.h"
 
 namespace merlox::host {
+namespace {
 
-DosCode TranslateErrno(int err, Access access) {
+// The rules that hold for one kind of request only; false when the general table applies.
+bool RequestRule(int err, Request request, DosCode* out) {
+  switch (request) {
+    case Request::kCreate:
+      if (err == ENOSPC || err == EDQUOT || err == EMLINK) {
+        *out = DosCode::Condition(kCondDirectoryFull);
+        return true;
+      }
+      return false;
+    case Request::kRename:
+      if (err == EEXIST) {
+        *out = DosCode::Condition(kCondAccessDenied);
+        return true;
+      }
+      return false;
+    case Request::kDirectory:
+      if (err == ENOENT) {
+        *out = DosCode::Condition(kCondPathNotFound);
+        return true;
+      }
+      return false;
+    case Request::kDriveRoot:
+      if (err == ENOENT || err == ENOTDIR) {
+        *out = DosCode::Device(kDevNotReady);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+int InputOutputFault(Request request) {
+  switch (request) {
+    case Request::kRead: return kDevReadFault;
+    case Request::kWrite:
+    case Request::kCreate:
+    case Request::kRename: return kDevWriteFault;
+    default: return kDevGeneralFailure;
+  }
+}
+
+}  // namespace
+
+DosCode TranslateErrno(int err, Request request) {
+  DosCode ruled;
+  if (RequestRule(err, request, &ruled)) return ruled;
   switch (err) {
     case 0:
       return DosCode::None();
@@ -15,7 +62,7 @@ DosCode TranslateErrno(int err, Access access) {
       return DosCode::Condition(kCondPathNotFound);
     case EMFILE:
     case ENFILE:
-      return DosCode::Condition(4);
+      return DosCode::Condition(kCondTooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -25,7 +72,7 @@ DosCode TranslateErrno(int err, Access access) {
     case ENAMETOOLONG:
       return DosCode::Condition(kCondBadName);
     case EXDEV:
-      return DosCode::Condition(17);
+      return DosCode::Condition(kCondNotSameDevice);
     case EBUSY:
     case ETXTBSY:
       return DosCode::Condition(kCondSharing);
@@ -42,9 +89,7 @@ DosCode TranslateErrno(int err, Access access) {
     case ENOMEDIUM:
       return DosCode::Device(kDevNotReady);
     case EIO:
-      if (access == Access::kWrite) return DosCode::Device(kDevWriteFault);
-      if (access == Access::kRead) return DosCode::Device(kDevReadFault);
-      return DosCode::Device(kDevGeneralFailure);
+      return DosCode::Device(InputOutputFault(request));
     default:
       return DosCode::Condition(kCondOther);
   }

@@ -1,5 +1,6 @@
 #include "host/staged_file.h"
 
+#include "host/dos_path.h"
 #include "host/exit_hooks.h"
 
 #include <fcntl.h>
@@ -44,7 +45,7 @@ StagedFile::~StagedFile() { Abandon(); }
 int StagedFile::Create(const std::string& dir, unsigned mode) {
   dir_ = dir;
   for (unsigned attempt = 0;; ++attempt) {
-    std::string path = (dir == "/" ? "" : dir) + "/" + TemporaryName(attempt);
+    std::string path = JoinHostPath(dir, TemporaryName(attempt));
     int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
     if (err == 0) {
       tempPath_ = path;
@@ -80,7 +81,7 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
     err = fs_->Close(fd_);
     fd_ = -1;
   }
-  if (err == 0) err = fs_->Rename(tempPath_, (dir_ == "/" ? "" : dir_) + "/" + finalName);
+  if (err == 0) err = fs_->Rename(tempPath_, JoinHostPath(dir_, finalName));
   if (err != 0) return err;
   SetCrashCleanupPath(nullptr);
   tempPath_.clear();

@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "host/key_codes.h"
+
 namespace merlox::host {
+
+// The attribute bit that makes a cell blink.
+constexpr int kBlinkBit = 0x80;
 
 // One cell of the program's screen memory: a code page 437 character and a PC attribute
 // (foreground bits 0-3, background bits 4-6, blink bit 7).

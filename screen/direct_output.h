@@ -17,6 +17,10 @@ void PrintAt(Console& console, const std::string& text, int row, int col, int at
 void FillRect(Console& console, int top, int left, int bottom, int right, int attr, int ch);
 // Every cell of the rectangle gets the attribute; characters are unchanged.
 void PaintRect(Console& console, int top, int left, int bottom, int right, int attr);
+// Frame styles of DrawBox and of windows.
+constexpr int kFrameSingle = 1;
+constexpr int kFrameDouble = 2;
+
 // Draws a frame on the rectangle's border cells in style 1 (single), 2 (double),
 // 3 (double horizontal, single vertical), 4 (single horizontal, double vertical), or any
 // other value n: the character n all round. The inside is untouched.

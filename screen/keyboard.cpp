@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 
+#include "host/ascii.h"
 #include "screen/cells.h"
 
 namespace merlox {
@@ -28,7 +29,7 @@ void AskYesNo(Console& console, std::string& answer, const std::string& prompt, 
   terminal.Flush(true);
 
   int code = terminal.ReadKey();
-  if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  if (code >= 'a' && code <= 'z') code = host::AsciiUpper(static_cast<char>(code));
   if ((code == 'Y' || code == 'N') && !answer.empty()) answer[0] = static_cast<char>(code);
   key = code;
 

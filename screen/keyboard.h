@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "host/key_codes.h"
 #include "screen/console.h"
 
 namespace merlox {
 
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEsc = 27;
-constexpr int kKeyF1 = -59;
+using host::kKeyEnter;
+using host::kKeyEsc;
+using host::kKeyF1;
 
 // Discards keys typed ahead, then waits for one key and returns its code.
 int WaitKey(Console& console);

@@ -18,8 +18,7 @@ int DisplayType(Console& console) {
 }
 
 void VideoInfo(Console& console, int& mode, int& page, int& pageSize, int& rows, int& cols) {
-  int type = DisplayType(console);
-  mode = (type == 1 || type == 2) ? 7 : 3;
+  mode = IsMonochrome(DisplayType(console)) ? 7 : 3;
   page = 0;
   pageSize = 4096;
   rows = console.terminal->Rows();
@@ -28,7 +27,7 @@ void VideoInfo(Console& console, int& mode, int& page, int& pageSize, int& rows,
 
 int MakeAttr(int foreground, int background) {
   int attr = (foreground & 0x0F) | ((background & 0x07) << 4);
-  if (foreground & 0x10) attr |= 0x80;
+  if (foreground & 0x10) attr |= host::kBlinkBit;
   return attr;
 }
 

@@ -8,6 +8,8 @@ namespace merlox {
 // The display type: 7 (colour VGA) on a colour terminal, 1 (monochrome) on a monochrome
 // one. Detected on the first call only.
 int DisplayType(Console& console);
+// True for the monochrome adapters, display types 1 and 2.
+inline bool IsMonochrome(int displayType) { return displayType == 1 || displayType == 2; }
 // The geometry of the text mode: mode 3 (7 on monochrome), page 0, page size 4096, and the
 // terminal grid's rows and columns (25 x 80).
 void VideoInfo(Console& console, int& mode, int& page, int& pageSize, int& rows, int& cols);

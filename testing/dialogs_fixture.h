@@ -17,14 +17,14 @@ namespace merlox::testing {
 // options ask for a destination and it is opened) and a box answerer that answers Enter.
 class DialogsTest : public ScreenTest {
  protected:
-  DialogsTest() : dialogs_{&console_, &colors_, &options_} {}
+  DialogsTest() : dialogs_{&console_, &colors_} {}
 
   ColorScheme colors_;
   OptionSettings options_;
   Dialogs dialogs_;
   DosWorld world_;
   host::ScriptedPrinters printers_;
-  CopyLog log_{dialogs_, world_.dos, printers_};
+  CopyLog log_{dialogs_, options_, world_.dos, printers_};
   BoxAnswerer boxes_{terminal_};
 };
 

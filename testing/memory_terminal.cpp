@@ -28,7 +28,7 @@ int MemoryTerminal::ReadKey() {
     hook(*this);
   }
   ++keysRead_;
-  if (keys_.empty()) return 27;
+  if (keys_.empty()) return kKeyEsc;
   int code = keys_.front();
   keys_.pop_front();
   return code;

@@ -1,0 +1,24 @@
+#ifndef MERLOX_ENGINE_COPY_SERVICES_H_
+#define MERLOX_ENGINE_COPY_SERVICES_H_
+
+#include "dialogs/copy_log.h"
+#include "dialogs/settings.h"
+#include "dialogs/windows.h"
+#include "dos/dos.h"
+#include "engine/progress_panel.h"
+
+namespace merlox {
+
+// What every step of the copy run works with. The copy runner builds it once for the
+// run from what the program run hands over and its own panel; the steps borrow it.
+struct CopyServices {
+  Dos& dos;
+  Dialogs& dialogs;  // the console and the colour roles
+  const OptionSettings& options;
+  CopyLog& log;
+  ProgressPanel& panel;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_COPY_SERVICES_H_

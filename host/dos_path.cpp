@@ -1,0 +1,48 @@
+#include "host/dos_path.h"
+
+namespace merlox::host {
+namespace {
+
+std::vector<std::string> Split(const std::string& path) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (true) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) {
+      pieces.push_back(path.substr(start));
+      return pieces;
+    }
+    pieces.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void StepInto(std::vector<std::string>* dirs, const std::string& component) {
+  if (component.empty() || component == ".") return;
+  if (component == "..") {
+    if (!dirs->empty()) dirs->pop_back();
+    return;
+  }
+  dirs->push_back(component);
+}
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+DosPath NormalizeDosPath(const std::string& currentDir, const std::string& path) {
+  DosPath out;
+  if (path.empty() || path[0] != '\\') {
+    for (const std::string& part : Split(currentDir)) StepInto(&out.dirs, part);
+  }
+  std::vector<std::string> pieces = Split(path);
+  out.name = pieces.back();
+  pieces.pop_back();
+  for (const std::string& piece : pieces) StepInto(&out.dirs, piece);
+  return out;
+}
+
+}  // namespace merlox::host

@@ -1,0 +1,56 @@
+#include "host/dos_path.h"
+
+#include <gtest/gtest.h>
+
+namespace merlox::host {
+namespace {
+
+TEST(NormalizeDosPathTest, DirectoriesFromTheRootAndTheFinalComponent) {
+  struct Case {
+    const char* currentDir;
+    const char* path;
+    std::vector<std::string> dirs;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"\\", "FILE.TXT", {}, "FILE.TXT"},
+      {"\\A\\B", "FILE.TXT", {"A", "B"}, "FILE.TXT"},
+      {"\\A\\B", "\\FILE.TXT", {}, "FILE.TXT"},
+      {"\\A\\B", "", {"A", "B"}, ""},
+      {"\\A\\B", "\\", {}, ""},
+      {"\\A\\B", "..\\X", {"A"}, "X"},
+      {"\\A\\B", "..\\..\\..\\X", {}, "X"},
+      {"\\A", ".\\C\\.\\D\\", {"A", "C", "D"}, ""},
+      {"\\A", "C\\\\D\\*.*", {"A", "C", "D"}, "*.*"},
+      {"\\A", "C\\..", {"A", "C"}, ".."},
+      {"\\A", ".", {"A"}, "."},
+      {"\\", "\\..\\x y\\name", {"x y"}, "name"},
+      {"\\usr", "Bin\\", {"usr", "Bin"}, ""},
+  };
+  for (const Case& c : cases) {
+    DosPath got = NormalizeDosPath(c.currentDir, c.path);
+    EXPECT_EQ(got.dirs, c.dirs) << c.currentDir << " + " << c.path;
+    EXPECT_EQ(got.name, c.name) << c.currentDir << " + " << c.path;
+  }
+}
+
+TEST(NormalizeDosPathTest, StepIntoAppliesOneComponent) {
+  std::vector<std::string> dirs = {"A"};
+  StepInto(&dirs, ".");
+  StepInto(&dirs, "");
+  EXPECT_EQ(dirs, (std::vector<std::string>{"A"}));
+  StepInto(&dirs, "B");
+  EXPECT_EQ(dirs, (std::vector<std::string>{"A", "B"}));
+  StepInto(&dirs, "..");
+  StepInto(&dirs, "..");
+  StepInto(&dirs, "..");
+  EXPECT_TRUE(dirs.empty());
+}
+
+TEST(JoinHostPathTest, UnderTheRootAndElsewhere) {
+  EXPECT_EQ(JoinHostPath("/", "etc"), "/etc");
+  EXPECT_EQ(JoinHostPath("/tmp/a", "b.txt"), "/tmp/a/b.txt");
+}
+
+}  // namespace
+}  // namespace merlox::host

@@ -1,0 +1,31 @@
+#ifndef MERLOX_HOST_DRIVE_SETTINGS_H_
+#define MERLOX_HOST_DRIVE_SETTINGS_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace merlox::host {
+
+// One drive letter's host directory, and its capacity when it is a fixed-size volume.
+struct DriveSetting {
+  std::string root;                 // host directory, without a trailing "/" (but "/" itself)
+  std::optional<uint64_t> capacity; // bytes; set for a fixed-size volume
+};
+
+// Reads the drive map from the environment: MERLOX_DRIVE_A ... MERLOX_DRIVE_Z name the
+// host directories, MERLOX_DRIVE_x_SIZE (a number of bytes, or with K, M, G, 1024-based)
+// makes a drive a fixed-size volume. Drive C is "/" unless it is set. A size that cannot
+// be read is ignored.
+std::map<char, DriveSetting> DriveSettingsFromEnvironment();
+
+// A host directory in the form the drive map keeps it: without trailing "/" ("/" stays).
+std::string WithoutTrailingSlash(std::string path);
+
+// Parses a capacity text such as "1440K"; nullopt when it is not one.
+std::optional<uint64_t> ParseCapacity(const std::string& text);
+
+}  // namespace merlox::host
+
+#endif  // MERLOX_HOST_DRIVE_SETTINGS_H_
