@@ -1,6 +1,8 @@
 // The program MERLOX (and MERLOX286, the same sources built for newer processors): picks
 // the real host services and runs. The exit status is always 0.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "control/internal_error.h"
 #include "control/run.h"
 #include "dialogs/end_run.h"
 #include "dos/dos.h"
@@ -39,9 +42,9 @@ std::string ProgramName(const char* argv0) {
   return name.empty() ? "merlox" : merlox::host::CaretNotation(name);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; `terminal` is kept by the caller, so that an internal error can still
+// put it back.
+int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& terminal) {
   using namespace merlox;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!arguments.empty() && arguments[0] == "--version") {
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
   ErrorState error;
   Dos dos{&fs, &drives, &error};
 
-  std::unique_ptr<host::Terminal> terminal = host::OpenTerminal();
+  terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker();
   host::RealClock clock;
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
@@ -73,4 +76,12 @@ int main(int argc, char** argv) {
     terminal->Restore(true);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<merlox::host::Terminal> terminal;
+  return merlox::RunGuarded([&] { return RunProgram(argc, argv, terminal); }, terminal,
+                            STDERR_FILENO);
 }

@@ -191,7 +191,7 @@ TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {
                                                      "Disk full - Please insert new disk"}));
   EXPECT_EQ(ListDir(dst_.path()), order[4]);
   EXPECT_EQ(Trim(Text(13, 21, 18)), "A:");
-  EXPECT_EQ(Text(16, 8, 23), "Total Disks:          2");  // 225,000 / 102,400
+  EXPECT_EQ(Text(16, 8, 23), "Total Disks:          3");  // 225,000 on 102,400 volumes
   EXPECT_EQ(Text(10, 42, 25), "Disk No    :            3");
   EXPECT_EQ(Text(11, 42, 25), "File No    :            5");
   EXPECT_EQ(Text(13, 42, 25), "Bytes Used :      225,000");

@@ -20,7 +20,9 @@ struct FileStat {
   uint64_t inode = 0;
 };
 
-// One entry of a directory listing, in the order the directory delivers them.
+// One entry of a directory listing, in the order the directory delivers them. The type is
+// the entry's own: a link is kLink whatever it points to (kUnknown only when the entry
+// vanished before it could be asked).
 struct DirEntry {
   enum class Type { kRegular, kDirectory, kLink, kOther, kUnknown };
   std::string name;
