@@ -1,5 +1,6 @@
 // The program MERLOX (and MERLOX286, the same sources built for newer processors): picks
-// the real host services and runs. The exit status is always 0.
+// the real host services and runs. The exit status says how the run went (Run); a signal
+// that ends the process gives 128 + its number.
 
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 
 #include "control/internal_error.h"
 #include "control/run.h"
-#include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
 #include "host/caret_notation.h"
@@ -66,16 +66,11 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
   host::RealClock clock;
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};
-  try {
-    Run(console, dos, printers, input);
-    // The normal end: the final grid stays in the user's screen, the cursor below it.
-    terminal->Restore(true);
-  } catch (const EndOfRun&) {
-    // Every early end: whatever it opened was closed while unwinding to here. The screen
-    // stays as the end left it: a copy run's panel shows how far the run got.
-    terminal->Restore(true);
-  }
-  return 0;
+  const int status = Run(console, dos, printers, input);
+  // The final grid stays in the user's screen, the cursor below it: after an early end a
+  // copy run's panel shows how far the run got.
+  terminal->Restore(true);
+  return status;
 }
 
 }  // namespace

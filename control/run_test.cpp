@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/end_run.h"
 #include "testing/memory_terminal.h"
 #include "testing/scripted_printers.h"
 #include "testing/dos_fixture.h"
@@ -76,22 +75,23 @@ TEST(RunTest, EveryEndOfTheRun) {
     std::optional<std::string> mx;
     std::vector<int> keys;  // answers to the confirmation window
     std::string outcome;    // kHelp, kNormal, or the message box's text row
+    int status;             // what Run returns, the exit status
   } cases[] = {
-      {{}, std::nullopt, {}, kHelp},
-      {{}, "  ", {}, kHelp},
-      {{"--help"}, std::nullopt, {}, kHelp},
-      {{"-h"}, std::nullopt, {}, kHelp},
-      {{"src\\*.*/h"}, std::nullopt, {}, kHelp},
-      {{"src\\*.*", "/x"}, std::nullopt, {}, "Invalid parameter - X"},
-      {{"src\\*.*", "out", "/l@"}, std::nullopt, {}, "Invalid filename -"},
-      {{"x", "x", "/q"}, std::nullopt, {}, same},
-      {{"*.*"}, std::nullopt, {}, same},
-      {{"src\\*.*", "Q:"}, std::nullopt, {}, "Invalid drive spec"},
-      {{"src\\*.*", "out", "/v"}, std::nullopt, {}, kNormal},
-      {{}, " SRC\\*.* OUT", {'N'}, kHelp},
-      {{}, " SRC\\*.* OUT", {27}, kHelp},
-      {{}, "src\\*.* out /v", {13}, kNormal},
-      {{}, "src\\*.* out /z", {'Y'}, "Invalid parameter - Z"},
+      {{}, std::nullopt, {}, kHelp, 0},
+      {{}, "  ", {}, kHelp, 0},
+      {{"--help"}, std::nullopt, {}, kHelp, 0},
+      {{"-h"}, std::nullopt, {}, kHelp, 0},
+      {{"src\\*.*/h"}, std::nullopt, {}, kHelp, 0},
+      {{"src\\*.*", "/x"}, std::nullopt, {}, "Invalid parameter - X", 2},
+      {{"src\\*.*", "out", "/l@"}, std::nullopt, {}, "Invalid filename -", 2},
+      {{"x", "x", "/q"}, std::nullopt, {}, same, 2},
+      {{"*.*"}, std::nullopt, {}, same, 2},
+      {{"src\\*.*", "Q:"}, std::nullopt, {}, "Invalid drive spec", 2},
+      {{"src\\*.*", "out", "/v"}, std::nullopt, {}, kNormal, 0},
+      {{}, " SRC\\*.* OUT", {'N'}, kHelp, 0},
+      {{}, " SRC\\*.* OUT", {27}, kHelp, 0},
+      {{}, "src\\*.* out /v", {13}, kNormal, 0},
+      {{}, "src\\*.* out /z", {'Y'}, "Invalid parameter - Z", 2},
   };
   // The screen at the first wait for a key that no test scripted.
   std::vector<host::Cell> atWait;
@@ -105,14 +105,9 @@ TEST(RunTest, EveryEndOfTheRun) {
     terminal.PushKeys(c.keys);
     atWait.clear();
     terminal.OnWait([&atWait](host::MemoryTerminal& t) { atWait.assign(t.Grid(), t.Grid() + 2000); });
-    bool ended = false;
-    try {
-      host::ScriptedPrinters printers;
-      merlox::Run(console, world.dos, printers, RunInput{c.args, c.mx});
-    } catch (const EndOfRun&) {
-      ended = true;
-    }
-    EXPECT_EQ(ended, c.outcome != kNormal) << label;
+    host::ScriptedPrinters printers;
+    const int status = merlox::Run(console, world.dos, printers, RunInput{c.args, c.mx});
+    EXPECT_EQ(status, c.status) << label;
     if (c.outcome == kNormal) {
       EXPECT_TRUE(atWait.empty()) << label;
       EXPECT_TRUE(terminal.cursorVisible()) << label;
@@ -134,6 +129,36 @@ TEST(RunTest, EveryEndOfTheRun) {
     }
     // Every early end leaves the screen as the program found it.
     EXPECT_EQ(host::RowText(terminal, 11), std::string(80, ' ')) << label;
+  }
+}
+
+// A copy that reads back other than its source (a medium that does not keep what it was
+// given) is a verification that failed: the run goes through and ends with status 1.
+TEST(RunTest, AFailedVerificationEndsWithStatusOne) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("SRC"));
+  testing::MakeDir(dir.Path("OUT"));
+  testing::WriteFile(dir.Path("SRC/A.TXT"), "alpha");
+  for (bool spoilt : {false, true}) {
+    host::MemoryTerminal terminal;
+    host::ManualClock clock;
+    host::MemorySpeaker speaker(&clock);
+    Console console{&terminal, &speaker, &clock, {}};
+    testing::DosWorld world({{'C', {"/", {}}}}, dir.path());
+    // The copy has its name only once it is complete: a read after that is the
+    // verification's, and the copy is changed under it.
+    bool changed = false;
+    world.fs.beforeRead = [&] {
+      if (!spoilt || changed || !testing::Exists(dir.Path("OUT/A.TXT"))) return;
+      changed = true;
+      testing::WriteFile(dir.Path("OUT/A.TXT"), "alphA");
+    };
+    host::ScriptedPrinters printers;
+    const int status =
+        merlox::Run(console, world.dos, printers, RunInput{{"src\\*.*", "out", "/v"}, {}});
+    EXPECT_EQ(changed, spoilt);
+    EXPECT_EQ(status, spoilt ? 1 : 0) << spoilt;
+    testing::Shell("rm -f " + dir.Path("OUT") + "/*");
   }
 }
 

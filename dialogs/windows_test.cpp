@@ -142,9 +142,13 @@ TEST_F(MessageBoxTest, AnswersAbort) {
     options_.stopOnError = c.stopOnError;
     dialogs_.stopOnError = c.stopOnError;
     terminal_.OnWait([key = c.key](host::MemoryTerminal& terminal) { terminal.PushKey(key); });
+    RunOutcome outcome;
+    dialogs_.outcome = &outcome;
     bool abort = c.offerEsc;
     MessageBox(dialogs_, "Answer", abort);
     EXPECT_EQ(abort, c.answer) << c.key << " stop " << c.stopOnError;
+    // Giving up at a box leaves the run's work undone.
+    EXPECT_EQ(outcome.ExitStatus(), c.answer ? 1 : 0) << c.key << " stop " << c.stopOnError;
   }
 }
 
@@ -153,6 +157,33 @@ TEST_F(MessageBoxTest, WithoutADisplayTheTextIsReported) {
   bool abort = false;
   MessageBox(dialogs_, "Disk is full", abort);
   EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Disk is full"});
+}
+
+TEST_F(MessageBoxTest, AReportedTextThatNamesNoFileGetsItsPath) {
+  terminal_.SetVisible(false);
+  bool abort = false;
+  MessageBox(dialogs_, "Path not found", abort, "C:\\X\\ARCHIVE\\");
+  MessageBox(dialogs_, " Help file not found ", abort, "C:\\BIN\\MX.HLP");
+  MessageBox(dialogs_, " Help file not found ", abort);
+  const std::vector<std::string> expected = {
+      "Path not found - C:\\X\\ARCHIVE\\",
+      "Help file not found - C:\\BIN\\MX.HLP",
+      " Help file not found ",
+  };
+  EXPECT_EQ(terminal_.reports(), expected);
+}
+
+TEST(RunOutcomeTest, ARefusalWinsOverWorkNotDone) {
+  const struct {
+    bool notDone, refused;
+    int status;
+  } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 2}};
+  for (const auto& c : cases) {
+    RunOutcome outcome;
+    outcome.notDone = c.notDone;
+    outcome.refused = c.refused;
+    EXPECT_EQ(outcome.ExitStatus(), c.status) << c.notDone << c.refused;
+  }
 }
 
 class OpenWindowTest : public ScreenTest {};
