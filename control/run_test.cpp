@@ -148,7 +148,7 @@ TEST(RunTest, AFailedVerificationEndsWithStatusOne) {
     // The copy has its name only once it is complete: a read after that is the
     // verification's, and the copy is changed under it.
     bool changed = false;
-    world.fs.beforeRead = [&] {
+    world.fs.beforeRead = [&](const std::string&) {
       if (!spoilt || changed || !testing::Exists(dir.Path("OUT/A.TXT"))) return;
       changed = true;
       testing::WriteFile(dir.Path("OUT/A.TXT"), "alphA");
