@@ -9,7 +9,7 @@
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
 #include "dos/printer_port.h"
-#include "host/ansi_terminal.h"
+#include "host/caret_notation.h"
 #include "host/local_time.h"
 
 namespace merlox {
@@ -183,6 +183,11 @@ bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sou
                            const std::string& destinationPath) {
   const std::string line =
       kFileStartIndent + actionWord + Outside(sourcePath) + " to " + Outside(destinationPath);
+  return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
+}
+
+bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::string& path) {
+  const std::string line = kFileStartIndent + errorText + " error reading " + Outside(path);
   return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
 }
 

@@ -107,14 +107,15 @@ TEST_F(CopyFileTest, BufferOf64IsTooSmallAnd65CopiesInChunksOf65) {
   EXPECT_FALSE(Exists(dir.Path("dst")));
 
   buffer.assign(65, 0);
-  world.fs.writeSizes.clear();
-  world.fs.copyRangeError = EXDEV;  // the buffer carries the bytes where the kernel declines
+  world.fs.Reset();
+  // The buffer carries the bytes where the kernel declines.
+  world.fs.Fail(testing::FsCall::kCopyRange, EXDEV);
   Copy(D("src"), D("dst"));
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(ReadFile(dir.Path("dst")), data);
   std::vector<size_t> expected(15, 65);
   expected.push_back(1000 - 15 * 65);
-  EXPECT_EQ(world.fs.writeSizes, expected);
+  EXPECT_EQ(world.fs.Sizes(testing::FsCall::kWrite), expected);
 }
 
 TEST_F(CopyFileTest, RefusalsBeforeAnyCopy) {
@@ -201,8 +202,8 @@ TEST_F(CopyFileTest, FullDiskLeavesNoFileAndKeepsTheOldOneOnEitherPath) {
     testing::MakeDir(mount.path() + "/in");
     WriteFile(mount.path() + "/in/big", Pattern(150 << 10));
     WriteFile(mount.path() + "/big", "the old copy");
-    world.fs.copyRangeError = copyRangeError;
-    world.fs.writeSizes.clear();
+    world.fs.Reset();
+    world.fs.Fail(testing::FsCall::kCopyRange, copyRangeError);
 
     Copy(DosPath(mount.path()) + "\\IN\\BIG", DosPath(mount.path()) + "\\BIG");
     EXPECT_EQ(Error(), 61) << copyRangeError;
@@ -213,7 +214,7 @@ TEST_F(CopyFileTest, FullDiskLeavesNoFileAndKeepsTheOldOneOnEitherPath) {
     Copy(DosPath(mount.path()) + "\\IN\\BIG", DosPath(mount.path()) + "\\other");
     EXPECT_EQ(Error(), 61) << copyRangeError;
     EXPECT_EQ(ListDir(mount.path()), "big in") << copyRangeError;
-    EXPECT_EQ(world.fs.writeSizes.empty(), copyRangeError == 0)
+    EXPECT_EQ(world.fs.Count(testing::FsCall::kWrite) == 0, copyRangeError == 0)
         << "the kernel copy stores every byte itself";
   }
 }
@@ -264,9 +265,9 @@ TEST_F(CopyFileTest, FixedSizeDriveIsMeasuredPerDirectoryNotPerFile) {
 
   CopyFile(volume.dos, D("new"), "A:\\SUB\\NEW", buf, stage);
   ASSERT_EQ(volume.error.ErrorNumber(), 0);
-  volume.fs.stats = 0;
+  volume.fs.Reset();
   EXPECT_EQ(DiskFree(volume.dos, "A:\\"), capacity - 200 * 512 - 1024);
-  EXPECT_LE(volume.fs.stats, 6) << "a stat per directory, not one per file";
+  EXPECT_LE(volume.fs.Count(testing::FsCall::kStat), 6) << "a stat per directory, not one per file";
 
   // A change the program did not make is seen: its directory's stamp moved.
   for (int i = 0; i < 10; ++i) std::remove(dir.Path("vol/sub/f" + std::to_string(i)).c_str());
@@ -284,9 +285,9 @@ TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {
       {0, 0, EIO, 25},     {0, 0, ENOSPC, 61},  {0, 0, EDQUOT, 61},     {0, 0, EBADF, 52},
   };
   for (const Case& c : cases) {
-    world.fs.readError = c.readError;
-    world.fs.writeError = c.writeError;
-    world.fs.copyRangeError = c.copyRangeError;
+    world.fs.Fail(testing::FsCall::kRead, c.readError);
+    world.fs.Fail(testing::FsCall::kWrite, c.writeError);
+    world.fs.Fail(testing::FsCall::kCopyRange, c.copyRangeError);
     Copy(D("src"), D("out\\dst"));
     const std::string what = std::to_string(c.readError) + "/" + std::to_string(c.writeError) +
                              "/" + std::to_string(c.copyRangeError);
@@ -310,7 +311,7 @@ TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
     copyCompleteAtInterrupt = ReadFile(interruptProbe).size() == 200000;
   };
   sigaction(SIGINT, &action, &previous);
-  world.fs.beforeRead = [] {
+  world.fs.beforeRead = [](const std::string&) {
     if (interrupts == 0) ::raise(SIGINT);
   };
   interrupts = 0;
@@ -326,13 +327,13 @@ TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
 
 // Hands out fewer bytes than asked for on every read and kernel copy, as network and
 // FUSE file systems may in the middle of a file.
-class ShortStepsFileSystem : public testing::FaultyFileSystem {
+class ShortStepsFileSystem : public testing::FaultFileSystem {
  public:
   int Read(int fd, void* buffer, size_t count, size_t* done) override {
-    return FaultyFileSystem::Read(fd, buffer, count < 777 ? count : 777, done);
+    return FaultFileSystem::Read(fd, buffer, count < 777 ? count : 777, done);
   }
   int CopyRange(int in, int out, size_t count, size_t* done) override {
-    return FaultyFileSystem::CopyRange(in, out, count < 3000 ? count : 3000, done);
+    return FaultFileSystem::CopyRange(in, out, count < 3000 ? count : 3000, done);
   }
 };
 
@@ -362,12 +363,12 @@ TEST_F(CopyFileTest, BothTransferPathsCopyEveryByteUpToTheEndOfTheFile) {
     testing::SetMtime(dir.Path("src"), 800000000, 42);
     std::remove(dir.Path("dst").c_str());
     ShortStepsFileSystem shortSteps;
-    testing::FaultyFileSystem plain;
-    testing::FaultyFileSystem& fs = c.shortSteps ? shortSteps : plain;
+    testing::FaultFileSystem plain;
+    testing::FaultFileSystem& fs = c.shortSteps ? shortSteps : plain;
     host::Drives drives(&fs, {{'C', {"/", {}}}}, "/");
     ErrorState error;
     Dos dos{&fs, &drives, &error};
-    fs.copyRangeError = c.copyRangeError;
+    fs.Fail(testing::FsCall::kCopyRange, c.copyRangeError);
     std::vector<std::pair<uint64_t, uint64_t>> steps;
     CopyFile(dos, D("src"), D("dst"), buffer, stage,
              [&](uint64_t done, uint64_t size) { steps.emplace_back(done, size); });
@@ -378,7 +379,8 @@ TEST_F(CopyFileTest, BothTransferPathsCopyEveryByteUpToTheEndOfTheFile) {
     ASSERT_EQ(::stat(dir.Path("dst").c_str(), &st), 0) << c.what;
     EXPECT_EQ(st.st_mtim.tv_sec, 800000000) << c.what;
     EXPECT_EQ(st.st_mtim.tv_nsec, 42) << c.what;
-    EXPECT_EQ(fs.writeSizes.empty(), c.copyRangeError == 0 || c.size == 0) << c.what;
+    EXPECT_EQ(fs.Count(testing::FsCall::kWrite) == 0, c.copyRangeError == 0 || c.size == 0)
+        << c.what;
     // Every step is told, each at most a step's bytes on from the last, the last at the
     // end of the file.
     uint64_t last = 0;
@@ -406,21 +408,13 @@ TEST_F(CopyFileTest, ANewCopyHasNoNameUntilItIsCompleteAndAReplacementAHiddenOne
       {"no unnamed files here", false, EOPNOTSUPP, ".~mx src"},
       {"an older kernel", false, EISDIR, ".~mx src"},
   };
-  class NoUnnamedFiles : public testing::FaultyFileSystem {
-   public:
-    int unnamedError = 0;
-    int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override {
-      if (unnamedError != 0) return unnamedError;
-      return FaultyFileSystem::OpenUnnamed(dir, mode, fd);
-    }
-  };
   for (const Case& c : cases) {
     const std::string data = Pattern(kTransferStep + 1);
     WriteFile(dir.Path("src"), data);
     std::remove(dir.Path("dst").c_str());
     if (c.existing) WriteFile(dir.Path("dst"), "old");
-    NoUnnamedFiles fs;
-    fs.unnamedError = c.unnamedError;
+    testing::FaultFileSystem fs;
+    fs.Fail(testing::FsCall::kOpenUnnamed, c.unnamedError);
     host::Drives drives(&fs, {{'C', {"/", {}}}}, "/");
     ErrorState error;
     Dos dos{&fs, &drives, &error};
@@ -428,7 +422,7 @@ TEST_F(CopyFileTest, ANewCopyHasNoNameUntilItIsCompleteAndAReplacementAHiddenOne
     // to its fixed part.
     std::string seen;
     int reads = 0;
-    fs.beforeRead = [&] {
+    fs.beforeRead = [&](const std::string&) {
       if (++reads != 2) return;
       seen = HiddenNamesShortened(ListDir(dir.path()));
     };
@@ -455,7 +449,7 @@ TEST_F(CopyFileTest, AKilledUnnamedCopyLeavesNothingAndAKilledReplacementTheOldF
       testing::DosWorld world;
       int reads = 0;
       // After the first step is written, the copy stops for good: the parent kills it.
-      world.fs.beforeRead = [&] {
+      world.fs.beforeRead = [&](const std::string&) {
         if (++reads < 2) return;
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) ::_exit(3);

@@ -355,7 +355,7 @@ TEST_F(DiskSpanningTest, EscEndsTheRunAtOnce) {
   ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
   tmux->SendKeys("Escape");
   ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
-  EXPECT_EQ(tmux->ExitStatus(), 0);
+  EXPECT_EQ(tmux->ExitStatus(), 1);  // files were left uncopied
   EXPECT_FALSE(Exists(dst_.Path(order_[2])));
   const std::string screen = tmux->Capture();
   EXPECT_EQ(screen.find("COMPLETED"), std::string::npos) << screen;

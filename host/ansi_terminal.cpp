@@ -9,11 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
-#include "host/exit_hooks.h"
+#include "host/ascii.h"
+#include "host/caret_notation.h"
 #include "host/real_clock.h"
+#include "host/signal_policy.h"
+#include "host/terminfo.h"
 
 namespace merlox::host {
 namespace {
@@ -25,7 +26,7 @@ const char kLeaveScreen[] = "\x1B[0m\x1B[?25h\x1B[0 q\x1B[?7h\x1B[?1049l";
 // taken over. Only async-signal-safe calls touch it there.
 struct EmergencyState {
   volatile sig_atomic_t armed = 0;
-  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t armedBeforeGiveBack = 0;
   int outFd = -1;  // -1 when nothing was drawn
   int modeFd = -1;  // -1 when the keyboard mode was not changed
   struct termios mode;
@@ -33,7 +34,8 @@ struct EmergencyState {
 };
 EmergencyState emergency;
 
-void EmergencyRestore() {
+void GiveBack() {
+  emergency.armedBeforeGiveBack = emergency.armed;
   if (!emergency.armed) return;
   emergency.armed = 0;
   if (emergency.outFd >= 0) {
@@ -43,138 +45,27 @@ void EmergencyRestore() {
   if (emergency.modeFd >= 0) ::tcsetattr(emergency.modeFd, TCSANOW, &emergency.mode);
 }
 
-void OnEndingSignal(int sig) {
-  const int savedErrno = errno;
-  RunCrashCleanup();
-  EmergencyRestore();
-  // The default action ends the process as the signal would have; the signal is blocked
-  // in its handler, so it acts as soon as the handler returns (a crash re-faults).
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-  errno = savedErrno;
-}
-
-void OnResize(int) { emergency.resized = 1; }
-
-// Ctrl-Z: the shell gets its screen and keyboard mode back while the program is stopped,
-// and the program takes them again, repainted, when it is continued.
-void OnStop(int sig) {
-  const int savedErrno = errno;
-  const bool armed = emergency.armed != 0;
-  EmergencyRestore();
-  ::signal(sig, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, sig);
-  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(sig);
-  // Continued.
-  struct sigaction action = {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnStop;
-  ::sigaction(sig, &action, nullptr);
-  if (armed) {
-    if (emergency.modeFd >= 0) ::tcsetattr(emergency.modeFd, TCSANOW, &emergency.raw);
-    if (emergency.outFd >= 0) {
-      ssize_t ignored = ::write(emergency.outFd, kEnterScreen, sizeof kEnterScreen - 1);
-      (void)ignored;
-    }
-    emergency.resized = 1;  // the whole grid is drawn again at the next flush
-    emergency.armed = 1;
+// After a stop the program takes the screen and the keyboard mode again, and the whole
+// grid is drawn at the next flush.
+void TakeAgain() {
+  if (!emergency.armedBeforeGiveBack) return;
+  if (emergency.modeFd >= 0) ::tcsetattr(emergency.modeFd, TCSANOW, &emergency.raw);
+  if (emergency.outFd >= 0) {
+    ssize_t ignored = ::write(emergency.outFd, kEnterScreen, sizeof kEnterScreen - 1);
+    (void)ignored;
   }
-  errno = savedErrno;
+  RequestRepaint();
+  emergency.armed = 1;
 }
-
-static const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                     SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGTRAP};
 
 void InstallHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action = {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnEndingSignal;
-  for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
-  action.sa_handler = OnResize;
-  ::sigaction(SIGWINCH, &action, nullptr);
-  action.sa_handler = OnStop;
-  ::sigaction(SIGTSTP, &action, nullptr);
-  std::atexit(EmergencyRestore);
-}
-
-// The "colors" number of a compiled terminfo entry (0 when it has none), -1 when there is
-// no readable entry.
-int TerminfoColours(const std::string& term) {
-  // The name comes from the environment: it must not lead out of the terminfo folders.
-  if (term.empty() || term.find('/') != std::string::npos || term[0] == '.') return -1;
-  std::vector<std::string> dirs;
-  if (const char* d = std::getenv("TERMINFO")) dirs.push_back(d);
-  if (const char* home = std::getenv("HOME")) dirs.push_back(std::string(home) + "/.terminfo");
-  if (const char* list = std::getenv("TERMINFO_DIRS")) {
-    std::string all = list;
-    size_t start = 0;
-    while (start <= all.size()) {
-      size_t end = all.find(':', start);
-      if (end == std::string::npos) end = all.size();
-      if (end > start) dirs.push_back(all.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) dirs.push_back(d);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
-  for (const std::string& dir : dirs) {
-    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      std::ifstream in(dir + "/" + sub + "/" + term, std::ios::binary);
-      if (!in) continue;
-      std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      auto word = [&](size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(data[at]) |
-                                (static_cast<unsigned char>(data[at + 1]) << 8));
-      };
-      if (data.size() < 12) return -1;
-      const int magic = word(0);
-      if (magic != 0432 && magic != 01036) return -1;
-      const size_t numberSize = magic == 01036 ? 4 : 2;
-      size_t at = 12 + word(2) + word(4);
-      if (at % 2) ++at;
-      const int numbers = word(6);
-      constexpr int kColoursIndex = 13;
-      if (numbers <= kColoursIndex) return 0;  // an entry without colours
-      at += kColoursIndex * numberSize;
-      if (at + numberSize > data.size()) return -1;
-      int value = word(at);
-      if (numberSize == 4) value |= word(at + 2) << 16;
-      if (numberSize == 2 && value >= 0x8000) value -= 0x10000;
-      return value < 0 ? 0 : value;
-    }
-  }
-  return -1;
+  InstallSignalPolicy({GiveBack, TakeAgain});
+  static bool atExit = false;
+  if (!atExit) std::atexit(GiveBack);
+  atExit = true;
 }
 
 }  // namespace
-
-std::string CaretNotation(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      out += '^';
-      out += static_cast<char>(c ^ 0x40);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-bool MonochromeTerminal(const char* noColor, const char* term) {
-  if (noColor != nullptr && *noColor != '\0') return true;
-  const std::string name = term != nullptr ? term : "";
-  const int colours = TerminfoColours(name);
-  if (colours >= 0) return colours < 8;
-  return name.empty() || name == "dumb";
-}
 
 bool Utf8Locale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -182,7 +73,7 @@ bool Utf8Locale() {
     if (value == nullptr || *value == '\0') continue;
     std::string lower;
     for (const char* p = value; *p; ++p) {
-      if (*p != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+      if (*p != '-') lower += AsciiLower(*p);
     }
     return lower.find("utf8") != std::string::npos;
   }
@@ -215,7 +106,7 @@ AnsiTerminal::AnsiTerminal(int inFd, int outFd, int errFd)
   }
   if (visible_) {
     emergency.outFd = outFd_;
-    emergency.resized = 1;  // take the size at the first flush
+    RequestRepaint();  // take the size at the first flush
     WriteAll(kEnterScreen);
   }
   emergency.armed = 1;
@@ -238,7 +129,7 @@ void AnsiTerminal::WriteAll(const std::string& bytes) {
 }
 
 void AnsiTerminal::TakeResize() {
-  emergency.resized = 0;
+  ClearRepaintRequest();
   struct winsize size = {};
   int rows = kRows, cols = kCols;
   if (::ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -253,7 +144,7 @@ void AnsiTerminal::TakeResize() {
 void AnsiTerminal::Flush(bool force) {
   if (!visible_ || restored_) return;
   const double now = MonotonicMilliseconds();
-  const bool resized = emergency.resized != 0;
+  const bool resized = RepaintRequested();
   if (!force && !resized && now - lastFlush_ < kFlushIntervalMs) return;
   lastFlush_ = now;
   if (resized) TakeResize();
@@ -305,7 +196,7 @@ int AnsiTerminal::ReadKey() {
     int key;
     if (parser_.Next(key, MonotonicMilliseconds())) return key;
     if (endOfInput_) return kKeyEsc;
-    if (emergency.resized && visible_) Flush(true);
+    if (RepaintRequested() && visible_) Flush(true);
     int timeout = -1;
     if (parser_.Pending()) {
       timeout = static_cast<int>(std::ceil(parser_.Deadline() - MonotonicMilliseconds()));

@@ -16,9 +16,8 @@ namespace merlox::host {
 // The real terminal: the 25 x 80 grid drawn on the terminal's alternate screen by our own
 // writer over termios, with the cursor hidden and the keyboard in raw mode (Ctrl-C stays
 // a signal). Flushes are throttled to one per ~30 ms unless forced; a resize repaints
-// everything. The terminal is put back on every way out: Restore, exit, and the signals
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (which then end the process with
-// their default action, after removing the file registered in host/exit_hooks.h).
+// everything. The terminal is put back on every way out: Restore, exit, and every signal
+// that ends the process or stops it (host/signal_policy.h).
 //
 // Without a terminal on standard input, keys are the bytes read from it, decoded the
 // same way, and Esc for ever after its end; nothing counts as typed ahead there, so
@@ -73,11 +72,6 @@ class AnsiTerminal : public Terminal {
 // The terminal for the run, on standard input, output and error.
 std::unique_ptr<Terminal> OpenTerminal();
 
-// The text with each control byte (0x00-0x1F, 0x7F) written as "^" and the byte XOR 0x40.
-std::string CaretNotation(const std::string& text);
-// True when NO_COLOR is set non-empty or the terminal `term` has fewer than 8 colours by
-// its terminfo entry (or, without an entry, is empty or "dumb").
-bool MonochromeTerminal(const char* noColor, const char* term);
 // True when the locale variables (LC_ALL, LC_CTYPE, LANG, the first one set) name UTF-8.
 bool Utf8Locale();
 

@@ -10,42 +10,6 @@
 namespace merlox::host {
 namespace {
 
-TEST(CaretNotationTest, Table) {
-  struct Case {
-    std::string text;
-    std::string shown;
-  };
-  const Case kCases[] = {
-      {"Disk full", "Disk full"},
-      {"A\x1B[2JB", "A^[[2JB"},
-      {"line\rbreak\n", "line^Mbreak^J"},
-      {std::string("nul\0", 4), "nul^@"},
-      {"del\x7F", "del^?"},
-      {"\x82t\xC4", "\x82t\xC4"},
-  };
-  for (const Case& c : kCases) EXPECT_EQ(CaretNotation(c.text), c.shown) << c.shown;
-}
-
-TEST(MonochromeTerminalTest, Table) {
-  struct Case {
-    const char* noColor;
-    const char* term;
-    bool monochrome;
-  };
-  static const Case kCases[] = {
-      {nullptr, "xterm-256color", false}, {"", "xterm-256color", false},
-      {"1", "xterm-256color", true},      {nullptr, "xterm-mono", true},
-      {nullptr, "dumb", true},            {nullptr, "vt100", true},
-      {nullptr, "", true},
-      {nullptr, nullptr, true},           {nullptr, "../../etc/passwd", false},
-      {nullptr, "no-such-terminal", false},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(MonochromeTerminal(c.noColor, c.term), c.monochrome)
-        << (c.noColor ? c.noColor : "unset") << " " << (c.term ? c.term : "unset");
-  }
-}
-
 // Standard input a file of bytes, standard output and error files: no terminal at all.
 class NoTerminalTest : public ::testing::Test {
  protected:

@@ -20,7 +20,9 @@ struct FileStat {
   uint64_t inode = 0;
 };
 
-// One entry of a directory listing, in the order the directory delivers them.
+// One entry of a directory listing, in the order the directory delivers them. The type is
+// the entry's own: a link is kLink whatever it points to (kUnknown only when the entry
+// vanished before it could be asked).
 struct DirEntry {
   enum class Type { kRegular, kDirectory, kLink, kOther, kUnknown };
   std::string name;
@@ -65,6 +67,8 @@ class FileSystem {
   // Renames only when nothing of the new name exists (EEXIST otherwise).
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // Makes a directory with the permission bits `mode`, under the umask.
+  virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
   // Sets the modification time (and the access time to the same) of an open file.
   virtual int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) = 0;
   virtual int SetMode(int fd, unsigned mode) = 0;
@@ -96,6 +100,7 @@ class PosixFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;

@@ -1,14 +1,13 @@
 #include "host/held_signals.h"
 
+#include "host/signal_policy.h"
+
 namespace merlox::host {
 
 HeldSignals::HeldSignals() {
   sigset_t held;
   sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  sigaddset(&held, SIGQUIT);
+  AddEndingSignals(&held);
   sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 

@@ -5,7 +5,7 @@
 
 namespace merlox::host {
 
-// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT for its lifetime: while one file is
+// Holds back the ending signals (host/signal_policy.h) for its lifetime: while one file is
 // copied the interrupt key does not act. A signal that arrived meanwhile acts as soon as
 // the previous mask is put back, on every path out.
 class HeldSignals {

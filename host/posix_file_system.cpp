@@ -151,7 +151,19 @@ int PosixFileSystem::ReadDir(const std::string& path, std::vector<DirEntry>* ent
         (ent->d_name[1] == 0 || (ent->d_name[1] == '.' && ent->d_name[2] == 0))) {
       continue;
     }
-    entries->push_back(DirEntry{ent->d_name, EntryType(ent->d_type)});
+    DirEntry::Type type = EntryType(ent->d_type);
+    if (type == DirEntry::Type::kUnknown) {
+      // A file system that does not tell types in its listing: the entry itself is asked,
+      // without following a link, so that a link to a directory never passes for one.
+      struct stat st;
+      if (::fstatat(::dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISREG(st.st_mode)   ? DirEntry::Type::kRegular
+               : S_ISDIR(st.st_mode) ? DirEntry::Type::kDirectory
+               : S_ISLNK(st.st_mode) ? DirEntry::Type::kLink
+                                     : DirEntry::Type::kOther;
+      }
+    }
+    entries->push_back(DirEntry{ent->d_name, type});
   }
   int err = errno;
   ::closedir(dir);
@@ -172,6 +184,10 @@ int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string&
 
 int PosixFileSystem::Unlink(const std::string& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) {

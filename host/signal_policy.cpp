@@ -1,0 +1,76 @@
+#include "host/signal_policy.h"
+
+#include <cerrno>
+
+#include "host/exit_hooks.h"
+
+namespace merlox::host {
+namespace {
+
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+
+// Read inside the handlers: plain function pointers, set before the handlers can run.
+void (*volatile giveBack)() = nullptr;
+void (*volatile takeAgain)() = nullptr;
+volatile sig_atomic_t repaint = 0;
+
+void OnEndingSignal(int sig) {
+  const int savedErrno = errno;
+  RunCrashCleanup();
+  if (giveBack != nullptr) giveBack();
+  // The default action ends the process as the signal would have; the signal is blocked
+  // in its handler, so it acts as soon as the handler returns (a crash re-faults).
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+  errno = savedErrno;
+}
+
+void OnResize(int) { repaint = 1; }
+
+void OnStop(int sig) {
+  const int savedErrno = errno;
+  if (giveBack != nullptr) giveBack();
+  ::signal(sig, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(sig);
+  // Continued.
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnStop;
+  ::sigaction(sig, &action, nullptr);
+  if (takeAgain != nullptr) takeAgain();
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
+  giveBack = hooks.giveBack;
+  takeAgain = hooks.takeAgain;
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnEndingSignal;
+  for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
+  for (int sig : kCrashSignals) ::sigaction(sig, &action, nullptr);
+  action.sa_handler = OnResize;
+  ::sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &action, nullptr);
+}
+
+void AddEndingSignals(sigset_t* set) {
+  for (int sig : kEndingSignals) sigaddset(set, sig);
+}
+
+bool RepaintRequested() { return repaint != 0; }
+void RequestRepaint() { repaint = 1; }
+void ClearRepaintRequest() { repaint = 0; }
+
+}  // namespace merlox::host

@@ -1,0 +1,42 @@
+#ifndef MERLOX_HOST_SIGNAL_POLICY_H_
+#define MERLOX_HOST_SIGNAL_POLICY_H_
+
+#include <signal.h>
+
+namespace merlox::host {
+
+// What every signal does to the process, in one place.
+//
+// - Ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) come from outside and end the run.
+//   They are held back while one file is copied (HeldSignals). When one acts, the file
+//   registered in host/exit_hooks.h is removed, the terminal is given back and the signal's
+//   default action ends the process, so its status is 128 + the signal's number.
+// - Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP) are handled the same
+//   way and are never held.
+// - SIGTSTP (Ctrl-Z) gives the terminal back while the process is stopped and takes it
+//   again when the process is continued.
+// - SIGWINCH asks for the whole screen to be drawn again.
+
+// What the terminal does on the way out and back in. Both run inside a signal handler:
+// they may only make async-signal-safe calls.
+struct TerminalSignalHooks {
+  void (*giveBack)() = nullptr;   // put the terminal back as the user had it
+  void (*takeAgain)() = nullptr;  // take it over again after a stop
+};
+
+// Installs the handlers of the policy (once per process; later calls only replace the
+// hooks).
+void InstallSignalPolicy(const TerminalSignalHooks& hooks);
+
+// Adds the ending signals to `set`.
+void AddEndingSignals(sigset_t* set);
+
+// Whether the screen must be drawn again in full (a resize, a continue after a stop), and
+// the way to ask for it and to take the request.
+bool RepaintRequested();
+void RequestRepaint();
+void ClearRepaintRequest();
+
+}  // namespace merlox::host
+
+#endif  // MERLOX_HOST_SIGNAL_POLICY_H_
