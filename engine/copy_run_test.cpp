@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -214,6 +215,21 @@ TEST_F(CopyRunTest, TooSmallBufferFailsTheFirstTransfer) {
   EXPECT_EQ(ErrorNumber(), 83);  // Buffer too small
   EXPECT_EQ(ListDir(dst_.path()), "");
   EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+}
+
+// A listed file whose status cannot be read is reported with its error and its name, and
+// the run goes on with the next file.
+TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(src_.Path(name), name);
+  world_->fs.statErrors[src_.Path("b.txt")] = EIO;
+  terminal_.OnWait(AnswerBox);
+  EXPECT_EQ(Run(DosPath(dst_.path())), 2);
+  EXPECT_EQ(ErrorNumber(), 0);
+  EXPECT_EQ(script.texts,
+            std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
+  EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
+  EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");
 }
 
 TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {

@@ -4,6 +4,8 @@ namespace merlox::testing {
 
 int FaultyFileSystem::Stat(const std::string& path, host::FileStat* stat) {
   ++stats;
+  const auto fault = statErrors.find(path);
+  if (fault != statErrors.end()) return fault->second;
   return PosixFileSystem::Stat(path, stat);
 }
 

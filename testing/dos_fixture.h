@@ -13,7 +13,8 @@
 namespace merlox::testing {
 
 // The real file system with faults injected where a test asks for them: every read or
-// write fails with the given errno, and each call can run a hook first. Records the size
+// write fails with the given errno, a status read of a path with its own, and each read
+// can run a hook first. Records the size
 // of every write.
 class FaultyFileSystem : public host::PosixFileSystem {
  public:
@@ -22,6 +23,7 @@ class FaultyFileSystem : public host::PosixFileSystem {
   std::function<void()> beforeRead;
   std::vector<size_t> writeSizes;
   int stats = 0;  // Stat calls
+  std::map<std::string, int> statErrors;  // host path -> errno of every Stat of it
 
   int Stat(const std::string& path, host::FileStat* stat) override;
   int Read(int fd, void* buffer, size_t count, size_t* done) override;
