@@ -87,7 +87,7 @@ TEST(CopyLogEndToEnd, AMissingPrinterIsNotReadyAndEscEndsTheRunWithTheHeaderLogg
   EXPECT_TRUE(run.WaitFor("Press a key (Esc to abort)", 5));
   run.Press("Escape");
   ASSERT_TRUE(run.WaitForExit(15)) << run.session().Capture();
-  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.ExitStatus(), 1);  // nothing was copied
   const std::string log = testing::ReadFile(dir.Path("MX.LOG"));
   EXPECT_EQ(log.size(), 3u * 82 + std::string("    Command Line - SRC\\*.* OUT /L /P2\r\n").size());
   EXPECT_EQ(log.substr(3 * 82), "    Command Line - SRC\\*.* OUT /L /P2\r\n");

@@ -32,16 +32,16 @@ MerloxStart Start(std::vector<std::string> args = {},
 // before that are discarded.
 bool WaitForHelpScreen(MerloxRun& run) { return run.WaitFor("\xE2\x95\x94\xE2\x95\x90", 15); }
 
-// A key, then the end of the run with status 0, the terminal given back with the cursor
+// A key, then the end of the run with `status`, the terminal given back with the cursor
 // shown, and the shell's screen as it was.
-void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x") {
+void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x", int status = 0) {
   run.Press(key);
   ASSERT_TRUE(run.WaitFor(kAfterMark, 15)) << run.session().Capture();
   EXPECT_TRUE(run.session().CursorVisible());
   EXPECT_EQ(run.Row(1), "SHELL-MARK");
   EXPECT_EQ(run.Row(2), kAfterMark);
   ASSERT_TRUE(run.WaitForExit(15));
-  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.ExitStatus(), status);
 }
 
 TEST(MerloxEndToEnd, WithoutItsHelpFileTheProgramSaysSoAndEnds) {
@@ -59,7 +59,7 @@ TEST(MerloxEndToEnd, WithoutItsHelpFileTheProgramSaysSoAndEnds) {
   EXPECT_EQ(cells[51].attr, 0x07);          // the shadow
   EXPECT_EQ(run.Cells(13)[31].attr, 0xCF);  // the prompt blinks
   EXPECT_EQ(run.Row(13).find(" Press a key "), 26u + 5 * 3);  // three-byte glyphs before it
-  ExpectKeyEndsTheRun(run);
+  ExpectKeyEndsTheRun(run, "x", 1);
 }
 
 TEST(MerloxEndToEnd, NoArgumentsShowTheHelpScreenAndAKeyGivesTheShellBack) {
@@ -140,7 +140,7 @@ TEST(MerloxEndToEnd, AnInvalidOptionIsRefusedInItsMessageBox) {
   MerloxRun run(Start({"a:*.*", "b:\\", "/v", "/x"},
                       {{"MERLOX_DRIVE_A", dir.Path("a")}, {"MERLOX_DRIVE_B", dir.Path("b")}}));
   ASSERT_TRUE(run.WaitFor("Invalid parameter - X")) << run.session().Capture();
-  ExpectKeyEndsTheRun(run, "Enter");
+  ExpectKeyEndsTheRun(run, "Enter", 2);
 }
 
 TEST(MerloxEndToEnd, ControlAndHighBytesAreShownAsGlyphsInTheirCells) {

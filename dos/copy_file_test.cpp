@@ -96,13 +96,13 @@ TEST_F(CopyFileTest, BufferOf64IsTooSmallAnd65CopiesInChunksOf65) {
   EXPECT_FALSE(Exists(dir.Path("dst")));
 
   buffer.assign(65, 0);
-  world.fs.writeSizes.clear();
+  world.fs.Reset();
   Copy(D("src"), D("dst"));
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(ReadFile(dir.Path("dst")), data);
   std::vector<size_t> expected(15, 65);
   expected.push_back(1000 - 15 * 65);
-  EXPECT_EQ(world.fs.writeSizes, expected);
+  EXPECT_EQ(world.fs.Sizes(testing::FsCall::kWrite), expected);
 }
 
 TEST_F(CopyFileTest, RefusalsBeforeAnyCopy) {
@@ -244,9 +244,9 @@ TEST_F(CopyFileTest, FixedSizeDriveIsMeasuredPerDirectoryNotPerFile) {
 
   CopyFile(volume.dos, D("new"), "A:\\SUB\\NEW", buf, stage);
   ASSERT_EQ(volume.error.ErrorNumber(), 0);
-  volume.fs.stats = 0;
+  volume.fs.Reset();
   EXPECT_EQ(DiskFree(volume.dos, "A:\\"), capacity - 200 * 512 - 1024);
-  EXPECT_LE(volume.fs.stats, 6) << "a stat per directory, not one per file";
+  EXPECT_LE(volume.fs.Count(testing::FsCall::kStat), 6) << "a stat per directory, not one per file";
 
   // A change the program did not make is seen: its directory's stamp moved.
   for (int i = 0; i < 10; ++i) std::remove(dir.Path("vol/sub/f" + std::to_string(i)).c_str());
@@ -261,8 +261,8 @@ TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {
   };
   const Case cases[] = {{EIO, 0, 57}, {0, EIO, 25}, {0, ENOSPC, 61}, {ENXIO, 0, 71}};
   for (const Case& c : cases) {
-    world.fs.readError = c.readError;
-    world.fs.writeError = c.writeError;
+    world.fs.Fail(testing::FsCall::kRead, c.readError);
+    world.fs.Fail(testing::FsCall::kWrite, c.writeError);
     Copy(D("src"), D("out\\dst"));
     EXPECT_EQ(Error(), c.number) << c.readError << "/" << c.writeError;
     EXPECT_EQ(ListDir(dir.Path("out")), "") << c.readError << "/" << c.writeError;
@@ -284,7 +284,7 @@ TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
     copyCompleteAtInterrupt = ReadFile(interruptProbe).size() == 200000;
   };
   sigaction(SIGINT, &action, &previous);
-  world.fs.beforeRead = [] {
+  world.fs.beforeRead = [](const std::string&) {
     if (interrupts == 0) ::raise(SIGINT);
   };
   interrupts = 0;

@@ -18,6 +18,7 @@ namespace merlox {
 namespace {
 
 constexpr int kErrorFileNotFound = 53;
+constexpr int kErrorPathNotFound = 76;
 constexpr int kCompletionTune = 9;
 // The date and time texts of a directory record.
 constexpr size_t kDateTextLength = 8;
@@ -38,7 +39,8 @@ class CopyRunner {
         destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
         services_{dos_, dialogs_, options_, log_, panel_},
-        existing_(services_) {}
+        existing_(services_),
+        errorPath_(context.errorPath) {}
 
   int64_t Run();
 
@@ -83,6 +85,7 @@ class CopyRunner {
   ProgressPanel panel_;
   CopyServices services_;
   ExistingDestination existing_;
+  std::string& errorPath_;  // the context's: what a left error is about
 
   std::string sourceDir_;
   int64_t filesFound_ = 0;
@@ -118,9 +121,13 @@ int64_t CopyRunner::Run() {
 bool CopyRunner::ListFiles() {
   sourceDir_ = SourceDirectory(dos_, sourceSpec_);
   filesFound_ = FileCount(dos_, sourceSpec_);
-  if (dos_.error->ErrorFlag()) return false;
+  if (dos_.error->ErrorFlag()) {
+    errorPath_ = sourceDir_;
+    return false;
+  }
   if (filesFound_ <= 0) {
     dos_.error->SetErrorNumber(kErrorFileNotFound);
+    errorPath_ = sourceSpec_;
     return false;
   }
   // Room for the counted files only. Files deleted between the count and the listing
@@ -144,6 +151,7 @@ bool CopyRunner::SetUp() {
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
+  if (!measured) errorPath_ = destinationDir_;
   estimatedDisks_ = EstimateDisks(totalBytes_, diskCapacity_, floppy_);
   diskNumber_ = 1;
   bytesUsed_ = 0;
@@ -184,13 +192,25 @@ bool CopyRunner::ProcessFile(size_t index) {
   bytesUsed_ += entry.size;
   panel_.ShowDiskFigures(diskNumber_, fileIndex_, bytesUsed_, freeSpace_);
 
-  if (!HandleExistingDestination(entry)) return false;
+  if (!HandleExistingDestination(entry)) {
+    errorPath_ = DestinationPath(entry);
+    return false;
+  }
 
   panel_.ShowActionState(actionWord_);
   Flush();
   int stage = 0;
   CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
-  if (dos_.error->ErrorFlag()) return false;
+  if (dos_.error->ErrorFlag()) {
+    // A missing directory is named as the directory, anything else as the file.
+    const bool sourceSide = stage == kStageSourceRefused;
+    if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
+      errorPath_ = sourceSide ? sourceDir_ : destinationDir_;
+    } else {
+      errorPath_ = sourceSide ? SourcePath(entry) : DestinationPath(entry);
+    }
+    return false;
+  }
 
   verifyResult_ = true;
   if (options_.verifyCopies) VerifyTransfer(entry);
@@ -203,6 +223,7 @@ void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
   panel_.ShowState(PanelState::kSkipping);
   const std::string errorText = ErrorText(entry.statusError);
   log_.EndFileEventIfAbandoned(log_.LogSkipUnexamined(errorText));
+  MarkNotDone(dialogs_);
   bool abortFlag = false;
   MessageBox(dialogs_, errorText + " - " + SourcePath(entry), abortFlag);
 }
@@ -220,6 +241,7 @@ bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
     log_.LogAbortTooLarge();
     EndRun();
   }
+  MarkNotDone(dialogs_);
   panel_.ShowState(PanelState::kSkipping);
   log_.EndFileEventIfAbandoned(log_.LogSkipTooLarge());
   return false;
@@ -242,7 +264,7 @@ void CopyRunner::PassFreeSpaceTest(const DirectoryRecord& entry) {
 void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
   do {
     bool abortFlag = true;
-    MessageBox(dialogs_, "Disk full - Please insert new disk", abortFlag);
+    MessageBox(dialogs_, "Disk full - Please insert new disk", abortFlag, destinationDir_);
     if (abortFlag) {
       log_.LogAbortDiskFull();
       EndRun();

@@ -39,6 +39,7 @@ void Show(CopyServices& services, PanelState state) {
 void MoveNotVerified(CopyServices& services, const std::string& destination,
                      bool& verifyResult) {
   verifyResult = false;
+  MarkNotDone(services.dialogs);
   if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, destination);
   Show(services, PanelState::kFailed);
 }
@@ -156,6 +157,7 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
   Show(services, PanelState::kVerifying);
   verifyResult = VerifyCopy(services, source, destination);
   if (verifyResult) return;
+  MarkNotDone(services.dialogs);
   if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
   Show(services, PanelState::kFailed);
 }
@@ -184,9 +186,10 @@ void FinishMove(CopyServices& services, const std::string& source,
       return;
     }
     if (deleted) services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
+    else MarkNotDone(services.dialogs);
   } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
-    FlushAndDelete(dos, source, destination, flushed);
+    if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(services.dialogs);
   }
   dos.error->SetErrorNumber(0);
 }

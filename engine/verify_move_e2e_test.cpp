@@ -27,16 +27,16 @@ class VerifyMoveEndToEndTest : public ::testing::Test {
     WriteFile(src_.Path("notes.md"), std::string(5000, 'n'));
     WriteFile(src_.Path("empty"), "");
   }
-  // Runs merlox on the source directory with the options, to its end; the screen it
-  // leaves as text.
-  std::string RunToEnd(const std::vector<std::string>& options) {
+  // Runs merlox on the source directory with the options, to its end with `status`; the
+  // screen it leaves as text.
+  std::string RunToEnd(const std::vector<std::string>& options, int status = 0) {
     testing::MerloxStart start;
     start.args = {DosPath(src_.path()) + "\\*.*", DosPath(dst_.path())};
     start.args.insert(start.args.end(), options.begin(), options.end());
     start.workingDir = work_.path();
     testing::MerloxRun run(start);
     EXPECT_TRUE(run.WaitForExit(20)) << run.session().Capture();
-    EXPECT_EQ(run.ExitStatus(), 0);
+    EXPECT_EQ(run.ExitStatus(), status);
     return run.session().Capture();
   }
   void ExpectCopies() {
@@ -76,7 +76,8 @@ TEST_F(VerifyMoveEndToEndTest, MoveLeavesOnlyTheCopies) {
 TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceStaysUnderQuickMove) {
   // The deletion refuses a read-only file whoever runs the program.
   ::chmod(src_.Path("notes.md").c_str(), 0444);
-  const std::string screen = RunToEnd({"/MQ"});
+  // A source that stays under a move is a move not done: status 1.
+  const std::string screen = RunToEnd({"/MQ"}, 1);
   EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << screen;
   ExpectCopies();
   EXPECT_EQ(ListDir(src_.path()), "notes.md");

@@ -51,6 +51,8 @@ class FileSystem {
   // Renames only when nothing of the new name exists (EEXIST otherwise).
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // Makes a directory with the permission bits `mode`, under the umask.
+  virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
   // Sets the modification time (and the access time to the same) of an open file.
   virtual int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) = 0;
   virtual int SetMode(int fd, unsigned mode) = 0;
@@ -76,6 +78,7 @@ class PosixFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;

@@ -154,6 +154,10 @@ int PosixFileSystem::Unlink(const std::string& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
 }
 
+int PosixFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) < 0 ? errno : 0;
+}
+
 int PosixFileSystem::SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) {
   struct timespec times[2];
   times[0].tv_sec = mtimeSec;

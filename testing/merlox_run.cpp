@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "testing/temp_dir.h"
+
 namespace merlox::testing {
 namespace {
 
@@ -65,6 +67,18 @@ std::string MerloxCommand(const MerloxStart& start) {
   for (const std::string& arg : start.args) command += " " + ShellQuote(arg);
   if (!start.after.empty()) command += "; status=$?; " + start.after + "; (exit $status)";
   return command;
+}
+
+HeadlessResult RunHeadless(const MerloxStart& start, const std::string& input) {
+  TempDir files;
+  WriteFile(files.Path("in"), input);
+  HeadlessResult result;
+  result.status = Shell("cd " + ShellQuote(start.workingDir) + " && (" + MerloxCommand(start) +
+                        ") <" + ShellQuote(files.Path("in")) + " >" +
+                        ShellQuote(files.Path("out")) + " 2>" + ShellQuote(files.Path("err")));
+  result.out = ReadFile(files.Path("out"));
+  result.err = ReadFile(files.Path("err"));
+  return result;
 }
 
 MerloxRun::MerloxRun(const MerloxStart& start)

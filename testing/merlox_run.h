@@ -60,6 +60,16 @@ class MerloxRun {
   TmuxSession session_;
 };
 
+// A run of the program without a terminal: what it wrote and how it ended.
+struct HeadlessResult {
+  int status = -1;  // the exit status; -1 when it did not exit (a signal)
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+// Runs the program to its end with standard input read from `input` (keys as bytes; at
+// their end every further key is Esc) and standard output and error caught in files.
+HeadlessResult RunHeadless(const MerloxStart& start, const std::string& input = "");
+
 // The command line that MerloxRun gives the shell (exposed for the helper's own test).
 std::string MerloxCommand(const MerloxStart& start);
 // One line of capture-pane -e output as cells: SGR sequences applied, one cell per glyph.
