@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "host/exit_hooks.h"
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/memory_terminal.h"
+#include "testing/dialogs_fixture.h"
 
 namespace merlox {
 namespace {
@@ -48,9 +48,9 @@ constexpr int HL = 0x5E;  // highlightColor
 constexpr int BK = 0xDE;  // highlightColor, blinking
 constexpr int AL = 0x50;  // altLabelColor
 
-class ProgressPanelTest : public ::testing::Test {
+class ProgressPanelTest : public testing::DialogsTest {
  protected:
-  ProgressPanelTest() : console_{&terminal_, &speaker_, &clock_, {}}, panel_(console_, colors_) {
+  ProgressPanelTest() : panel_(console_, colors_) {
     panel_.DrawMainPanel("C:\\DOCS\\", "A:\\");
     panel_.DrawDiskPanel();
   }
@@ -58,11 +58,6 @@ class ProgressPanelTest : public ::testing::Test {
   std::string Row(int row) { return host::RowText(terminal_, row); }
   std::vector<int> RowAttrs(int row) { return host::RowAttrs(terminal_, row); }
 
-  host::MemoryTerminal terminal_;
-  host::ManualClock clock_;
-  host::MemorySpeaker speaker_{&clock_};
-  Console console_;
-  ColorScheme colors_;
   ProgressPanel panel_;
 };
 
