@@ -21,16 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MerloxStart;
+using testing::MakeDirs;
+using testing::PutFile;
 using testing::ReadFile;
-
-// Makes a directory and any directory above it that is missing.
-void MakeDirs(const std::string& path) { fs::create_directories(path); }
-
-// Writes a file, making the directories it needs.
-void Put(const std::string& path, const std::string& content) {
-  MakeDirs(fs::path(path).parent_path());
-  testing::WriteFile(path, content);
-}
 
 // A tree as one text, sorted: "dir/" for a directory, "name=content" for a file,
 // "name->target" for a link; entries joined by " | ".
@@ -82,14 +75,14 @@ class TreeCopyTest : public ::testing::Test {
   // a loop), an empty directory, one whose files do not match, and names that keep bytes
   // above 127 and spaces.
   void MakeTree() {
-    Put(Src("top.txt"), "1");
-    Put(Src("a/x.txt"), "22");
+    PutFile(Src("top.txt"), "1");
+    PutFile(Src("a/x.txt"), "22");
     ASSERT_EQ(::symlink("x.txt", Src("a/ln.txt").c_str()), 0);
-    Put(Src("a/b \xe9/y z\xfc.txt"), "333");
-    Put(Src("a/b \xe9/d/deep.txt"), "4444");
-    Put(Src("a/.hidden.txt"), "6");
-    Put(Src(".hid/h.txt"), "55");
-    Put(Src("a/nomatch/readme.md"), "md");
+    PutFile(Src("a/b \xe9/y z\xfc.txt"), "333");
+    PutFile(Src("a/b \xe9/d/deep.txt"), "4444");
+    PutFile(Src("a/.hidden.txt"), "6");
+    PutFile(Src(".hid/h.txt"), "55");
+    PutFile(Src("a/nomatch/readme.md"), "md");
     MakeDirs(Src("a/empty"));
     ASSERT_EQ(::symlink("a", Src("link_to_a").c_str()), 0);
     ASSERT_EQ(::symlink("../..", Src("a/b \xe9/d/loop").c_str()), 0);
@@ -136,8 +129,8 @@ TEST_F(TreeCopyTest, CopiesTheTreeWithHiddenDirectoriesOnlyWithAll) {
 }
 
 TEST_F(TreeCopyTest, MadeDirectoriesKeepTheSourcesModeAndTime) {
-  Put(Src("a/b/f.txt"), "f");
-  Put(Src("a/g.txt"), "g");
+  PutFile(Src("a/b/f.txt"), "f");
+  PutFile(Src("a/g.txt"), "g");
   ::chmod(Src("a/b").c_str(), 0555);
   ::chmod(Src("a").c_str(), 0750);
   testing::SetMtime(Src("a/b"), 1000000000);
@@ -155,9 +148,9 @@ TEST_F(TreeCopyTest, MadeDirectoriesKeepTheSourcesModeAndTime) {
 }
 
 TEST_F(TreeCopyTest, ADestinationDirectoryThatCannotBeMadeEndsTheFileLoop) {
-  Put(Src("top.txt"), "1");
-  Put(Src("a/x.txt"), "22");
-  Put(Dst("a"), "in the way");
+  PutFile(Src("top.txt"), "1");
+  PutFile(Src("a/x.txt"), "22");
+  PutFile(Dst("a"), "in the way");
   const testing::HeadlessResult result = Run({"C:\\src\\*.*", "C:\\dst", "/R", "/L"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "merlox: Access denied - C:\\DST\\a\\\n");
@@ -169,8 +162,8 @@ TEST_F(TreeCopyTest, ADestinationDirectoryThatCannotBeMadeEndsTheFileLoop) {
 }
 
 TEST_F(TreeCopyTest, TheDestinationInsideTheSourceIsNeverCopiedIntoItself) {
-  Put(Src("one.txt"), "1");
-  Put(Src("sub/two.txt"), "22");
+  PutFile(Src("one.txt"), "1");
+  PutFile(Src("sub/two.txt"), "22");
   MakeDirs(Src("BACKUP"));
   for (int run = 1; run <= 2; ++run) {
     const testing::HeadlessResult result =
@@ -197,9 +190,9 @@ TEST_F(TreeCopyTest, ASecondRunWithUpdateCopiesNothing) {
 }
 
 TEST_F(TreeCopyTest, MoveVerifiesEachCopyAndLeavesTheDirectories) {
-  Put(Src("top.txt"), "1");
-  Put(Src("a/x.txt"), "22");
-  Put(Src("a/b/y.txt"), "333");
+  PutFile(Src("top.txt"), "1");
+  PutFile(Src("a/x.txt"), "22");
+  PutFile(Src("a/b/y.txt"), "333");
   MakeDirs(Src("a/empty"));
   MakeDirs(Dst());
   const testing::HeadlessResult result = Run({"C:\\src\\*.*", "C:\\dst", "/R", "/V", "/M", "/L"});
@@ -226,9 +219,9 @@ TEST_F(TreeCopyTest, AnUnreadableDirectoryIsReportedAndTheRunGoesOn) {
   fs::copy_file(fs::path(testing::MerloxBinary()).parent_path() / "MX.HLP", bin.Path("MX.HLP"));
   ::chmod(bin.Path("merlox").c_str(), 0755);
   ::chmod(bin.Path("MX.HLP").c_str(), 0644);
-  Put(Src("ok.txt"), "ok");
-  Put(Src("locked/secret.txt"), "s");
-  Put(Src("open/more.txt"), "m");
+  PutFile(Src("ok.txt"), "ok");
+  PutFile(Src("locked/secret.txt"), "s");
+  PutFile(Src("open/more.txt"), "m");
   ::chmod(Src("locked").c_str(), 0700);
   start_.binary = bin.Path("merlox");
   start_.env["MERLOX_DRIVE_D"] = bin.path();
@@ -328,7 +321,7 @@ TEST_F(TreeCopyTest, SpanningATreeKeepsEveryFileWholeAtItsPathOnOneVolume) {
   // order of the directories.
   const std::vector<std::string> files = {"top", "a/f2", "a/b c/f3", "a/b c/f4", "z/y/f5"};
   for (size_t i = 0; i < files.size(); ++i) {
-    Put(Src(files[i]), std::string(60000, static_cast<char>('a' + i)));
+    PutFile(Src(files[i]), std::string(60000, static_cast<char>('a' + i)));
   }
   MakeDirs(Src("empty"));
   MakeDirs(Dst());
@@ -374,9 +367,9 @@ TEST_F(TreeCopyTest, SpanningATreeKeepsEveryFileWholeAtItsPathOnOneVolume) {
 }
 
 TEST_F(TreeCopyTest, PanelAndLogOfARunWithSubdirectories) {
-  Put(Src("top.txt"), std::string(1000, 't'));
-  Put(Src("sub/deeper/z.txt"), std::string(234, 'z'));
-  Put(Src("sub/.h.txt"), "h");
+  PutFile(Src("top.txt"), std::string(1000, 't'));
+  PutFile(Src("sub/deeper/z.txt"), std::string(234, 'z'));
+  PutFile(Src("sub/.h.txt"), "h");
   MakeDirs(Dst());
   start_.args = {"C:\\src\\*.*", "C:\\dst", "/R", "/L"};
   testing::MerloxRun run(start_);
