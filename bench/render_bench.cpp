@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/ansi_writer.h"
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
 #include "screen/direct_output.h"
 #include "screen/number_picture.h"
 

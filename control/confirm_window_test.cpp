@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_terminal.h"
+#include "testing/dialogs_fixture.h"
 #include "screen/keyboard.h"
 
 namespace merlox {
 namespace {
 
-class ConfirmWindowTest : public ::testing::Test {
+class ConfirmWindowTest : public testing::DialogsTest {
  protected:
-  ConfirmWindowTest()
-      : speaker_(&clock_), console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_} {
+  ConfirmWindowTest() {
     for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = {static_cast<uint8_t>('a' + i % 26), 0x12};
   }
 
@@ -20,36 +18,29 @@ class ConfirmWindowTest : public ::testing::Test {
     return host::RowText(terminal_, row).substr(col - 1, n);
   }
 
-  host::MemoryTerminal terminal_;
-  host::ManualClock clock_;
-  host::MemorySpeaker speaker_;
-  Console console_;
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
-  MachineValues machine_;
-};
+  // The screen while the dialog waits for its first key.
+  void KeepScreen(host::MemoryTerminal& t) { shown_.assign(t.Grid(), t.Grid() + 2000); }
+  host::Cell ShownAt(int row, int col) { return shown_[(row - 1) * 80 + col - 1]; }
+  std::string ShownText(int row, int col, int n) {
+    std::string text;
+    for (int c = col; c < col + n; ++c) text += static_cast<char>(ShownAt(row, c).ch);
+    return text;
+  }
 
-// The screen while the dialog waits for its first key.
-std::vector<host::Cell> shown;
-void KeepScreen(host::MemoryTerminal& t) { shown.assign(t.Grid(), t.Grid() + 2000); }
-host::Cell ShownAt(int row, int col) { return shown[(row - 1) * 80 + col - 1]; }
-std::string ShownText(int row, int col, int n) {
-  std::string text;
-  for (int c = col; c < col + n; ++c) text += static_cast<char>(ShownAt(row, c).ch);
-  return text;
-}
+  MachineValues machine_;
+  std::vector<host::Cell> shown_;
+};
 
 TEST_F(ConfirmWindowTest, ShowsTheValueAndThePromptWindows) {
   std::vector<host::Cell> before(terminal_.Grid(), terminal_.Grid() + 2000);
   // L = "  MERLOX  A:*.* B:  ", 20 characters: x = 29, the window spans columns 28 to 51.
-  shown.clear();
-  terminal_.OnWait([](host::MemoryTerminal& t) {
+  shown_.clear();
+  terminal_.OnWait([this](host::MemoryTerminal& t) {
     KeepScreen(t);
     t.PushKey(kKeyEnter);
   });
   EXPECT_EQ(ConfirmEnvironmentValue(dialogs_, machine_, " A:*.* B:"), " A:*.* B:");
-  ASSERT_EQ(shown.size(), 2000u);
+  ASSERT_EQ(shown_.size(), 2000u);
   EXPECT_EQ(ShownText(9, 28, 24), "\xDA\xC4\xC4\xC4\xC4\xC4 VARIABLES \xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(ShownText(11, 28, 24), "\xB3 " "  MERLOX  A:*.* B:  " " \xB3");
   EXPECT_EQ(ShownText(13, 28, 1), "\xC0");
@@ -101,8 +92,8 @@ TEST_F(ConfirmWindowTest, ALongValueIsShortenedInTheMiddle) {
   EXPECT_EQ(ShownValue(value).size(), 64u);
   EXPECT_EQ(ShownValue(value.substr(0, 64)), value.substr(0, 64));
 
-  shown.clear();
-  terminal_.OnWait([](host::MemoryTerminal& t) {
+  shown_.clear();
+  terminal_.OnWait([this](host::MemoryTerminal& t) {
     KeepScreen(t);
     t.PushKey('Y');
   });
@@ -113,8 +104,8 @@ TEST_F(ConfirmWindowTest, ALongValueIsShortenedInTheMiddle) {
 }
 
 TEST_F(ConfirmWindowTest, ControlAndHighBytesStayInTheirCells) {
-  shown.clear();
-  terminal_.OnWait([](host::MemoryTerminal& t) {
+  shown_.clear();
+  terminal_.OnWait([this](host::MemoryTerminal& t) {
     KeepScreen(t);
     t.PushKey('Y');
   });

@@ -77,7 +77,7 @@ void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help) {
   WaitKey(console);
   CloseTransition(console, machine, help.savedScreen.data(), 0);
   help.Free();
-  EndRun();
+  EndRunComplete();
 }
 
 }  // namespace merlox

@@ -43,7 +43,8 @@ void CloseTransition(Console& console, MachineValues& machine, const CellWord* i
                      int first);
 
 // Brings the help screen in, waits for a key, takes it away (the start screen is shown
-// again), frees both buffers and ends the run (EndRun).
+// again), frees both buffers and ends the run as one that did what was asked
+// (EndRunComplete).
 [[noreturn]] void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help);
 
 }  // namespace merlox

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "dialogs/end_run.h"
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
 #include "screen/sound.h"
 #include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
@@ -195,13 +195,10 @@ TEST_F(HelpPreparationTest, MonochromeTurnsColouredCellsGrey) {
 
 TEST_F(HelpPreparationTest, AnUnreadableFileGivesItsErrorText) {
   testing::WriteFile(dir_.Path("MX.HLP"), std::string(4007, 'A'));
-  world_.fs.readError = EACCES;
+  world_.fs.Fail(testing::FsCall::kRead, EACCES);
   EXPECT_EQ(Prepare(), "Access denied");
   EXPECT_TRUE(help_.helpImage.empty());
 }
-
-// The screen while ShowHelp waits for its key.
-std::vector<host::Cell> shownWhileWaiting;
 
 TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack) {
   std::string file = "1234567";
@@ -210,7 +207,9 @@ TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack)
   ASSERT_EQ(Prepare(), "");
   std::vector<host::Cell> start(terminal_.Grid(), terminal_.Grid() + 2000);
   terminal_.PushKey('q');  // typed during the opening transition: discarded
-  terminal_.OnWait([](host::MemoryTerminal& t) {
+  // The screen while ShowHelp waits for its key.
+  std::vector<host::Cell> shownWhileWaiting;
+  terminal_.OnWait([&shownWhileWaiting](host::MemoryTerminal& t) {
     shownWhileWaiting.assign(t.Grid(), t.Grid() + 2000);
     t.PushKey(' ');
   });

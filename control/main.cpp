@@ -1,5 +1,8 @@
 // The program MERLOX (and MERLOX286, the same sources built for newer processors): picks
-// the real host services and runs. The exit status is always 0.
+// the real host services and runs. The exit status says how the run went (Run); a signal
+// that ends the process gives 128 + its number.
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "control/internal_error.h"
 #include "control/run.h"
-#include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
 #include "host/caret_notation.h"
@@ -39,9 +42,9 @@ std::string ProgramName(const char* argv0) {
   return name.empty() ? "merlox" : merlox::host::CaretNotation(name);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; `terminal` is kept by the caller, so that an internal error can still
+// put it back.
+int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& terminal) {
   using namespace merlox;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!arguments.empty() && arguments[0] == "--version") {
@@ -58,19 +61,22 @@ int main(int argc, char** argv) {
   ErrorState error;
   Dos dos{&fs, &drives, &error};
 
-  std::unique_ptr<host::Terminal> terminal = host::OpenTerminal();
+  terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker();
   host::RealClock clock;
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};
-  try {
-    Run(console, dos, printers, input);
-    // The normal end: the final grid stays in the user's screen, the cursor below it.
-    terminal->Restore(true);
-  } catch (const EndOfRun&) {
-    // Every early end: whatever it opened was closed while unwinding to here. The screen
-    // stays as the end left it: a copy run's panel shows how far the run got.
-    terminal->Restore(true);
-  }
-  return 0;
+  const int status = Run(console, dos, printers, input);
+  // The final grid stays in the user's screen, the cursor below it: after an early end a
+  // copy run's panel shows how far the run got.
+  terminal->Restore(true);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<merlox::host::Terminal> terminal;
+  return merlox::RunGuarded([&] { return RunProgram(argc, argv, terminal); }, terminal,
+                            STDERR_FILENO);
 }

@@ -1,10 +1,12 @@
 // The real program in a real terminal: started in tmux, answered with keys, read back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 
@@ -24,7 +26,7 @@ MerloxStart Start(std::vector<std::string> args = {},
   start.args = std::move(args);
   start.env = std::move(env);
   start.before = "printf 'SHELL-MARK\\n'";
-  start.after = "printf 'AFTER-MARK\\n'; sleep 2";
+  start.after = "printf 'AFTER-MARK\\n'";
   return start;
 }
 
@@ -32,16 +34,16 @@ MerloxStart Start(std::vector<std::string> args = {},
 // before that are discarded.
 bool WaitForHelpScreen(MerloxRun& run) { return run.WaitFor("\xE2\x95\x94\xE2\x95\x90", 15); }
 
-// A key, then the end of the run with status 0, the terminal given back with the cursor
+// A key, then the end of the run with `status`, the terminal given back with the cursor
 // shown, and the shell's screen as it was.
-void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x") {
+void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x", int status = 0) {
   run.Press(key);
   ASSERT_TRUE(run.WaitFor(kAfterMark, 15)) << run.session().Capture();
   EXPECT_TRUE(run.session().CursorVisible());
   EXPECT_EQ(run.Row(1), "SHELL-MARK");
   EXPECT_EQ(run.Row(2), kAfterMark);
   ASSERT_TRUE(run.WaitForExit(15));
-  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.ExitStatus(), status);
 }
 
 TEST(MerloxEndToEnd, WithoutItsHelpFileTheProgramSaysSoAndEnds) {
@@ -59,7 +61,7 @@ TEST(MerloxEndToEnd, WithoutItsHelpFileTheProgramSaysSoAndEnds) {
   EXPECT_EQ(cells[51].attr, 0x07);          // the shadow
   EXPECT_EQ(run.Cells(13)[31].attr, 0xCF);  // the prompt blinks
   EXPECT_EQ(run.Row(13).find(" Press a key "), 26u + 5 * 3);  // three-byte glyphs before it
-  ExpectKeyEndsTheRun(run);
+  ExpectKeyEndsTheRun(run, "x", 1);
 }
 
 TEST(MerloxEndToEnd, NoArgumentsShowTheHelpScreenAndAKeyGivesTheShellBack) {
@@ -140,7 +142,7 @@ TEST(MerloxEndToEnd, AnInvalidOptionIsRefusedInItsMessageBox) {
   MerloxRun run(Start({"a:*.*", "b:\\", "/v", "/x"},
                       {{"MERLOX_DRIVE_A", dir.Path("a")}, {"MERLOX_DRIVE_B", dir.Path("b")}}));
   ASSERT_TRUE(run.WaitFor("Invalid parameter - X")) << run.session().Capture();
-  ExpectKeyEndsTheRun(run, "Enter");
+  ExpectKeyEndsTheRun(run, "Enter", 2);
 }
 
 TEST(MerloxEndToEnd, ControlAndHighBytesAreShownAsGlyphsInTheirCells) {
@@ -155,6 +157,38 @@ TEST(MerloxEndToEnd, ControlAndHighBytesAreShownAsGlyphsInTheirCells) {
   run.Press("Escape");
   ASSERT_TRUE(WaitForHelpScreen(run));
   ExpectKeyEndsTheRun(run);
+}
+
+TEST(MerloxEndToEnd, ArgumentsKeepTheirSpaces) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("OLD REPORTS"));
+  testing::MakeDir(dir.Path("2024 BACKUP"));
+  testing::WriteFile(dir.Path("OLD REPORTS/q1 report.txt"), "first quarter");
+  testing::WriteFile(dir.Path("OLD REPORTS/q2.txt"), "second quarter");
+  const std::string base = testing::DosPath(dir.path());
+  MerloxStart start = Start({base + "\\OLD REPORTS\\*.*", base + "\\2024 backup", "/v",
+                             "/L@Nightly.log"});
+  start.workingDir = dir.path();
+  MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor(kAfterMark, 20)) << run.session().Capture();
+  ASSERT_TRUE(run.WaitForExit(15));
+  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(testing::ListDir(dir.Path("2024 BACKUP")), "q1 report.txt q2.txt");
+  EXPECT_EQ(testing::ReadFile(dir.Path("2024 BACKUP/q1 report.txt")), "first quarter");
+  // The log, named in the case typed, shows the arguments joined by single spaces,
+  // upper-cased.
+  std::string upperBase = base;
+  for (char& c : upperBase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(testing::ListDir(dir.path()), "2024 BACKUP Nightly.log OLD REPORTS");
+  const std::string log = testing::ReadFile(dir.Path("Nightly.log"));
+  EXPECT_NE(log.find("    Command Line - " + upperBase + "\\OLD REPORTS\\*.* " + upperBase +
+                     "\\2024 BACKUP /V /L@NIGHTLY.LOG\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Copying " + upperBase + "\\OLD REPORTS\\q1 report.txt to " + upperBase +
+                     "\\2024 BACKUP\\q1 report.txt\r\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -20,12 +20,23 @@
 namespace merlox {
 namespace {
 
-// Shows the text in the message box and ends the run.
-[[noreturn]] void EndWithMessage(Dialogs& dialogs, const std::string& text) {
+// Shows the text in the message box and ends the run; `about` is the path a text that
+// names no file is about, for the line on standard error.
+[[noreturn]] void EndWithMessage(Dialogs& dialogs, const std::string& text,
+                                 const std::string& about = "") {
   bool abortFlag = false;
-  MessageBox(dialogs, text, abortFlag);
+  MessageBox(dialogs, text, abortFlag, about);
   EndRun();
 }
+
+// The command is refused before anything was attempted: exit status 2.
+[[noreturn]] void EndWithRefusal(Dialogs& dialogs, const std::string& text) {
+  dialogs.outcome->refused = true;
+  EndWithMessage(dialogs, text);
+}
+
+void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
+              RunOutcome& outcome);
 
 }  // namespace
 
@@ -37,12 +48,26 @@ std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
   return dir;
 }
 
-std::string TailOf(const std::vector<std::string>& arguments) {
-  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return "/H";
-  return CommandTail(arguments);
+std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return {"/H"};
+  return arguments;
 }
 
-void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
+int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
+  RunOutcome outcome;
+  try {
+    RunSteps(console, dos, printers, input, outcome);
+  } catch (const EndOfRun& end) {
+    // Whatever the run had opened was closed while unwinding to here.
+    if (!end.complete) outcome.notDone = true;
+  }
+  return outcome.ExitStatus();
+}
+
+namespace {
+
+void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
+              RunOutcome& outcome) {
   MachineValues machine;
   machine.delayCalibration = CalibrateDelay(console);
   int mode = 0, page = 0, pageSize = 0;
@@ -50,34 +75,45 @@ void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& i
   const ColorScheme colors = ColorSchemeFor(DisplayType(console));
   OptionSettings options;
   Dialogs dialogs{&console, &colors};
+  dialogs.outcome = &outcome;
   console.terminal->SetCursor(false, 1, 1);
 
   const std::string programDir = ProgramDirOf(ProgramPath(dos), CurrentDrive(dos));
   HelpScreen help;
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
-  if (!failure.empty()) EndWithMessage(dialogs, failure);
+  if (!failure.empty()) EndWithMessage(dialogs, failure, programDir + kHelpFileName);
 
-  CommandSource source = ChooseCommandText(TailOf(input.arguments), input.mxValue);
+  const std::vector<std::string> arguments = CommandArguments(input.arguments);
+  CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
   if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help);
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
   }
 
-  std::vector<std::string> argList = ArgumentList(commandText);
+  // The shell has split the command line already: a space inside an argument is part of
+  // its element. The value of MX is one string, cut at every space and "/".
+  const bool fromCommandLine = source.kind == CommandSource::Kind::kCommandLine;
+  std::vector<std::string> argList =
+      fromCommandLine ? ArgumentListOf(arguments) : ArgumentList(commandText);
+  // The same elements in the case they were typed, for the names the run creates.
+  std::vector<std::string> typed = fromCommandLine ? ArgumentListOf(arguments, true)
+                                                   : ArgumentList(input.mxValue.value_or(""));
+  if (typed.size() != argList.size()) typed = argList;
   if (IsHelpRequest(argList)) ShowHelp(console, machine, help);
 
   RunPaths paths;
   std::string refusal;
   bool resolved = ResolvePaths(dos, argList, paths, refusal);
   help.Free();
-  if (!resolved) EndWithMessage(dialogs, refusal);
+  if (!resolved) EndWithRefusal(dialogs, refusal);
 
-  if (!ParseOptions(argList, paths.firstOption, options, refusal)) {
-    EndWithMessage(dialogs, refusal);
+  if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
+    EndWithRefusal(dialogs, refusal);
   }
   dialogs.stopOnError = options.stopOnError;
   argList = {};
+  typed = {};
 
   // The log file and the printer, as the options ask. The log owns the open log file, so
   // it is closed on every way out of the run, EndRun's unwinding included.
@@ -87,9 +123,11 @@ void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& i
   CopyContext context{&dos, &dialogs, &options, &log};
   RunCopy(context, paths.sourceSpec, paths.destinationPath);
   if (dos.error->ErrorFlag()) {
-    // Reported; the shutdown goes on.
+    // Reported; the shutdown goes on. Nothing matched, a directory was missing or a
+    // transfer failed: the run did not do what was asked.
+    MarkNotDone(dialogs);
     abortFlag = false;
-    MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag);
+    MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag, context.errorPath);
   }
   // The printer's closing form feed; its outcome does not matter, the run ends next. The
   // log file closes with its owner when this scope ends.
@@ -98,4 +136,5 @@ void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& i
   console.terminal->SetCursor(true, machine.screenRows, 1);
 }
 
+}  // namespace
 }  // namespace merlox

@@ -22,14 +22,18 @@ struct RunInput {
 // drive's letter and ":" in front when it has no ":" ("C:" alone for no path).
 std::string ProgramDirOf(const std::string& programPath, int currentDrive);
 
-// The arguments as the command-line tail: "--help" or "-h" as the first argument asks
-// for the help screen as "/H" does; anything else is the arguments joined by spaces.
-std::string TailOf(const std::vector<std::string>& arguments);
+// The arguments the command text is made of: "--help" or "-h" as the first argument
+// asks for the help screen as "/H" does; anything else is the arguments as they are.
+std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments);
 
-// The whole run, from start-up to the normal end, after which the cursor is shown on the
-// bottom row. Every early end shows its message and then throws EndOfRun (EndRun); the
-// help screen ends the run the same way.
-void Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input);
+// The whole run, from start-up to its end; returns the exit status. After the normal end
+// the cursor is shown on the bottom row. Every early end shows its message and then ends
+// the run (EndRun), which unwinds to here; the help screen ends the run the same way.
+// Status 0: the run did what was asked (the help screen included); 1: something was not
+// done (an early end, nothing matched, a file or step that failed, a missing help file);
+// 2: the command was refused by the resolution of source and destination or by the
+// option pass.
+int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input);
 
 }  // namespace merlox
 

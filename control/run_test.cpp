@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/end_run.h"
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
+#include "testing/scripted_printers.h"
 #include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -46,18 +46,17 @@ TEST(RunPartsTest, ProgramDirectory) {
 }
 
 TEST(RunPartsTest, LinuxHelpFlagsAskForTheHelpScreen) {
-  EXPECT_EQ(TailOf({"--help"}), "/H");
-  EXPECT_EQ(TailOf({"-h", "A:"}), "/H");
-  EXPECT_EQ(TailOf({"A:", "-h"}), "A: -h");
-  EXPECT_EQ(TailOf({}), "");
+  using Arguments = std::vector<std::string>;
+  EXPECT_EQ(CommandArguments({"--help"}), Arguments{"/H"});
+  EXPECT_EQ(CommandArguments({"-h", "A:"}), Arguments{"/H"});
+  EXPECT_EQ(CommandArguments({"A:", "-h"}), (Arguments{"A:", "-h"}));
+  EXPECT_EQ(CommandArguments({}), Arguments{});
 }
 
-// The screen at the first wait for a key that no test scripted.
-std::vector<host::Cell> atWait;
-void KeepScreen(host::MemoryTerminal& t) { atWait.assign(t.Grid(), t.Grid() + 2000); }
-std::string WaitRow(int row) {
+// The row (from 1) of a screen, trailing blanks cut.
+std::string ScreenRow(const std::vector<host::Cell>& screen, int row) {
   std::string text;
-  for (int c = 0; c < 80; ++c) text += static_cast<char>(atWait[(row - 1) * 80 + c].ch);
+  for (int c = 0; c < 80; ++c) text += static_cast<char>(screen[(row - 1) * 80 + c].ch);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -77,23 +76,26 @@ TEST(RunTest, EveryEndOfTheRun) {
     std::optional<std::string> mx;
     std::vector<int> keys;  // answers to the confirmation window
     std::string outcome;    // kHelp, kNormal, or the message box's text row
+    int status;             // what Run returns, the exit status
   } cases[] = {
-      {{}, std::nullopt, {}, kHelp},
-      {{}, "  ", {}, kHelp},
-      {{"--help"}, std::nullopt, {}, kHelp},
-      {{"-h"}, std::nullopt, {}, kHelp},
-      {{"src\\*.*/h"}, std::nullopt, {}, kHelp},
-      {{"src\\*.*", "/x"}, std::nullopt, {}, "Invalid parameter - X"},
-      {{"src\\*.*", "out", "/l@"}, std::nullopt, {}, "Invalid filename -"},
-      {{"x", "x", "/q"}, std::nullopt, {}, same},
-      {{"*.*"}, std::nullopt, {}, same},
-      {{"src\\*.*", "Q:"}, std::nullopt, {}, "Invalid drive spec"},
-      {{"src\\*.*", "out", "/v"}, std::nullopt, {}, kNormal},
-      {{}, " SRC\\*.* OUT", {'N'}, kHelp},
-      {{}, " SRC\\*.* OUT", {27}, kHelp},
-      {{}, "src\\*.* out /v", {13}, kNormal},
-      {{}, "src\\*.* out /z", {'Y'}, "Invalid parameter - Z"},
+      {{}, std::nullopt, {}, kHelp, 0},
+      {{}, "  ", {}, kHelp, 0},
+      {{"--help"}, std::nullopt, {}, kHelp, 0},
+      {{"-h"}, std::nullopt, {}, kHelp, 0},
+      {{"src\\*.*/h"}, std::nullopt, {}, kHelp, 0},
+      {{"src\\*.*", "/x"}, std::nullopt, {}, "Invalid parameter - X", 2},
+      {{"src\\*.*", "out", "/l@"}, std::nullopt, {}, "Invalid filename -", 2},
+      {{"x", "x", "/q"}, std::nullopt, {}, same, 2},
+      {{"*.*"}, std::nullopt, {}, same, 2},
+      {{"src\\*.*", "Q:"}, std::nullopt, {}, "Invalid drive spec", 2},
+      {{"src\\*.*", "out", "/v"}, std::nullopt, {}, kNormal, 0},
+      {{}, " SRC\\*.* OUT", {'N'}, kHelp, 0},
+      {{}, " SRC\\*.* OUT", {27}, kHelp, 0},
+      {{}, "src\\*.* out /v", {13}, kNormal, 0},
+      {{}, "src\\*.* out /z", {'Y'}, "Invalid parameter - Z", 2},
   };
+  // The screen at the first wait for a key that no test scripted.
+  std::vector<host::Cell> atWait;
   for (const Case& c : cases) {
     std::string label = c.args.empty() ? "MX=" + c.mx.value_or("") : c.args[0];
     host::MemoryTerminal terminal;
@@ -103,15 +105,10 @@ TEST(RunTest, EveryEndOfTheRun) {
     testing::DosWorld world({{'C', {"/", {}}}}, dir.path());
     terminal.PushKeys(c.keys);
     atWait.clear();
-    terminal.OnWait(KeepScreen);
-    bool ended = false;
-    try {
-      host::ScriptedPrinters printers;
-      merlox::Run(console, world.dos, printers, RunInput{c.args, c.mx});
-    } catch (const EndOfRun&) {
-      ended = true;
-    }
-    EXPECT_EQ(ended, c.outcome != kNormal) << label;
+    terminal.OnWait([&atWait](host::MemoryTerminal& t) { atWait.assign(t.Grid(), t.Grid() + 2000); });
+    host::ScriptedPrinters printers;
+    const int status = merlox::Run(console, world.dos, printers, RunInput{c.args, c.mx});
+    EXPECT_EQ(status, c.status) << label;
     if (c.outcome == kNormal) {
       EXPECT_TRUE(atWait.empty()) << label;
       EXPECT_TRUE(terminal.cursorVisible()) << label;
@@ -126,13 +123,43 @@ TEST(RunTest, EveryEndOfTheRun) {
     EXPECT_FALSE(terminal.cursorVisible()) << label;
     if (c.outcome == kHelp) {
       EXPECT_EQ(atWait[0].ch, 0xC9) << label;  // the help screen's frame
-      EXPECT_NE(WaitRow(1).find("MERLOX  Tandro 2.02"), std::string::npos) << label;
+      EXPECT_NE(ScreenRow(atWait, 1).find("MERLOX  Tandro 2.02"), std::string::npos) << label;
     } else {
-      EXPECT_NE(WaitRow(11).find(c.outcome), std::string::npos) << label << ": " << WaitRow(11);
-      EXPECT_NE(WaitRow(13).find(" Press a key "), std::string::npos) << label;
+      EXPECT_NE(ScreenRow(atWait, 11).find(c.outcome), std::string::npos) << label << ": " << ScreenRow(atWait, 11);
+      EXPECT_NE(ScreenRow(atWait, 13).find(" Press a key "), std::string::npos) << label;
     }
     // Every early end leaves the screen as the program found it.
     EXPECT_EQ(host::RowText(terminal, 11), std::string(80, ' ')) << label;
+  }
+}
+
+// A copy that reads back other than its source (a medium that does not keep what it was
+// given) is a verification that failed: the run goes through and ends with status 1.
+TEST(RunTest, AFailedVerificationEndsWithStatusOne) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("SRC"));
+  testing::MakeDir(dir.Path("OUT"));
+  testing::WriteFile(dir.Path("SRC/A.TXT"), "alpha");
+  for (bool spoilt : {false, true}) {
+    host::MemoryTerminal terminal;
+    host::ManualClock clock;
+    host::MemorySpeaker speaker(&clock);
+    Console console{&terminal, &speaker, &clock, {}};
+    testing::DosWorld world({{'C', {"/", {}}}}, dir.path());
+    // The copy has its name only once it is complete: a read after that is the
+    // verification's, and the copy is changed under it.
+    bool changed = false;
+    world.fs.beforeRead = [&](const std::string&) {
+      if (!spoilt || changed || !testing::Exists(dir.Path("OUT/A.TXT"))) return;
+      changed = true;
+      testing::WriteFile(dir.Path("OUT/A.TXT"), "alphA");
+    };
+    host::ScriptedPrinters printers;
+    const int status =
+        merlox::Run(console, world.dos, printers, RunInput{{"src\\*.*", "out", "/v"}, {}});
+    EXPECT_EQ(changed, spoilt);
+    EXPECT_EQ(status, spoilt ? 1 : 0) << spoilt;
+    testing::Shell("rm -f " + dir.Path("OUT") + "/*");
   }
 }
 

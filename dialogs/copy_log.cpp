@@ -186,8 +186,18 @@ bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sou
   return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
 }
 
+bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::string& path) {
+  const std::string line = kFileStartIndent + errorText + " error reading " + Outside(path);
+  return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
+}
+
 bool CopyLog::LogSkipAttribute(const std::string& attrText) {
   const std::string text = "File skipped due to file attribute - " + attrText;
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
+}
+
+bool CopyLog::LogSkipUnexamined(const std::string& errorText) {
+  const std::string text = "File skipped, cannot be examined - " + errorText;
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
 }
 

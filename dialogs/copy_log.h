@@ -56,8 +56,13 @@ class CopyLog {
   // " " line, then 10 spaces + actionWord + sourcePath + " to " + destinationPath.
   bool LogFileStart(const std::string& actionWord, const std::string& sourcePath,
                     const std::string& destinationPath);
+  // A directory of the tree that could not be read, an entry of its own: " " line, then
+  // 10 spaces + errorText + " error reading " + path.
+  bool LogDirectoryUnreadable(const std::string& errorText, const std::string& path);
   // "File skipped due to file attribute - " + attrText.
   bool LogSkipAttribute(const std::string& attrText);
+  // "File skipped, cannot be examined - " + errorText: the file's status could not be read.
+  bool LogSkipUnexamined(const std::string& errorText);
   // "File skipped, existing destination file is same/newer".
   bool LogSkipSameOrNewer();
   // The skip line of a file larger than the whole destination disk (kSkipTooLargeText).

@@ -2,16 +2,13 @@
 
 #include <cerrno>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "dialogs/end_run.h"
-#include "host/printer.h"
-#include "screen/screen_fixture.h"
-#include "testing/dos_fixture.h"
+#include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -19,16 +16,6 @@ namespace {
 
 using testing::DosPath;
 using testing::ReadFile;
-
-// The keys that answer the boxes to come, one per box (Esc once they are used up).
-std::deque<int> answers;
-void Answer(host::MemoryTerminal& terminal) {
-  if (!answers.empty()) {
-    terminal.PushKey(answers.front());
-    answers.pop_front();
-  }
-  terminal.OnWait(Answer);
-}
 
 const std::string kRule(80, '\xC4');
 const int64_t kMoment = 700656067;  // a moment in March 1992
@@ -48,14 +35,12 @@ std::string FileHeader(const std::string& command, int64_t seconds = kMoment) {
          "    Command Line - " + command + "\r\n";
 }
 
-class CopyLogTest : public ScreenTest {
+class CopyLogTest : public testing::DialogsTest {
  protected:
-  CopyLogTest()
-      : dialogs_{&console_, &colors_}, log_(dialogs_, options_, world_.dos, printers_) {
+  CopyLogTest() {
     options_.logFileName = DosPath(dir_.Path("MX.LOG"));
     terminal_.SetVisible(false);  // box texts are reported
-    answers.clear();
-    terminal_.OnWait(Answer);
+    boxes_.escape = true;  // Esc once the scripted answers are used up
   }
   std::string LogFile() { return ReadFile(dir_.Path("MX.LOG")); }
   const std::vector<std::string>& Boxes() { return terminal_.reports(); }
@@ -65,12 +50,6 @@ class CopyLogTest : public ScreenTest {
   }
 
   testing::TempDir dir_;
-  testing::DosWorld world_;
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
-  host::ScriptedPrinters printers_;
-  CopyLog log_;
 };
 
 TEST_F(CopyLogTest, TheLogFileOfOneRunHasHeaderFileEntriesAndTotal) {
@@ -137,9 +116,16 @@ TEST_F(CopyLogTest, EveryEventInItsFileAndPrinterForm) {
       {[](CopyLog& l) { return l.LogFileStart(" Moving ", "C:\\A.TXT", "D:\\OUT\\A.TXT"); },
        " \r\n" + ten + " Moving C:\\A.TXT to D:\\OUT\\A.TXT\r\n",
        " \r\n" + ten + " Moving C:\\A.TXT to D:\\OUT\\A.TXT\r\n", "LogFileStart"},
+      {[](CopyLog& l) { return l.LogDirectoryUnreadable("Access denied", "C:\\A B\\\x1B\\"); },
+       " \r\n" + ten + "Access denied error reading C:\\A B\\^[\\\r\n",
+       " \r\n" + ten + "Access denied error reading C:\\A B\\^[\\\r\n",
+       "LogDirectoryUnreadable"},
       {[](CopyLog& l) { return l.LogSkipAttribute("H"); },
        f14 + "File skipped due to file attribute - H\r\n",
        p15 + "File skipped due to file attribute - H", "LogSkipAttribute"},
+      {[](CopyLog& l) { return l.LogSkipUnexamined("Access denied"); },
+       f14 + "File skipped, cannot be examined - Access denied\r\n",
+       p15 + "File skipped, cannot be examined - Access denied", "LogSkipUnexamined"},
       {[](CopyLog& l) { return l.LogSkipSameOrNewer(); },
        f14 + "File skipped, existing destination file is same/newer\r\n",
        p15 + "File skipped, existing destination file is same/newer", "LogSkipSameOrNewer"},
@@ -208,7 +194,7 @@ TEST_F(CopyLogTest, APrinterNotReadyAtTheStartIsAskedForUntilReadyOrGivenUp) {
   printers_.Refuse(1);
   printers_.Take(1);
   printers_.Refuse(1);
-  answers = {'a', 'b'};
+  boxes_.keys = {'a', 'b'};
   Open("X");
   EXPECT_EQ(Boxes(), std::vector<std::string>(2, "Printer LPT2: not ready - Please check"));
   EXPECT_EQ(printers_.taken.substr(0, 4), "  \b\r");
@@ -245,7 +231,7 @@ TEST_F(CopyLogTest, AnAbandonedPrinterSendIsReportedAndTheOpenLineTakesThePrinte
   options_.stopOnError = true;
   dialogs_.stopOnError = true;
   printers_.Refuse(2);
-  answers = {'a'};
+  boxes_.keys = {'a'};
   EXPECT_TRUE(log_.LogVerifyPassed());
 }
 
@@ -278,7 +264,7 @@ TEST_F(CopyLogTest, ALogFileThatFailsEndsTheRunWithItsErrorAndName) {
   CopyLog log(dialogs_, options_, world_.dos, printers_);
   log.OpenCopyLog("X", kMoment, abortFlag);
   world_.error.SetErrorNumber(61);  // left by the copy run for the user
-  world_.fs.writeError = ENOSPC;
+  world_.fs.Fail(testing::FsCall::kWrite, ENOSPC);
   EXPECT_THROW(log.LogVerifyPassed(), EndOfRun);
   EXPECT_EQ(Boxes().back(), "Disk is full - " + options_.logFileName);
   EXPECT_EQ(world_.error.ErrorNumber(), 61);

@@ -1,40 +1,23 @@
 #include "dialogs/printer_output.h"
 
-#include <deque>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "screen/screen_fixture.h"
+#include "testing/dialogs_fixture.h"
 
 namespace merlox {
 namespace {
 
-// The keys that answer the boxes to come, one per box (Esc once they are used up).
-std::deque<int> answers;
-void Answer(host::MemoryTerminal& terminal) {
-  if (!answers.empty()) {
-    terminal.PushKey(answers.front());
-    answers.pop_front();
-  }
-  terminal.OnWait(Answer);
-}
-
-class PrintWithRetryTest : public ScreenTest {
+class PrintWithRetryTest : public testing::DialogsTest {
  protected:
-  PrintWithRetryTest() : dialogs_{&console_, &colors_} {
+  PrintWithRetryTest() {
     options_.printerLog = true;
     options_.printerNumber = 2;
     terminal_.SetVisible(false);  // the boxes' texts are then reported, one per box
-    answers.clear();
-    terminal_.OnWait(Answer);
+    boxes_.escape = true;  // Esc once the scripted answers are used up
   }
   int Boxes() { return static_cast<int>(terminal_.reports().size()); }
-
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
-  host::ScriptedPrinters printers_;
 };
 
 TEST_F(PrintWithRetryTest, ResendsFromTheFirstCharacterNotTaken) {
@@ -43,7 +26,7 @@ TEST_F(PrintWithRetryTest, ResendsFromTheFirstCharacterNotTaken) {
   printers_.Refuse(2);
   printers_.Take(5);
   printers_.Refuse(2);
-  answers = {'a', 'b'};
+  boxes_.keys = {'a', 'b'};
   bool abortFlag = true;
   PrintWithRetry(dialogs_, printers_, options_.printerNumber, text, abortFlag, false);
   EXPECT_FALSE(abortFlag);
@@ -70,7 +53,7 @@ TEST_F(PrintWithRetryTest, LineEndAndEmptyTexts) {
 
 TEST_F(PrintWithRetryTest, AFirstCharacterRefusedIsSentWithTheWholeTextAgain) {
   printers_.Refuse(2);
-  answers = {13};
+  boxes_.keys = {13};
   bool abortFlag = false;
   PrintWithRetry(dialogs_, printers_, options_.printerNumber, "XYZ", abortFlag, true);
   EXPECT_FALSE(abortFlag);
@@ -85,7 +68,7 @@ TEST_F(PrintWithRetryTest, EscOrStopOnErrorGivesUpAndSendsNothingMore) {
     printers.Refuse(2);
     options_.stopOnError = stopOnError;
     dialogs_.stopOnError = stopOnError;
-    answers = {stopOnError ? 'a' : 27};
+    boxes_.keys = {stopOnError ? 'a' : 27};
     bool abortFlag = false;
     PrintWithRetry(dialogs_, printers, options_.printerNumber, "ABCDEFGH", abortFlag, true);
     EXPECT_TRUE(abortFlag) << stopOnError;

@@ -56,11 +56,25 @@ void DrawShadow(Console& console, int top, int left, int bottom, int right, int 
   PaintRect(console, bottom + 1, left + 1, bottom + 1, right + 2, shadowAttr);
 }
 
-void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
+void MarkNotDone(const Dialogs& dialogs) {
+  if (dialogs.outcome != nullptr) dialogs.outcome->notDone = true;
+}
+
+std::string ReportLine(const std::string& text, const std::string& about) {
+  if (about.empty()) return text;
+  // The padding of a box text (" Help file not found ") means nothing on a line.
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return about;
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1) + " - " + about;
+}
+
+void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
+                const std::string& about) {
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   host::Terminal& terminal = *console.terminal;
-  if (!terminal.Visible()) terminal.Report(message);
+  if (!terminal.Visible()) terminal.Report(ReportLine(message, about));
 
   int rows = terminal.Rows();
   int cols = terminal.Cols();
@@ -84,6 +98,7 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
 
   int key = WaitKey(console);
   abortFlag = key == kKeyEsc || dialogs.stopOnError;
+  if (abortFlag) MarkNotDone(dialogs);
   RestoreRect(console, 1, 1, rows, cols, saved.data());
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dialogs/end_run.h"
 #include "dialogs/settings.h"
 #include "screen/console.h"
 
@@ -10,12 +11,19 @@ namespace merlox {
 
 // What the dialogs work over: the console and the colour roles. `stopOnError` makes every
 // message box answer abort; the program run sets it from the option settings once the
-// option pass has run (before that it is off, as the option is).
+// option pass has run (before that it is off, as the option is). `outcome` is the run's,
+// marked by every part of the run that leaves something undone.
 struct Dialogs {
   Console* console;
   const ColorScheme* colors;
   bool stopOnError = false;
+  RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
 };
+
+// Marks the run as one that left something undone (exit status 1). Called where the
+// failure is met: a file not copied, a verification, backup, deletion, log or printer
+// write that failed, a file or directory that could not be examined.
+void MarkNotDone(const Dialogs& dialogs);
 
 // Half of `n`, rounded to the nearest integer with an exact half going to the even
 // neighbour (45 gives 22, 51 gives 26): the centring rule of every window.
@@ -27,6 +35,9 @@ constexpr int kLongestMessage = 74;
 // A text of more than `width` characters shortened in the middle to exactly `width`,
 // keeping its beginning and its end with "..." between them.
 std::string ShortenMiddle(const std::string& text, int width);
+// The line a message gives on standard error: the text, and with `about` (the path it is
+// about, for a text that names no file) its padding cut and " - " + about after it.
+std::string ReportLine(const std::string& text, const std::string& about);
 
 // Draws a framed window: frame in `style`, inside filled with `fill`, a title that is not
 // blank centred in the top border, and the shadow when `shadow`.
@@ -38,8 +49,11 @@ void DrawShadow(Console& console, int top, int left, int bottom, int right, int 
 // Shows the text in a box centred on the screen with tune 6, waits for one key and puts
 // the screen back. `abortFlag` true on entry offers Esc; on return it is true when Esc
 // was pressed or stopOnError is on. A text longer than 74 characters is shortened in the
-// middle so the box stays on the screen. When nothing is drawn, the text is reported.
-void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag);
+// middle so the box stays on the screen. An answer of abort marks the run as not done.
+// When nothing is drawn, the text goes to standard error instead, followed by " - " and
+// `about` when the text names no file itself: the path the message is about.
+void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag,
+                const std::string& about = "");
 
 }  // namespace merlox
 

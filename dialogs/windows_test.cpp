@@ -6,35 +6,34 @@
 #include <gtest/gtest.h>
 
 #include "screen/direct_output.h"
-#include "screen/screen_fixture.h"
+#include "testing/dialogs_fixture.h"
 
 namespace merlox {
 namespace {
 
-// The screen as the program shows it while a box waits for its key.
-std::vector<std::string> rowsDuringWait;
-std::vector<std::vector<int>> attrsDuringWait;
-
-void SnapshotAndPressA(host::MemoryTerminal& terminal) {
-  rowsDuringWait.clear();
-  attrsDuringWait.clear();
-  for (int row = 1; row <= 25; ++row) {
-    rowsDuringWait.push_back(host::RowText(terminal, row));
-    attrsDuringWait.push_back(host::RowAttrs(terminal, row));
-  }
-  terminal.PushKey('a');
-}
-
-class MessageBoxTest : public ScreenTest {
+class MessageBoxTest : public testing::DialogsTest {
  protected:
-  MessageBoxTest() : dialogs_{&console_, &colors_} {
+  MessageBoxTest() {
     // A background that the box must give back exactly.
     for (int row = 1; row <= 25; ++row) {
       PrintAt(console_, std::string(80, static_cast<char>('A' + row % 26)), row, 1,
               row % 2 ? 0x1E : 0x07);
     }
     before_ = Grid();
-    terminal_.OnWait(SnapshotAndPressA);
+    SnapshotAndPressA();
+  }
+  // At the next wait: keeps the screen as the program shows it while the box waits for
+  // its key, then presses A.
+  void SnapshotAndPressA() {
+    terminal_.OnWait([this](host::MemoryTerminal& terminal) {
+      rowsDuringWait_.clear();
+      attrsDuringWait_.clear();
+      for (int row = 1; row <= 25; ++row) {
+        rowsDuringWait_.push_back(host::RowText(terminal, row));
+        attrsDuringWait_.push_back(host::RowAttrs(terminal, row));
+      }
+      terminal.PushKey('a');
+    });
   }
   std::vector<host::Cell> Grid() {
     return std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000);
@@ -44,19 +43,18 @@ class MessageBoxTest : public ScreenTest {
   std::pair<int, int> Span(int row, int attr) {
     int first = 0, last = 0;
     for (int col = 1; col <= 80; ++col) {
-      if (attrsDuringWait[row - 1][col - 1] == attr) {
+      if (attrsDuringWait_[row - 1][col - 1] == attr) {
         if (first == 0) first = col;
         last = col;
       }
     }
     return {first, last};
   }
-  std::string Waiting(int row, int col, int n) { return rowsDuringWait[row - 1].substr(col - 1, n); }
+  std::string Waiting(int row, int col, int n) { return rowsDuringWait_[row - 1].substr(col - 1, n); }
 
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
   std::vector<host::Cell> before_;
+  std::vector<std::string> rowsDuringWait_;
+  std::vector<std::vector<int>> attrsDuringWait_;
 };
 
 TEST_F(MessageBoxTest, WorkedExampleWithEscOffered) {
@@ -72,13 +70,13 @@ TEST_F(MessageBoxTest, WorkedExampleWithEscOffered) {
   EXPECT_EQ(Span(13, 0x4F + 128), std::make_pair(26, 53));
   // Shadow: columns 58-59 of rows 10-14 and 23-59 of row 14, characters kept.
   for (int row = 10; row <= 13; ++row) {
-    EXPECT_EQ(attrsDuringWait[row - 1][57], 0x07) << row;
-    EXPECT_EQ(attrsDuringWait[row - 1][58], 0x07) << row;
-    EXPECT_EQ(attrsDuringWait[row - 1][59], row % 2 ? 0x1E : 0x07) << row;
+    EXPECT_EQ(attrsDuringWait_[row - 1][57], 0x07) << row;
+    EXPECT_EQ(attrsDuringWait_[row - 1][58], 0x07) << row;
+    EXPECT_EQ(attrsDuringWait_[row - 1][59], row % 2 ? 0x1E : 0x07) << row;
   }
   EXPECT_EQ(Span(14, 0x07), std::make_pair(1, 80)) << "row 14 is light grey all along";
   EXPECT_EQ(Waiting(14, 1, 80), std::string(80, 'A' + 14 % 26));
-  EXPECT_EQ(attrsDuringWait[15 - 1][30], 0x1E);
+  EXPECT_EQ(attrsDuringWait_[15 - 1][30], 0x1E);
 
   EXPECT_EQ(Grid(), before_) << "the screen is put back exactly";
   ASSERT_FALSE(speaker_.events().empty());
@@ -99,7 +97,7 @@ TEST_F(MessageBoxTest, Geometry) {
   };
   for (const Case& c : cases) {
     bool abort = c.offerEsc;
-    terminal_.OnWait(SnapshotAndPressA);  // the hook runs once per wait
+    SnapshotAndPressA();  // the hook runs once per wait
     MessageBox(dialogs_, c.text, abort);
     EXPECT_EQ(Span(9, 0x4F), std::make_pair(c.frameLeft, c.frameRight)) << c.text;
     EXPECT_EQ(Span(13, 0x4F + 128), std::make_pair(c.promptFirst, c.promptLast)) << c.text;
@@ -143,12 +141,14 @@ TEST_F(MessageBoxTest, AnswersAbort) {
   for (const Case& c : cases) {
     options_.stopOnError = c.stopOnError;
     dialogs_.stopOnError = c.stopOnError;
-    static int nextKey;
-    nextKey = c.key;
-    terminal_.OnWait([](host::MemoryTerminal& terminal) { terminal.PushKey(nextKey); });
+    terminal_.OnWait([key = c.key](host::MemoryTerminal& terminal) { terminal.PushKey(key); });
+    RunOutcome outcome;
+    dialogs_.outcome = &outcome;
     bool abort = c.offerEsc;
     MessageBox(dialogs_, "Answer", abort);
     EXPECT_EQ(abort, c.answer) << c.key << " stop " << c.stopOnError;
+    // Giving up at a box leaves the run's work undone.
+    EXPECT_EQ(outcome.ExitStatus(), c.answer ? 1 : 0) << c.key << " stop " << c.stopOnError;
   }
 }
 
@@ -157,6 +157,33 @@ TEST_F(MessageBoxTest, WithoutADisplayTheTextIsReported) {
   bool abort = false;
   MessageBox(dialogs_, "Disk is full", abort);
   EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Disk is full"});
+}
+
+TEST_F(MessageBoxTest, AReportedTextThatNamesNoFileGetsItsPath) {
+  terminal_.SetVisible(false);
+  bool abort = false;
+  MessageBox(dialogs_, "Path not found", abort, "C:\\X\\ARCHIVE\\");
+  MessageBox(dialogs_, " Help file not found ", abort, "C:\\BIN\\MX.HLP");
+  MessageBox(dialogs_, " Help file not found ", abort);
+  const std::vector<std::string> expected = {
+      "Path not found - C:\\X\\ARCHIVE\\",
+      "Help file not found - C:\\BIN\\MX.HLP",
+      " Help file not found ",
+  };
+  EXPECT_EQ(terminal_.reports(), expected);
+}
+
+TEST(RunOutcomeTest, ARefusalWinsOverWorkNotDone) {
+  const struct {
+    bool notDone, refused;
+    int status;
+  } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 2}};
+  for (const auto& c : cases) {
+    RunOutcome outcome;
+    outcome.notDone = c.notDone;
+    outcome.refused = c.refused;
+    EXPECT_EQ(outcome.ExitStatus(), c.status) << c.notDone << c.refused;
+  }
 }
 
 class OpenWindowTest : public ScreenTest {};

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 namespace merlox {
 namespace {
 
@@ -67,6 +69,47 @@ void DeleteFile(Dos& dos, const std::string& name) {
   }
   dos.drives->NoteRemoved(where.dir, entry);
   dos.drives->NoteSpace(where.dir, -static_cast<int64_t>(host::RoundUp512(stat.size)));
+}
+
+bool MakeDirectory(Dos& dos, const std::string& name, unsigned mode) {
+  DosOperation op(*dos.error);
+  host::Drives::Location where;
+  if (!op.Request(dos.drives->ResolveParent(name, &where))) return false;
+  if (where.name.empty()) {
+    op.SetErrorFromCondition(host::kCondBadName);
+    return false;
+  }
+  std::string entry;
+  host::FileStat stat;
+  if (dos.drives->FindEntry(where.dir, where.name, &entry, &stat).ok()) {
+    if (stat.type == host::FileStat::Type::kDirectory) return false;
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return false;
+  }
+  const int err = dos.fs->MakeDirectory(where.HostPath(where.name), mode);
+  if (!op.Request(host::TranslateErrno(err, host::Request::kCreate))) return false;
+  dos.drives->NoteCreated(where.dir, where.name);
+  return true;
+}
+
+void SetDirectoryTime(Dos& dos, const std::string& name, int64_t mtimeSec, int64_t mtimeNsec) {
+  DosOperation op(*dos.error);
+  std::string hostPath;
+  host::DosCode status = dos.drives->ResolveExisting(name, &hostPath);
+  if (status == host::DosCode::Condition(host::kCondFileNotFound)) {
+    status = host::DosCode::Condition(host::kCondPathNotFound);
+  }
+  if (!op.Request(status)) return;
+  int fd = -1;
+  const int err = dos.fs->Open(hostPath, O_RDONLY | O_DIRECTORY, 0, &fd);
+  if (err == ENOTDIR || err == ENOENT) {
+    op.SetErrorFromCondition(host::kCondPathNotFound);
+    return;
+  }
+  if (!op.Request(host::TranslateErrno(err))) return;
+  const int setErr = dos.fs->SetTimes(fd, mtimeSec, mtimeNsec);
+  dos.fs->Close(fd);
+  op.Request(host::TranslateErrno(setErr, host::Request::kWrite));
 }
 
 void FlushFile(Dos& dos, const std::string& name) {

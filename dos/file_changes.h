@@ -1,6 +1,7 @@
 #ifndef MERLOX_DOS_FILE_CHANGES_H_
 #define MERLOX_DOS_FILE_CHANGES_H_
 
+#include <cstdint>
 #include <string>
 
 #include "dos/dos.h"
@@ -15,6 +16,14 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to);
 // Deletes a file. A file without owner-write permission is read-only and is not deleted
 // (75), as on DOS; 53, 76, 64 as usual.
 void DeleteFile(Dos& dos, const std::string& name);
+// Makes the directory `name` (no final "\") with the permission bits `mode` under the
+// umask, unless a directory of that name is there already. Returns true when it made
+// one. A file of the name refuses it (75); 76 when the directory above is missing, 64
+// for a bad name, and the errors of creating an entry.
+bool MakeDirectory(Dos& dos, const std::string& name, unsigned mode);
+// Sets the modification time of the directory `name` (no final "\"); 76 when it is
+// missing.
+void SetDirectoryTime(Dos& dos, const std::string& name, int64_t mtimeSec, int64_t mtimeNsec);
 // Flushes a file's data and its directory entry to the device, so that what follows (the
 // deletion of the source of a move) cannot outlive the copy in a crash.
 void FlushFile(Dos& dos, const std::string& name);

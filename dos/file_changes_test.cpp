@@ -87,5 +87,60 @@ TEST_F(FileChangesTest, FlushFile) {
   EXPECT_EQ(Error(), 53);
 }
 
+TEST_F(FileChangesTest, MakeDirectoryUnlessOneIsThere) {
+  testing::MakeDir(dir.Path("Have"));
+  WriteFile(dir.Path("file"), "x");
+  const mode_t umask = ::umask(022);
+  struct Case {
+    std::string name;
+    unsigned mode;
+    bool made;
+    int error;
+  };
+  const Case cases[] = {
+      {D("new"), 0750, true, 0},
+      {D("new/Deeper \xe9"), 0777, true, 0},  // the umask takes group and others' write
+      {D("have"), 0700, false, 0},             // there already, in another case
+      {D("file"), 0700, false, 75},
+      {D("nodir/x"), 0700, false, 76},
+      {D("new") + "\\", 0700, false, 64},
+      {"Q:\\X", 0700, false, 77},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeDirectory(world.dos, c.name, c.mode), c.made) << c.name;
+    EXPECT_EQ(Error(), c.error) << c.name;
+  }
+  ::umask(umask);
+  EXPECT_EQ(ListDir(dir.path()), "Have file new");
+  EXPECT_EQ(ListDir(dir.Path("new")), "Deeper \xe9");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.Path("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  ASSERT_EQ(::stat(dir.Path("new/Deeper \xe9").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  // The listing the program keeps knows the new directory at once.
+  WriteFile(dir.Path("new/Deeper \xe9/f.txt"), "f");
+  EXPECT_TRUE(FileExists(world.dos, D("NEW/DEEPER \xe9/F.TXT")));
+}
+
+TEST_F(FileChangesTest, SetDirectoryTime) {
+  testing::MakeDir(dir.Path("sub"));
+  WriteFile(dir.Path("file"), "x");
+  SetDirectoryTime(world.dos, D("SUB"), 1000000000, 5);
+  EXPECT_EQ(Error(), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.Path("sub").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 5);
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {{D("missing"), 76}, {D("nodir\\x"), 76}, {D("file"), 76}};
+  for (const auto& c : cases) {
+    SetDirectoryTime(world.dos, c.name, 1, 0);
+    EXPECT_EQ(Error(), c.error) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace merlox

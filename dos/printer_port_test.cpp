@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scripted_printers.h"
+
 namespace merlox {
 namespace {
 

@@ -1,16 +1,18 @@
 #include "engine/copy_run.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dialogs/end_run.h"
 #include "dos/file_queries.h"
-#include "host/memory_terminal.h"
-#include "testing/dos_fixture.h"
+#include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -22,19 +24,7 @@ using testing::ListDir;
 using testing::ReadFile;
 using testing::WriteFile;
 
-// What the message box hooks see and do; the terminal's wait hook takes no captures.
-struct BoxScript {
-  std::vector<std::string> texts;  // row 11 of every box shown, trimmed
-  std::string dirToEmpty;          // emptied at the next box, before the key
-  int emptyAtBox = 0;              // 1-based box number at which dirToEmpty is emptied
-};
-BoxScript script;
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using testing::Trim;
 
 void EmptyDir(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -42,33 +32,15 @@ void EmptyDir(const std::string& dir) {
   }
 }
 
-// At every wait: record the box, empty the drive when the script says so, press Enter.
-void AnswerBox(host::MemoryTerminal& terminal) {
-  // The box's top corners on row 9 bound its text on row 11.
-  const std::string top = host::RowText(terminal, 9);
-  const size_t left = top.find('\xDA');
-  const size_t right = top.find('\xBF');
-  script.texts.push_back(Trim(host::RowText(terminal, 11).substr(left + 1, right - left - 1)));
-  if (static_cast<int>(script.texts.size()) == script.emptyAtBox) EmptyDir(script.dirToEmpty);
-  terminal.PushKey(13);
-  terminal.OnWait(AnswerBox);
-}
-
-class CopyRunTest : public ::testing::Test {
+class CopyRunTest : public testing::DialogsTest {
  protected:
-  CopyRunTest()
-      : world_(std::make_unique<testing::DosWorld>()),
-        console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_},
-        context_{&world_->dos, &dialogs_, &options_, &log_} {
-    script = BoxScript{};
+  CopyRunTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+    boxes_.escape = true;  // a box that a test does not answer gets Esc
   }
 
   // Drive A as a fixed-size volume over the destination directory.
   void MapDriveA(uint64_t capacity) {
-    world_ = std::make_unique<testing::DosWorld>(
-        std::map<char, host::DriveSetting>{{'C', {"/", {}}}, {'A', {dst_.path(), capacity}}});
-    context_.dos = &world_->dos;
+    world_.MapDrives({{'C', {"/", {}}}, {'A', {dst_.path(), capacity}}});
   }
 
   std::string Spec(const std::string& pattern = "*.*") {
@@ -90,19 +62,10 @@ class CopyRunTest : public ::testing::Test {
   std::string Row(int row) { return host::RowText(terminal_, row); }
   // Cells (row, col) .. (row, col + n - 1).
   std::string Text(int row, int col, int n) { return Row(row).substr(col - 1, n); }
-  int ErrorNumber() { return world_->error.ErrorNumber(); }
+  int ErrorNumber() { return world_.error.ErrorNumber(); }
 
   testing::TempDir src_;
   testing::TempDir dst_;
-  std::unique_ptr<testing::DosWorld> world_;
-  host::MemoryTerminal terminal_;
-  host::ManualClock clock_;
-  host::MemorySpeaker speaker_{&clock_};
-  Console console_;
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
-  CopyLog log_;
   CopyContext context_;
 };
 
@@ -137,8 +100,9 @@ TEST_F(CopyRunTest, CopiesEveryFileAndEndsWithCompleted) {
 
 TEST_F(CopyRunTest, TransfersThroughTheFullBuffer) {
   WriteFile(src_.Path("letter.txt"), std::string(30000, 'l'));
+  world_.fs.Fail(testing::FsCall::kCopyRange, EXDEV);  // where the kernel declines to copy
   EXPECT_EQ(Run(DosPath(dst_.path())), 1);
-  EXPECT_EQ(world_->fs.writeSizes, (std::vector<size_t>{12288, 12288, 5424}));
+  EXPECT_EQ(world_.fs.Sizes(testing::FsCall::kWrite), (std::vector<size_t>{12288, 12288, 5424}));
 }
 
 TEST_F(CopyRunTest, HiddenFileIsSkippedButCountedInTotals) {
@@ -216,6 +180,23 @@ TEST_F(CopyRunTest, TooSmallBufferFailsTheFirstTransfer) {
   EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
 }
 
+// A listed file whose status cannot be read is reported with its error and its name, and
+// the run goes on with the next file.
+TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(src_.Path(name), name);
+  world_.fs.Fail(testing::FsCall::kStat, EIO, src_.Path("b.txt"));
+  RunOutcome outcome;
+  dialogs_.outcome = &outcome;
+  EXPECT_EQ(Run(DosPath(dst_.path())), 2);
+  EXPECT_EQ(ErrorNumber(), 0);
+  EXPECT_TRUE(outcome.notDone);
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
+  EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
+  EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");
+}
+
 TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {
   MapDriveA(102400);
   for (const char* name : {"f1", "f2", "f3", "f4", "f5"}) {
@@ -224,18 +205,14 @@ TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {
   const std::vector<std::string> order = Listing();
   // Two files fill a disk (45,056 bytes each on the volume); the third and the fifth
   // each need a fresh one.
-  script.dirToEmpty = dst_.path();
-  script.emptyAtBox = 1;
-  terminal_.OnWait([](host::MemoryTerminal& t) {
-    AnswerBox(t);
-    script.emptyAtBox = 2;
-  });
+  boxes_.escape = false;
+  boxes_.atBox = [this](int) { EmptyDir(dst_.path()); };
   EXPECT_EQ(Run("A:"), 5);
-  EXPECT_EQ(script.texts, (std::vector<std::string>{"Disk full - Please insert new disk",
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Disk full - Please insert new disk",
                                                      "Disk full - Please insert new disk"}));
   EXPECT_EQ(ListDir(dst_.path()), order[4]);
   EXPECT_EQ(Trim(Text(13, 21, 18)), "A:");
-  EXPECT_EQ(Text(16, 8, 23), "Total Disks:          2");  // 225,000 / 102,400
+  EXPECT_EQ(Text(16, 8, 23), "Total Disks:          3");  // 225,000 on 102,400 volumes
   EXPECT_EQ(Text(10, 42, 25), "Disk No    :            3");
   EXPECT_EQ(Text(11, 42, 25), "File No    :            5");
   EXPECT_EQ(Text(13, 42, 25), "Bytes Used :      225,000");
@@ -248,11 +225,13 @@ TEST_F(CopyRunTest, DiskStillTooFullBringsTheBoxBack) {
   for (const char* name : {"f1", "f2", "f3"}) {
     WriteFile(src_.Path(name), std::string(45000, name[1]));
   }
-  script.dirToEmpty = dst_.path();
-  script.emptyAtBox = 2;  // the first answer leaves the full disk in the drive
-  terminal_.OnWait(AnswerBox);
+  // The first answer leaves the full disk in the drive.
+  boxes_.escape = false;
+  boxes_.atBox = [this](int box) {
+    if (box == 2) EmptyDir(dst_.path());
+  };
   EXPECT_EQ(Run("A:\\"), 3);
-  EXPECT_EQ(script.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts.size(), 2u);
   EXPECT_EQ(Text(10, 42, 25), "Disk No    :            2");  // once per dialogue
   EXPECT_EQ(Text(14, 42, 25), "Free Space :      102,400");
 }
@@ -290,9 +269,9 @@ TEST_F(CopyRunTest, FileLargerThanTheWholeDiskEndsTheRunWithStopOnError) {
   dialogs_.stopOnError = true;
   MapDriveA(102400);
   WriteFile(src_.Path("huge"), std::string(200000, 'h'));
-  terminal_.OnWait(AnswerBox);
+  boxes_.escape = false;
   EXPECT_THROW(Run("A:\\"), EndOfRun);
-  EXPECT_EQ(script.texts,
+  EXPECT_EQ(boxes_.texts,
             std::vector<std::string>{"huge is larger than total space on destination"});
   EXPECT_EQ(ListDir(dst_.path()), "");
 }
@@ -304,9 +283,9 @@ TEST_F(CopyRunTest, FullFixedDiskEndsTheRunAtOnce) {
   WriteFile(mount.path() + "/filler", std::string(160000, 'f'));
   // Smaller than the disk, larger than what is left of it.
   WriteFile(src_.Path("big.bin"), std::string(150000, 'b'));
-  terminal_.OnWait(AnswerBox);
+  boxes_.escape = false;
   EXPECT_THROW(Run(DosPath(mount.path())), EndOfRun);
-  EXPECT_EQ(script.texts,
+  EXPECT_EQ(boxes_.texts,
             std::vector<std::string>{"big.bin is larger than available space on destination"});
   EXPECT_EQ(ListDir(mount.path()), "filler");
 }
@@ -320,7 +299,7 @@ TEST_F(CopyRunTest, DiskFillingDuringTheTransferLeavesNoPartialFile) {
   // room, so the disk fills for real while the copy is written.
   const std::string filler = mount.path() + "/filler";
   bool filled = false;
-  world_->fs.beforeRead = [&] {
+  world_.fs.beforeRead = [&](const std::string&) {
     if (filled) return;
     filled = true;
     testing::Shell("dd if=/dev/zero of=" + filler + " bs=1k count=2000 2>/dev/null");
@@ -361,19 +340,29 @@ TEST(CopyRunPathsTest, SourceDirectoryAndDestinationDirectory) {
 }
 
 TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
-  WriteFile(src_.Path("only"), "x");
-  Run(DosPath(dst_.path()));
-  const int forcedForOne = terminal_.forcedFlushes();
-  const int flushesForOne = terminal_.flushes();
-
-  testing::TempDir many;
-  for (int i = 0; i < 50; ++i) WriteFile(many.Path("f" + std::to_string(i)), "x");
-  host::MemoryTerminal fresh;
-  console_.terminal = &fresh;
-  EXPECT_EQ(RunCopy(context_, DosPath(many.path()) + "\\*.*", DosPath(dst_.path())), 50);
-  // Only the waits force the screen out; each file asks for throttled flushes only.
-  EXPECT_EQ(fresh.forcedFlushes(), forcedForOne);
-  EXPECT_EQ(fresh.flushes() - flushesForOne, 49 * 2);
+  for (int i = 10; i < 60; ++i) WriteFile(src_.Path("f" + std::to_string(i)), "x");
+  // The bytes the terminal is sent while each file is on the panel.
+  std::map<std::string, size_t> bytesPerFile;
+  std::string shown;
+  size_t before = 0;
+  terminal_.OnFlush([&](host::MemoryTerminal& terminal) {
+    if (!shown.empty()) bytesPerFile[shown] += terminal.bytesWritten() - before;
+    before = terminal.bytesWritten();
+    shown = Trim(Text(7, 21, 18));
+  });
+  EXPECT_EQ(Run(DosPath(dst_.path())), 50);
+  const std::vector<std::string> order = Listing();
+  ASSERT_EQ(order.size(), 50u);
+  // Each file changes the same few fields of the panel: its name, the counts and totals.
+  // Which of their digits change differs from file to file, and with it the bytes by a
+  // fifth at most; work that grew with the run, or a repaint per file (2,000 cells),
+  // would not fit.
+  const size_t second = bytesPerFile[order[1]];
+  EXPECT_LT(second, 400u);
+  for (size_t i = 2; i < order.size(); ++i) {
+    EXPECT_LE(bytesPerFile[order[i]] * 4, second * 5) << "file " << i + 1 << " " << order[i];
+    EXPECT_GE(bytesPerFile[order[i]] * 5, second * 4) << "file " << i + 1 << " " << order[i];
+  }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ int BufferSize(int64_t freeMemory) {
 
 int64_t EstimateDisks(uint64_t totalBytes, uint64_t diskCapacity, bool floppy) {
   if (floppy && diskCapacity > 0 && totalBytes > diskCapacity) {
-    return static_cast<int64_t>(totalBytes / diskCapacity);
+    // Every started volume is one more disk to have ready.
+    return static_cast<int64_t>(totalBytes / diskCapacity +
+                                (totalBytes % diskCapacity != 0 ? 1 : 0));
   }
   return 1;
 }

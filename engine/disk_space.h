@@ -19,9 +19,9 @@ constexpr int64_t kPlentifulMemory = int64_t{1} << 30;
 // small".
 int BufferSize(int64_t freeMemory);
 
-// The "Total Disks" figure: totalBytes / diskCapacity (remainder dropped) for a floppy
-// destination whose capacity the files exceed, otherwise 1. A capacity of 0 (the drive
-// could not be measured) gives 1.
+// The "Total Disks" figure: the number of volumes of diskCapacity that totalBytes need
+// (totalBytes / diskCapacity rounded up) for a floppy destination whose capacity the
+// files exceed, otherwise 1. A capacity of 0 (the drive could not be measured) gives 1.
 int64_t EstimateDisks(uint64_t totalBytes, uint64_t diskCapacity, bool floppy);
 
 // True for a destination on a floppy-class drive: its first character is "A" or "B"

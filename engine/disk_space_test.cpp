@@ -18,7 +18,7 @@ TEST(BufferSizeTest, FollowsFreeMemory) {
   for (const Case& c : cases) EXPECT_EQ(BufferSize(c.freeMemory), c.size) << c.freeMemory;
 }
 
-TEST(EstimateDisksTest, FloppyDividesWithoutRemainder) {
+TEST(EstimateDisksTest, FloppyCountsTheVolumesTheBytesNeed) {
   struct Case {
     uint64_t total;
     uint64_t capacity;
@@ -26,12 +26,16 @@ TEST(EstimateDisksTest, FloppyDividesWithoutRemainder) {
     int64_t disks;
     const char* text;
   };
-  const uint64_t k = 1457664;  // a 1.44M floppy
+  const uint64_t k = 1457664;      // a 1.44M floppy
+  const uint64_t v = 150 << 20;    // a volume of 150 MiB
   const Case cases[] = {
-      {k * 5 / 2, k, true, 2, "two and a half floppies"},
+      {k * 5 / 2, k, true, 3, "two and a half floppies"},
       {k * 5 / 2, k, false, 1, "same files on a fixed disk"},
       {k, k, true, 1, "exactly one floppy"},
-      {k + 1, k, true, 1, "one byte over"},
+      {k + 1, k, true, 2, "one byte over"},
+      {k * 3 / 2, k, true, 2, "one and a half floppies"},
+      {569000000, v, true, 4, "569 MB on 150 MiB volumes"},
+      {v * 3, v, true, 3, "exactly three volumes"},
       {k * 7, k, true, 7, "seven floppies"},
       {0, k, true, 1, "nothing to copy"},
       {k * 3, 0, true, 1, "capacity unknown"},

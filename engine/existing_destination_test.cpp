@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "engine/copy_run.h"
-#include "host/memory_terminal.h"
-#include "testing/dos_fixture.h"
+#include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -24,32 +23,11 @@ using testing::WriteFile;
 
 using testing::LocalSeconds;
 
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using testing::Trim;
 
-// The texts of the message boxes shown (row 11 inside the frame), each answered by Enter.
-std::vector<std::string> boxTexts;
-void AnswerBox(host::MemoryTerminal& terminal) {
-  const std::string top = host::RowText(terminal, 9);
-  const size_t left = top.find('\xDA');
-  const size_t right = top.find('\xBF');
-  boxTexts.push_back(Trim(host::RowText(terminal, 11).substr(left + 1, right - left - 1)));
-  terminal.PushKey(13);
-  terminal.OnWait(AnswerBox);
-}
-
-class ExistingDestinationTest : public ::testing::Test {
+class ExistingDestinationTest : public testing::DialogsTest {
  protected:
-  ExistingDestinationTest()
-      : console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_},
-        panel_(console_, colors_),
-        step_(services_) {
-    boxTexts.clear();
-    terminal_.OnWait(AnswerBox);
+  ExistingDestinationTest() : panel_(console_, colors_), step_(services_) {
     panel_.ShowState(PanelState::kChecking);
   }
 
@@ -75,16 +53,7 @@ class ExistingDestinationTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  testing::DosWorld world_;
-  host::MemoryTerminal terminal_;
-  host::ManualClock clock_;
-  host::MemorySpeaker speaker_{&clock_};
-  Console console_;
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
   ProgressPanel panel_;
-  CopyLog log_;
   CopyServices services_{world_.dos, dialogs_, options_, log_, panel_};
   ExistingDestination step_;
 };
@@ -171,12 +140,12 @@ TEST_F(ExistingDestinationTest, BackupThatCannotBeMadeKeepsTheFileAndStopsIt) {
   options_.backupLimit = 1;
   for (const Case& c : cases) {
     testing::Shell("rm -rf '" + dir_.path() + "'/*");
-    boxTexts.clear();
+    boxes_.Reset();
     WriteFile(dir_.Path("DATA.DBF"), "keep");
     c.prepare(dir_);
     EXPECT_FALSE(step_.HandleExistingDestination(Dest("DATA.DBF"))) << c.text;
     EXPECT_EQ(world_.error.ErrorNumber(), 75) << c.text;
-    EXPECT_EQ(boxTexts, std::vector<std::string>{"Access denied - " + Dest("DATA.DBF")})
+    EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Access denied - " + Dest("DATA.DBF")})
         << c.text;
     EXPECT_EQ(Contents(), c.after) << c.text;
     EXPECT_EQ(StateWord(), "{  Saving  }") << c.text;
@@ -189,7 +158,7 @@ TEST_F(ExistingDestinationTest, ExistingFileIsSavedBeforeItIsReplaced) {
   EXPECT_EQ(world_.error.ErrorNumber(), 0);
   EXPECT_EQ(Contents(), "DATA.SAV=old");
   EXPECT_EQ(StateWord(), "{  Saving  }");
-  EXPECT_TRUE(boxTexts.empty());
+  EXPECT_TRUE(boxes_.texts.empty());
 }
 
 TEST_F(ExistingDestinationTest, OverwriteTouchesNoBackupName) {
@@ -259,7 +228,7 @@ TEST_F(ExistingDestinationTest, RunEndsAtAFileThatCannotBeBackedUp) {
   EXPECT_EQ(world_.error.ErrorNumber(), 75);
   EXPECT_EQ(ReadFile(dir_.Path("DATA.DBF")), "keep");
   EXPECT_EQ(ListDir(dir_.path()), "DATA.DBF DATA.SAV");
-  EXPECT_EQ(boxTexts, std::vector<std::string>{"Access denied - " + Dest("DATA.DBF")});
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Access denied - " + Dest("DATA.DBF")});
 }
 
 TEST_F(ExistingDestinationTest, WildcardCharactersInHostNamesAreCharactersOfTheName) {
@@ -272,7 +241,7 @@ TEST_F(ExistingDestinationTest, WildcardCharactersInHostNamesAreCharactersOfTheN
   EXPECT_EQ(world_.error.ErrorNumber(), 0);
   // "a*b" did not match the existing "aXb": nothing was backed up for it, and "aXb" was.
   EXPECT_EQ(Contents(), "a*b=star aXb=new aXb.SAV=old");
-  EXPECT_TRUE(boxTexts.empty());
+  EXPECT_TRUE(boxes_.texts.empty());
 }
 
 }  // namespace

@@ -12,4 +12,21 @@ std::string FitText(const std::string& text, size_t width) {
   return text.substr(0, head) + kShortenMarker + text.substr(text.size() - tail);
 }
 
+size_t GroupedWidth(uint64_t value) {
+  size_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits + (digits - 1) / 3;
+}
+
+ByteFigure FitByteFigure(uint64_t bytes, size_t width) {
+  if (GroupedWidth(bytes) <= width) return {bytes, ""};
+  static const char* const kUnits[] = {"K", "M", "G", "T"};
+  ByteFigure figure{bytes, ""};
+  for (const char* unit : kUnits) {
+    figure = {figure.value / 1024, unit};
+    if (GroupedWidth(figure.value) + 1 <= width) break;
+  }
+  return figure;
+}
+
 }  // namespace merlox

@@ -12,6 +12,9 @@ namespace {
 // The title on the main panel's top frame: the product title in a band of this width.
 constexpr size_t kMainTitleWidth = 48;
 constexpr char kNumberMask[] = "#########,";
+constexpr size_t kNumberWidth = 10;
+// The first cell inside the main panel's left frame.
+constexpr int kInsideCol = 7;
 
 // Field geometry. The values start at column 21; the file fields end where the disk panel
 // begins (column 39), the paths before the main panel's right frame (column 74). The disk
@@ -71,6 +74,10 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
   for (const Label& label : kMainLabels) {
     PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
   }
+  ShowPaths(sourceDir, destinationPath);
+}
+
+void ProgressPanel::ShowPaths(const std::string& sourceDir, const std::string& destinationPath) {
   PrintField(sourceDir, 6, kValueCol, kPathFieldWidth, colors_.windowColor);
   PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
 }
@@ -83,16 +90,14 @@ void ProgressPanel::DrawDiskPanel() {
 void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
   const int window = colors_.windowColor;
   PrintField(file.displayName, 7, kValueCol, kFileFieldWidth, window);
-  PrintNumber(file.size, kNumberMask, window, window, 8, kValueCol);
+  PrintMainNumber(file.size, true, 8);
   PrintAt(console_, file.dateText, 9, kValueCol, window);
   PrintAt(console_, " / " + file.timeText, 9, 29, window);
   PrintField(file.attrText, 10, kValueCol, kAttrFieldWidth, window);
   PrintField(file.displayName, 14, kValueCol, kFileFieldWidth, window);
-  PrintNumber(static_cast<uint64_t>(totals.estimatedDisks), kNumberMask, window, window, 16,
-              kValueCol);
-  PrintNumber(static_cast<uint64_t>(totals.filesFound), kNumberMask, window, window, 17,
-              kValueCol);
-  PrintNumber(totals.totalBytes, kNumberMask, window, window, 18, kValueCol);
+  PrintMainNumber(static_cast<uint64_t>(totals.estimatedDisks), false, 16);
+  PrintMainNumber(static_cast<uint64_t>(totals.filesFound), false, 17);
+  PrintMainNumber(totals.totalBytes, true, 18);
   PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
           colors_.highlightColor);
   PrintAt(console_, FitText(file.displayName, kStatusNameWidth), kStatusRow, kStatusCol,
@@ -122,8 +127,8 @@ void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint6
               10, 42);
   PrintNumber(static_cast<uint64_t>(fileIndex), "File No    :   #########,", label, digits,
               11, 42);
-  PrintNumber(bytesUsed, "Bytes Used :   #########,", label, digits, 13, 42);
-  PrintNumber(freeSpace, "Free Space :   #########,", label, digits, 14, 42);
+  PrintByteFigure(bytesUsed, "Bytes Used :   #########,", label, digits, 13, 42);
+  PrintByteFigure(freeSpace, "Free Space :   #########,", label, digits, 14, 42);
 }
 
 void ProgressPanel::ShowCompleted() {
@@ -137,6 +142,35 @@ void ProgressPanel::PrintField(const std::string& text, int row, int col, int wi
                                int attr) {
   PrintAt(console_, std::string(width, ' '), row, col, attr);
   PrintAt(console_, FitText(text, width), row, col, attr);
+}
+
+void ProgressPanel::PrintMainNumber(uint64_t value, bool byteFigure, int row) {
+  // A number wider than its field ran left over the row's label: the label and the blanks
+  // around it are put back before every value, so the next one shows no trace of it.
+  const int window = colors_.windowColor;
+  PrintAt(console_, std::string(kValueCol - kInsideCol, ' '), row, kInsideCol, window);
+  for (const Label& label : kMainLabels) {
+    if (label.row == row) PrintAt(console_, label.text, row, label.col, colors_.labelColor);
+  }
+  if (byteFigure) {
+    PrintByteFigure(value, kNumberMask, window, window, row, kValueCol);
+  } else {
+    PrintNumber(value, kNumberMask, window, window, row, kValueCol);
+  }
+}
+
+void ProgressPanel::PrintByteFigure(uint64_t bytes, const std::string& mask, int labelAttr,
+                                    int numberAttr, int row, int col) {
+  const ByteFigure figure = FitByteFigure(bytes, kNumberWidth);
+  if (figure.unit.empty()) {
+    PrintNumber(bytes, mask, labelAttr, numberAttr, row, col);
+    return;
+  }
+  // The field gives up its last cell to the unit's letter.
+  std::string narrower = mask;
+  narrower.erase(narrower.rfind('#'), 1);
+  PrintNumber(figure.value, narrower, labelAttr, numberAttr, row, col);
+  PrintAt(console_, figure.unit, row, col + static_cast<int>(narrower.size()), numberAttr);
 }
 
 void ProgressPanel::PrintNumber(uint64_t value, const std::string& mask, int labelAttr,

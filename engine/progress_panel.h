@@ -34,7 +34,10 @@ struct PanelTotals {
 // panel (rows 7 to 16, columns 39 to 69) with the file's name, its state word and the
 // disk-spanning figures. Every field keeps to its own cells: a text longer than its field
 // is shortened in the middle, and a field is blanked over its whole width before it is
-// written, so nothing of a longer earlier text shows through. The panel only writes
+// written, so nothing of a longer earlier text shows through. A byte figure (size, total
+// bytes, bytes used, free space) too wide for its 10 cells is shown in K, M, G or T; the
+// label of a number is drawn again with every value, so a count wider than its field
+// leaves nothing behind. The panel only writes
 // cells; the copy run flushes.
 class ProgressPanel {
  public:
@@ -42,6 +45,8 @@ class ProgressPanel {
 
   // The main panel with its frame, title, labels and the two paths.
   void DrawMainPanel(const std::string& sourceDir, const std::string& destinationPath);
+  // The two paths again, for the directory of the files that follow.
+  void ShowPaths(const std::string& sourceDir, const std::string& destinationPath);
   // The disk panel, empty.
   void DrawDiskPanel();
   // The file's fields, the totals, the name on the disk panel and '{ Checking }'.
@@ -60,6 +65,13 @@ class ProgressPanel {
   void PrintField(const std::string& text, int row, int col, int width, int attr);
   void PrintNumber(uint64_t value, const std::string& mask, int labelAttr, int numberAttr,
                    int row, int col);
+  // A byte figure in the field of `mask` (which ends with its field), in the smallest
+  // unit in which it fits the field's 10 cells (FitByteFigure).
+  void PrintByteFigure(uint64_t bytes, const std::string& mask, int labelAttr, int numberAttr,
+                       int row, int col);
+  // A number of the main panel at column 21 of `row`, the row's label and blanks drawn
+  // again first.
+  void PrintMainNumber(uint64_t value, bool byteFigure, int row);
 
   Console& console_;
   const ColorScheme& colors_;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/memory_terminal.h"
+#include "testing/dialogs_fixture.h"
 
 namespace merlox {
 namespace {
@@ -48,9 +48,9 @@ constexpr int HL = 0x5E;  // highlightColor
 constexpr int BK = 0xDE;  // highlightColor, blinking
 constexpr int AL = 0x50;  // altLabelColor
 
-class ProgressPanelTest : public ::testing::Test {
+class ProgressPanelTest : public testing::DialogsTest {
  protected:
-  ProgressPanelTest() : console_{&terminal_, &speaker_, &clock_, {}}, panel_(console_, colors_) {
+  ProgressPanelTest() : panel_(console_, colors_) {
     panel_.DrawMainPanel("C:\\DOCS\\", "A:\\");
     panel_.DrawDiskPanel();
   }
@@ -58,11 +58,6 @@ class ProgressPanelTest : public ::testing::Test {
   std::string Row(int row) { return host::RowText(terminal_, row); }
   std::vector<int> RowAttrs(int row) { return host::RowAttrs(terminal_, row); }
 
-  host::MemoryTerminal terminal_;
-  host::ManualClock clock_;
-  host::MemorySpeaker speaker_{&clock_};
-  Console console_;
-  ColorScheme colors_;
   ProgressPanel panel_;
 };
 
@@ -233,6 +228,50 @@ TEST_F(ProgressPanelTest, LongNamesAndPathsKeepToTheirFields) {
   EXPECT_EQ(Row(14).substr(0, 39),
             Layout({{6, V}, {10, "File     :"}, {21, "SHORTNAM.TXT"}, {39, V}}).substr(0, 39));
   EXPECT_EQ(Row(8).substr(38, 31), V + " SHORTNAM.TXT    { Checking }" + V);
+}
+
+// A byte figure too wide for its 10 cells is shown in the smallest unit that fits, its
+// letter in the field's last cell in the figure's colour.
+TEST_F(ProgressPanelTest, WideByteFiguresTakeAUnitAndKeepToTheirCells) {
+  panel_.ShowFile({"BIG.ISO", 1073741824, " 3-03-91", " 9:05a", ""},
+                  {1, 2, 84638519296});
+  panel_.ShowDiskFigures(1, 1, 1073741824, 84638519296);
+  struct Case {
+    int row;
+    std::string text;
+    std::vector<Span> attrs;
+  };
+  const std::vector<Span> figure = {{6, 74, W}, {10, 19, L}, {39, 69, D}, {42, 56, AL},
+                                    {57, 66, HL}, {70, 71, 0x07}};
+  const std::vector<Case> cases = {
+      {8, Layout({{6, V}, {10, "Size     :"}, {21, "1,048,576K"}, {39, V}, {41, "BIG.ISO"},
+                  {57, "{ Checking }"}, {69, V}, {74, V}}),
+       {{6, 74, W}, {10, 19, L}, {39, 40, D}, {41, 56, HL}, {57, 68, BK}, {69, 69, D},
+        {70, 71, 0x07}}},
+      {13, Layout({{6, V}, {10, "Path     :"}, {21, "A:\\"}, {39, V},
+                   {42, "Bytes Used :   1,048,576K"}, {69, V}, {74, V}}),
+       figure},
+      {14, Layout({{6, V}, {10, "File     :"}, {21, "BIG.ISO"}, {39, V},
+                   {42, "Free Space :      80,717M"}, {69, V}, {74, V}}),
+       figure},
+      {18, Layout({{6, V}, {8, "Total Bytes:"}, {21, "   80,717M"}, {74, V}}),
+       {{6, 74, W}, {8, 19, L}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
+    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
+  }
+}
+
+// A count wider than its field runs left over its label; the next value puts the label
+// and the blanks back.
+TEST_F(ProgressPanelTest, TheNextValueRestoresWhatAWiderNumberCovered) {
+  panel_.ShowFile(kLetter, {1, 123456789012345, 1234567});
+  EXPECT_EQ(Row(17).substr(0, 31),
+            Layout({{6, V}, {8, "Tota123,456,789,012,345"}}).substr(0, 31));
+  panel_.ShowFile(kLetter, {1, 3, 1234567});
+  EXPECT_EQ(Row(17), Layout({{6, V}, {8, "Total Files:"}, {21, "         3"}, {74, V}}));
+  EXPECT_EQ(RowAttrs(17), Attrs({{6, 74, W}, {8, 19, L}, {40, 71, 0x07}}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "engine/verify_move.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +20,7 @@
 
 #include "dialogs/end_run.h"
 #include "engine/copy_run.h"
-#include "host/memory_terminal.h"
-#include "testing/dos_fixture.h"
+#include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -25,88 +28,11 @@ namespace {
 
 using testing::DosPath;
 using testing::Exists;
+using testing::FsCall;
 using testing::ListDir;
 using testing::ReadFile;
+using testing::Trim;
 using testing::WriteFile;
-
-// The real file system, recording by host path what reaches the device: reads with their
-// sizes, flushes, dropped caches and deletions, and which descriptors are open. Faults can
-// be injected per host path for what cannot be produced for real (an I/O error on a read
-// or on the flush of a copy).
-class RecordingFileSystem : public host::PosixFileSystem {
- public:
-  std::vector<std::string> events;  // "read <path> <count>", "sync <path>", ...
-  std::map<std::string, int> readError;  // by host path
-  std::map<std::string, int> syncError;  // by host path
-  std::function<void(const std::string& path)> beforeRead;
-  std::set<int> open;
-
-  int Open(const std::string& path, int flags, unsigned mode, int* fd) override {
-    const int err = PosixFileSystem::Open(path, flags, mode, fd);
-    if (err == 0) {
-      names_[*fd] = path;
-      open.insert(*fd);
-    }
-    return err;
-  }
-  int Close(int fd) override {
-    open.erase(fd);
-    return PosixFileSystem::Close(fd);
-  }
-  int Read(int fd, void* buffer, size_t count, size_t* done) override {
-    const std::string name = names_[fd];
-    events.push_back("read " + name + " " + std::to_string(count));
-    if (beforeRead) beforeRead(name);
-    if (readError.count(name)) {
-      *done = 0;
-      return readError[name];
-    }
-    return PosixFileSystem::Read(fd, buffer, count, done);
-  }
-  int SyncData(int fd) override {
-    const std::string name = names_[fd];
-    events.push_back("sync " + name);
-    if (syncError.count(name)) return syncError[name];
-    return PosixFileSystem::SyncData(fd);
-  }
-  int DropCache(int fd) override {
-    events.push_back("drop " + names_[fd]);
-    return PosixFileSystem::DropCache(fd);
-  }
-  int SyncDirectory(const std::string& path) override {
-    events.push_back("syncdir");
-    return PosixFileSystem::SyncDirectory(path);
-  }
-  int Unlink(const std::string& path) override {
-    events.push_back("unlink " + path);
-    return PosixFileSystem::Unlink(path);
-  }
-  // The events that name `what` ("read", "unlink", ...), in order.
-  std::vector<std::string> Only(const std::string& what) const {
-    std::vector<std::string> out;
-    for (const std::string& e : events) {
-      if (e.compare(0, what.size() + 1, what + " ") == 0) out.push_back(e);
-    }
-    return out;
-  }
-
- private:
-  std::map<int, std::string> names_;
-};
-
-struct RecordingWorld {
-  RecordingWorld() : drives(&fs, {{'C', {"/", {}}}}, "/"), dos{&fs, &drives, &error} {}
-  RecordingFileSystem fs;
-  host::Drives drives;
-  ErrorState error;
-  Dos dos;
-};
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // ---- CompareFiles ----
 
@@ -123,15 +49,16 @@ class CompareFilesTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  RecordingWorld world_;
+  testing::DosWorld world_;
   int failedSide_ = -1;
 };
 
-TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
-  const std::string tenK(10000, 't');
-  std::string lastDiffers = tenK;
+TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstBlockThatDiffers) {
+  const size_t kMiB = 1 << 20;
+  const std::string large(2 * kMiB + kMiB / 2, 't');
+  std::string lastDiffers = large;
   lastDiffers.back() = 'x';
-  std::string firstDiffers = tenK;
+  std::string firstDiffers = large;
   firstDiffers.front() = 'x';
   struct Case {
     const char* text;
@@ -140,18 +67,22 @@ TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
     bool same;
     std::vector<std::string> reads;
   };
-  const std::vector<std::string> threeChunks = {
-      Event("read", "src", 4096), Event("read", "cpy", 4096), Event("read", "src", 4096),
-      Event("read", "cpy", 4096), Event("read", "src", 1808), Event("read", "cpy", 1808)};
+  const std::vector<std::string> threeBlocks = {
+      Event("read", "src", kMiB), Event("read", "cpy", kMiB),
+      Event("read", "src", kMiB), Event("read", "cpy", kMiB),
+      Event("read", "src", kMiB / 2), Event("read", "cpy", kMiB / 2)};
   const Case cases[] = {
       {"two empty files", "", "", true, {}},
       {"a copy one byte shorter", "abc", "ab", false, {}},
       {"a copy one byte longer", std::string(5000, 'a'), std::string(5001, 'a'), false, {}},
-      {"last byte differs", tenK, lastDiffers, false, threeChunks},
-      {"identical", tenK, tenK, true, threeChunks},
-      {"first byte differs", tenK, firstDiffers, false, {Event("read", "src", 4096), Event("read", "cpy", 4096)}},
-      {"exactly one block", std::string(4096, 'b'), std::string(4096, 'b'), true,
-       {Event("read", "src", 4096), Event("read", "cpy", 4096)}},
+      {"last byte differs", large, lastDiffers, false, threeBlocks},
+      {"identical", large, large, true, threeBlocks},
+      {"first byte differs", large, firstDiffers, false,
+       {Event("read", "src", kMiB), Event("read", "cpy", kMiB)}},
+      {"exactly one block", std::string(kMiB, 'b'), std::string(kMiB, 'b'), true,
+       {Event("read", "src", kMiB), Event("read", "cpy", kMiB)}},
+      {"a small file in one block of its size", std::string(10000, 's'),
+       std::string(10000, 's'), true, {Event("read", "src", 10000), Event("read", "cpy", 10000)}},
   };
   for (const Case& c : cases) {
     WriteFile(dir_.Path("src"), c.source);
@@ -160,19 +91,72 @@ TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
     EXPECT_EQ(Compare("src", "cpy"), c.same) << c.text;
     EXPECT_EQ(Error(), 0) << c.text;
     EXPECT_EQ(failedSide_, 0) << c.text;
-    EXPECT_EQ(world_.fs.Only("read"), c.reads) << c.text;
+    EXPECT_EQ(world_.fs.Only(FsCall::kRead), c.reads) << c.text;
     EXPECT_TRUE(world_.fs.open.empty()) << c.text;
   }
+}
+
+TEST_F(CompareFilesTest, ProgressIsToldAfterEachBlockPair) {
+  const uint64_t size = (2u << 20) + 100;
+  WriteFile(dir_.Path("src"), std::string(size, 'p'));
+  WriteFile(dir_.Path("cpy"), std::string(size, 'p'));
+  std::vector<std::pair<uint64_t, uint64_t>> steps;
+  EXPECT_TRUE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
+                           failedSide_,
+                           [&](uint64_t done, uint64_t total) { steps.emplace_back(done, total); }));
+  EXPECT_EQ(steps, (std::vector<std::pair<uint64_t, uint64_t>>{
+                       {1u << 20, size}, {2u << 20, size}, {size, size}}));
 }
 
 TEST_F(CompareFilesTest, CopyIsReadBackFromTheDevice) {
   WriteFile(dir_.Path("src"), "data");
   WriteFile(dir_.Path("cpy"), "data");
   EXPECT_TRUE(Compare("src", "cpy"));
-  // Flushed and dropped from the cache before its first read; the source is not.
-  EXPECT_EQ(world_.fs.events,
-            (std::vector<std::string>{Event("sync", "cpy"), Event("drop", "cpy"),
+  // Written out and dropped from the cache before its first read; the source is not.
+  EXPECT_EQ(world_.fs.Only({FsCall::kWriteOut, FsCall::kSyncData, FsCall::kDropCache,
+                            FsCall::kRead}),
+            (std::vector<std::string>{Event("writeout", "cpy"), Event("drop", "cpy"),
                                       Event("read", "src", 4), Event("read", "cpy", 4)}));
+}
+
+// The pages of `path` that are in memory now.
+size_t ResidentPages(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat st;
+  ::fstat(fd, &st);
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t pages = (static_cast<size_t>(st.st_size) + page - 1) / page;
+  void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return SIZE_MAX;
+  std::vector<unsigned char> resident(pages);
+  size_t count = SIZE_MAX;
+  if (::mincore(map, static_cast<size_t>(st.st_size), resident.data()) == 0) {
+    count = 0;
+    for (unsigned char r : resident) count += r & 1;
+  }
+  ::munmap(map, static_cast<size_t>(st.st_size));
+  return count;
+}
+
+TEST_F(CompareFilesTest, NoPageOfTheCopyIsInMemoryWhenItsFirstReadBegins) {
+  struct statfs fs;
+  ASSERT_EQ(::statfs(dir_.path().c_str(), &fs), 0);
+  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) {
+    GTEST_SKIP() << "the pages of a memory file system are its device";
+  }
+  const std::string data(1 << 20, 'm');
+  WriteFile(dir_.Path("src"), data);
+  WriteFile(dir_.Path("cpy"), data);  // just written: its pages are dirty in the cache
+  ASSERT_GT(ResidentPages(dir_.Path("cpy")), 0u) << "the test could not fail";
+  size_t residentAtFirstRead = SIZE_MAX;
+  world_.fs.beforeRead = [&](const std::string& name) {
+    if (name == dir_.Path("cpy") && residentAtFirstRead == SIZE_MAX) {
+      residentAtFirstRead = ResidentPages(name);
+    }
+  };
+  EXPECT_TRUE(Compare("src", "cpy"));
+  EXPECT_EQ(residentAtFirstRead, 0u);
 }
 
 TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
@@ -185,15 +169,14 @@ TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
   const Case cases[] = {
       {"missing source", [&] { std::remove(dir_.Path("src").c_str()); }, 53, 1},
       {"missing copy", [&] { std::remove(dir_.Path("cpy").c_str()); }, 53, 2},
-      {"copy cannot be flushed", [&] { world_.fs.syncError[dir_.Path("cpy")] = EIO; }, 25, 2},
-      {"source read fails", [&] { world_.fs.readError[dir_.Path("src")] = EIO; }, 57, 1},
-      {"copy read fails", [&] { world_.fs.readError[dir_.Path("cpy")] = EIO; }, 57, 2},
+      {"copy cannot be written out", [&] { world_.fs.Fail(FsCall::kWriteOut, EIO, dir_.Path("cpy")); }, 25, 2},
+      {"source read fails", [&] { world_.fs.Fail(FsCall::kRead, EIO, dir_.Path("src")); }, 57, 1},
+      {"copy read fails", [&] { world_.fs.Fail(FsCall::kRead, EIO, dir_.Path("cpy")); }, 57, 2},
   };
   for (const Case& c : cases) {
     WriteFile(dir_.Path("src"), std::string(5000, 's'));
     WriteFile(dir_.Path("cpy"), std::string(5000, 's'));
-    world_.fs.readError.clear();
-    world_.fs.syncError.clear();
+    world_.fs.Reset();
     c.arrange();
     EXPECT_FALSE(Compare("src", "cpy")) << c.text;
     EXPECT_EQ(Error(), c.error) << c.text << ": " << ErrorText(Error());
@@ -202,56 +185,31 @@ TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
   }
 }
 
-TEST_F(CompareFilesTest, ReadOnlySourceIsAccessDeniedForAnUnprivilegedUser) {
+TEST_F(CompareFilesTest, ReadOnlyFilesCompareForAnUnprivilegedUser) {
   if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
   ::chmod(dir_.path().c_str(), 0777);
   WriteFile(dir_.Path("src"), "data");
   WriteFile(dir_.Path("cpy"), "data");
-  ::chmod(dir_.Path("src").c_str(), 0444);
-  ::chmod(dir_.Path("cpy").c_str(), 0666);
+  WriteFile(dir_.Path("other"), "date");
+  for (const char* name : {"src", "cpy", "other"}) ::chmod(dir_.Path(name).c_str(), 0444);
   const std::string src = DosPath(dir_.Path("src"));
   const std::string cpy = DosPath(dir_.Path("cpy"));
+  const std::string other = DosPath(dir_.Path("other"));
   const std::string got = testing::RunAsNobody([&] {
     testing::DosWorld world;
-    int side = -1;
-    const bool same = CompareFiles(world.dos, src, cpy, side);
-    return std::to_string(same) + " " + std::to_string(side) + " " +
-           ErrorText(world.error.ErrorNumber());
+    std::string out;
+    for (const std::string* second : {&cpy, &other}) {
+      int side = -1;
+      const bool same = CompareFiles(world.dos, src, *second, side);
+      out += std::to_string(same) + " " + std::to_string(side) + " " +
+             std::to_string(world.error.ErrorNumber()) + ";";
+    }
+    return out;
   });
-  EXPECT_EQ(got, "0 1 Access denied");
+  EXPECT_EQ(got, "1 0 0;0 0 0;");
 }
 
 // ---- The verification and the move in the copy run ----
-
-// Records the state word at every flush, so that states overwritten later still count.
-class StateRecordingTerminal : public host::MemoryTerminal {
- public:
-  void Flush(bool force) override {
-    const std::string word = host::RowText(*this, 8).substr(56, 12);
-    if (word[0] == '{' && (states.empty() || states.back() != word)) states.push_back(word);
-    MemoryTerminal::Flush(force);
-  }
-  std::vector<std::string> states;
-};
-
-// The message boxes shown, and the key that answers each (Enter unless Esc is asked).
-struct Boxes {
-  std::vector<std::string> texts;
-  std::vector<std::string> stateAtBox;
-  bool escape = false;
-};
-Boxes boxes;
-
-void AnswerBox(host::MemoryTerminal& terminal) {
-  const std::string top = host::RowText(terminal, 9);
-  const size_t left = top.find('\xDA');
-  const size_t right = top.find('\xBF');
-  boxes.texts.push_back(
-      Trim(host::RowText(terminal, 11).substr(left + 1, right - left - 1)));
-  boxes.stateAtBox.push_back(host::RowText(terminal, 8).substr(56, 12));
-  terminal.PushKey(boxes.escape ? 27 : 13);
-  terminal.OnWait(AnswerBox);
-}
 
 const std::string kChecking = "{ Checking }";
 const std::string kCopying = "{ Copying  }";
@@ -259,14 +217,15 @@ const std::string kMoving = "{  Moving  }";
 const std::string kVerifying = "{ Verifying}";
 const std::string kFailed = "{  Failed! }";
 
-class VerifyMoveRunTest : public ::testing::Test {
+class VerifyMoveRunTest : public testing::DialogsTest {
  protected:
-  VerifyMoveRunTest()
-      : console_{&terminal_, &speaker_, &clock_, {}},
-        dialogs_{&console_, &colors_},
-        context_{&world_.dos, &dialogs_, &options_, &log_} {
-    boxes = Boxes{};
-    terminal_.OnWait(AnswerBox);
+  VerifyMoveRunTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+    // The state word at every flush, so that states overwritten later still count.
+    terminal_.OnFlush([this](host::MemoryTerminal& terminal) {
+      const std::string word = host::RowText(terminal, 8).substr(56, 12);
+      if (word[0] == '{' && (states_.empty() || states_.back() != word)) states_.push_back(word);
+    });
+    boxes_.atBox = [this](int) { stateAtBox_.push_back(host::RowText(terminal_, 8).substr(56, 12)); };
   }
 
   int64_t Run() {
@@ -279,7 +238,7 @@ class VerifyMoveRunTest : public ::testing::Test {
   void SpoilCopyDuringCompare(const std::string& name) {
     const std::string path = dst_.Path(name);
     world_.fs.beforeRead = [this, path](const std::string& reading) {
-      if (reading != path || terminal_.states.empty() || terminal_.states.back() != kVerifying) {
+      if (reading != path || states_.empty() || states_.back() != kVerifying) {
         return;
       }
       std::FILE* f = std::fopen(path.c_str(), "r+b");
@@ -292,12 +251,12 @@ class VerifyMoveRunTest : public ::testing::Test {
   // Each case of a table starts without copies, so no destination exists before it.
   void NextCase() {
     testing::Shell("rm -f '" + dst_.path() + "'/* '" + dst_.path() + "'/.[!.]*");
-    terminal_.states.clear();
+    states_.clear();
     world_.fs.events.clear();
   }
   std::vector<std::string> ReadsOf(const std::string& hostPath) {
     std::vector<std::string> reads;
-    for (const std::string& e : world_.fs.Only("read")) {
+    for (const std::string& e : world_.fs.Only(FsCall::kRead)) {
       if (e.compare(5, hostPath.size() + 1, hostPath + " ") == 0) reads.push_back(e);
     }
     return reads;
@@ -305,15 +264,8 @@ class VerifyMoveRunTest : public ::testing::Test {
 
   testing::TempDir src_;
   testing::TempDir dst_;
-  RecordingWorld world_;
-  StateRecordingTerminal terminal_;
-  host::ManualClock clock_;
-  host::MemorySpeaker speaker_{&clock_};
-  Console console_;
-  ColorScheme colors_;
-  OptionSettings options_;
-  Dialogs dialogs_;
-  CopyLog log_;
+  std::vector<std::string> states_;
+  std::vector<std::string> stateAtBox_;
   CopyContext context_;
 };
 
@@ -321,13 +273,12 @@ TEST_F(VerifyMoveRunTest, VerifiedCopiesKeepTheirSources) {
   options_.verifyCopies = true;
   WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(terminal_.states, (std::vector<std::string>{kChecking, kCopying, kVerifying}));
+  EXPECT_EQ(states_, (std::vector<std::string>{kChecking, kCopying, kVerifying}));
   EXPECT_EQ(ListDir(src_.path()), "a.txt");
   EXPECT_EQ(ReadFile(dst_.Path("a.txt")), std::string(5000, 'a'));
   EXPECT_EQ(ReadsOf(dst_.Path("a.txt")),
-            (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 4096",
-                                      "read " + dst_.Path("a.txt") + " 904"}));
-  EXPECT_TRUE(boxes.texts.empty());
+            (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 5000"}));
+  EXPECT_TRUE(boxes_.texts.empty());
   EXPECT_EQ(Error(), 0);
 }
 
@@ -344,16 +295,16 @@ TEST_F(VerifyMoveRunTest, FailedVerificationShowsFailedAndStillCounts) {
     options_.moveFiles = c.moveFiles;
     options_.quickMove = c.quickMove;
     WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
-    terminal_.states.clear();
+    states_.clear();
     SpoilCopyDuringCompare("a.txt");
     EXPECT_EQ(Run(), 1) << c.text;
     const std::string action = c.moveFiles || c.quickMove ? kMoving : kCopying;
-    EXPECT_EQ(terminal_.states,
+    EXPECT_EQ(states_,
               (std::vector<std::string>{kChecking, action, kVerifying, kFailed}))
         << c.text;
     EXPECT_EQ(ListDir(src_.path()), "a.txt") << c.text << ": the source stays";
-    EXPECT_TRUE(world_.fs.Only("unlink").empty()) << c.text;
-    EXPECT_TRUE(boxes.texts.empty()) << c.text;
+    EXPECT_TRUE(world_.fs.Only(FsCall::kUnlink).empty()) << c.text;
+    EXPECT_TRUE(boxes_.texts.empty()) << c.text;
     EXPECT_EQ(Error(), 0) << c.text;
   }
 }
@@ -375,16 +326,16 @@ TEST_F(VerifyMoveRunTest, FailedVerificationWithStopOnVerifyFailEndsTheRun) {
     options_.verifyCopies = c.verifyCopies;
     options_.moveFiles = c.moveFiles;
     options_.stopOnVerifyFail = true;
-    boxes = Boxes{};
-    terminal_.OnWait(AnswerBox);
-    terminal_.states.clear();
+    boxes_.Reset();
+    stateAtBox_.clear();
+    states_.clear();
     WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
     SpoilCopyDuringCompare("a.txt");
     EXPECT_THROW(Run(), EndOfRun) << c.text;
-    ASSERT_EQ(boxes.texts, std::vector<std::string>{c.box}) << c.text;
-    EXPECT_EQ(boxes.stateAtBox, std::vector<std::string>{kVerifying}) << c.text;
+    ASSERT_EQ(boxes_.texts, std::vector<std::string>{c.box}) << c.text;
+    EXPECT_EQ(stateAtBox_, std::vector<std::string>{kVerifying}) << c.text;
     EXPECT_TRUE(Exists(src_.Path("a.txt"))) << c.text;
-    EXPECT_NE(terminal_.states.back(), kFailed) << c.text;
+    EXPECT_NE(states_.back(), kFailed) << c.text;
   }
 }
 
@@ -401,27 +352,27 @@ TEST_F(VerifyMoveRunTest, UnreadableCopyShowsTheErrorBox) {
     NextCase();
     options_.verifyCopies = !c.moveFiles;
     options_.moveFiles = c.moveFiles;
-    boxes = Boxes{};
-    boxes.escape = c.escape;
-    terminal_.OnWait(AnswerBox);
-    terminal_.states.clear();
+    boxes_.Reset();
+    boxes_.escape = c.escape;
+    stateAtBox_.clear();
+    states_.clear();
     WriteFile(src_.Path("a.txt"), std::string(100, 'a'));
-    world_.fs.readError.clear();
+    world_.fs.Reset();
     // Once the comparison has begun, every read of the copy fails.
     const std::string copy = dst_.Path("a.txt");
     world_.fs.beforeRead = [this, copy](const std::string& reading) {
-      if (reading == copy && terminal_.states.back() == kVerifying) {
-        world_.fs.readError[copy] = EIO;
+      if (reading == copy && states_.back() == kVerifying) {
+        world_.fs.Fail(FsCall::kRead, EIO, copy);
       }
     };
     if (c.escape) {
       EXPECT_THROW(Run(), EndOfRun) << c.text;
     } else {
       EXPECT_EQ(Run(), 1) << c.text;
-      EXPECT_EQ(terminal_.states.back(), kFailed) << c.text;
+      EXPECT_EQ(states_.back(), kFailed) << c.text;
       EXPECT_EQ(Error(), 0) << c.text;
     }
-    EXPECT_EQ(boxes.texts,
+    EXPECT_EQ(boxes_.texts,
               std::vector<std::string>{"Device I/O error error reading " + DestinationPath("a.txt")})
         << c.text;
     EXPECT_TRUE(Exists(src_.Path("a.txt"))) << c.text;
@@ -446,24 +397,24 @@ TEST_F(VerifyMoveRunTest, MoveVerifiesFlushesAndThenDeletesTheSource) {
     options_.moveFiles = true;
     options_.verifyCopies = c.verifyCopies;
     world_.fs.events.clear();
-    terminal_.states.clear();
+    states_.clear();
     WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
     EXPECT_EQ(Run(), 1) << c.text;
-    EXPECT_EQ(terminal_.states, (std::vector<std::string>{kChecking, kMoving, kVerifying}))
+    EXPECT_EQ(states_, (std::vector<std::string>{kChecking, kMoving, kVerifying}))
         << c.text;
     EXPECT_EQ(ListDir(src_.path()), "") << c.text;
     EXPECT_EQ(ReadFile(dst_.Path("a.txt")), std::string(5000, 'a')) << c.text;
     // Compared once, whoever asked for the verification.
     EXPECT_EQ(ReadsOf(dst_.Path("a.txt")),
-              (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 4096",
-                                        "read " + dst_.Path("a.txt") + " 904"}))
+              (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 5000"}))
         << c.text;
     // The copy's data and its directory entry reach the device before the source goes.
-    const std::vector<std::string>& events = world_.fs.events;
+    const std::vector<std::string> events =
+        world_.fs.Only({FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kUnlink});
     const int unlink = IndexOf(events, "unlink " + src_.Path("a.txt"));
-    ASSERT_GE(unlink, 3) << c.text;
+    ASSERT_GE(unlink, 2) << c.text;
     EXPECT_EQ(events[unlink - 2], "sync " + dst_.Path("a.txt")) << c.text;
-    EXPECT_EQ(events[unlink - 1], "syncdir") << c.text;
+    EXPECT_EQ(events[unlink - 1], "syncdir " + dst_.path()) << c.text;
     EXPECT_EQ(Error(), 0) << c.text;
   }
 }
@@ -475,15 +426,17 @@ TEST_F(VerifyMoveRunTest, QuickMoveDeletesWithoutComparing) {
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(ListDir(src_.path()), "");
   EXPECT_EQ(ListDir(dst_.path()), "a.txt b.txt");
-  EXPECT_EQ(terminal_.states,
+  EXPECT_EQ(states_,
             (std::vector<std::string>{kChecking, kMoving, kChecking, kMoving}));
   EXPECT_TRUE(ReadsOf(dst_.Path("a.txt")).empty()) << "the copy is never read";
   EXPECT_TRUE(ReadsOf(dst_.Path("b.txt")).empty()) << "the copy is never read";
-  const int unlink = IndexOf(world_.fs.events, "unlink " + src_.Path("a.txt"));
+  const std::vector<std::string> events =
+      world_.fs.Only({FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kUnlink});
+  const int unlink = IndexOf(events, "unlink " + src_.Path("a.txt"));
   ASSERT_GE(unlink, 2);
-  EXPECT_EQ(world_.fs.events[unlink - 2], "sync " + dst_.Path("a.txt"));
-  EXPECT_EQ(world_.fs.events[unlink - 1], "syncdir");
-  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_EQ(events[unlink - 2], "sync " + dst_.Path("a.txt"));
+  EXPECT_EQ(events[unlink - 1], "syncdir " + dst_.path());
+  EXPECT_TRUE(boxes_.texts.empty());
 }
 
 TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDeleted) {
@@ -502,8 +455,8 @@ TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDelet
     NextCase();
     options_.moveFiles = c.moveFiles;
     options_.quickMove = !c.moveFiles;
-    terminal_.states.clear();
-    world_.fs.syncError.clear();
+    states_.clear();
+    world_.fs.Reset();
     WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
     WriteFile(src_.Path("other"), "o");
     if (c.readOnlySource) ::chmod(src_.Path("a.txt").c_str(), 0444);
@@ -511,14 +464,14 @@ TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDelet
     // The flush before the deletion fails; the comparison's own flush, earlier, does not.
     world_.fs.beforeRead = [this, copy, c](const std::string& reading) {
       if (!c.readOnlySource && (reading == copy || !c.moveFiles)) {
-        world_.fs.syncError[copy] = EIO;
+        world_.fs.Fail(FsCall::kSyncData, EIO, copy);
       }
     };
     EXPECT_EQ(Run(), 2) << c.text;
     EXPECT_EQ(ListDir(src_.path()), "a.txt") << c.text << ": only the other file moved";
     EXPECT_EQ(ReadFile(copy), std::string(5000, 'a')) << c.text;
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << c.text;
-    EXPECT_EQ(std::count(terminal_.states.begin(), terminal_.states.end(), kFailed),
+    EXPECT_EQ(boxes_.texts, std::vector<std::string>{}) << c.text;
+    EXPECT_EQ(std::count(states_.begin(), states_.end(), kFailed),
               c.failedShown)
         << c.text;
     EXPECT_EQ(Error(), 0) << c.text;
@@ -527,7 +480,7 @@ TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDelet
   }
 }
 
-TEST_F(VerifyMoveRunTest, ReadOnlySourceCannotBeVerifiedAndStaysInMoveMode) {
+TEST_F(VerifyMoveRunTest, ReadOnlySourceVerifiesAndStaysInMoveMode) {
   if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
   options_.moveFiles = true;
   ::chmod(src_.path().c_str(), 0777);
@@ -536,11 +489,12 @@ TEST_F(VerifyMoveRunTest, ReadOnlySourceCannotBeVerifiedAndStaysInMoveMode) {
   ::chmod(src_.Path("a.txt").c_str(), 0444);
   const std::string got = testing::RunAsNobody([&] {
     const int64_t copied = Run();
-    std::string out = std::to_string(copied) + "|" + terminal_.states.back();
-    for (const std::string& t : boxes.texts) out += "|" + t;
+    std::string out = std::to_string(copied) + "|" + states_.back();
+    for (const std::string& t : boxes_.texts) out += "|" + t;
     return out;
   });
-  EXPECT_EQ(got, "1|" + kFailed + "|Access denied error reading " + SourcePath("a.txt"));
+  // Compared and passed; its deletion is refused, with nothing shown.
+  EXPECT_EQ(got, "1|" + kVerifying);
   EXPECT_TRUE(Exists(src_.Path("a.txt")));
   EXPECT_EQ(ReadFile(dst_.Path("a.txt")), "data");
 }

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/ascii.h"
-#include "host/caret_notation.h"
+#include "host/error_line.h"
 #include "host/real_clock.h"
 #include "host/signal_policy.h"
 #include "host/terminfo.h"
@@ -209,16 +209,7 @@ int AnsiTerminal::ReadKey() {
 void AnsiTerminal::Report(const std::string& text) {
   // While the grid is shown a line on the same terminal would break it.
   if (visible_ && !restored_ && ::isatty(errFd_)) return;
-  const std::string line = "merlox: " + CaretNotation(text) + "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(errFd_, line.data() + done, line.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;
-    }
-  }
+  WriteErrorLine(errFd_, text);
 }
 
 void AnsiTerminal::Restore(bool keepGrid) {

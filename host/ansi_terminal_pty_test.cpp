@@ -99,7 +99,8 @@ TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
 
   EXPECT_FALSE(terminal.KeyWaiting());
   ASSERT_EQ(::write(master_, "\x1B[B", 3), 3);
-  ::usleep(20000);
+  struct pollfd typed = {slave_, POLLIN, 0};
+  ASSERT_EQ(::poll(&typed, 1, 10000), 1);
   EXPECT_TRUE(terminal.KeyWaiting());
   EXPECT_EQ(terminal.ReadKey(), -80);
 
@@ -113,6 +114,31 @@ TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
+}
+
+// Standard output redirected, the keyboard and standard error the terminal: the keyboard's
+// raw mode turns off the newline translation, so a line on standard error ends with CR LF
+// while the mode is in force.
+TEST_F(PtyTest, AReportWhileTheKeyboardIsRawEndsWithCrLf) {
+  char outPath[] = "/tmp/merlox-pty-out-XXXXXX";
+  const int out = ::mkstemp(outPath);
+  ASSERT_GE(out, 0);
+  ::unlink(outPath);
+  {
+    AnsiTerminal terminal(slave_, out, slave_);
+    EXPECT_FALSE(terminal.Visible());
+    terminal.Report("Disk full");
+    terminal.Report("File not found - C:\\X\\*.XYZ");
+    EXPECT_EQ(Sent(), "merlox: Disk full\r\nmerlox: File not found - C:\\X\\*.XYZ\r\n");
+    terminal.Restore(false);
+    // The mode put back: the terminal's own translation makes the LF a CR LF.
+    terminal.Report("Path not found");
+    EXPECT_EQ(Sent(), "merlox: Path not found\r\n");
+    struct termios after;
+    ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+    EXPECT_NE(after.c_oflag & ONLCR, 0u);
+  }
+  ::close(out);
 }
 
 }  // namespace

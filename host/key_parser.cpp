@@ -1,7 +1,9 @@
 #include "host/key_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "host/ascii.h"
 #include "host/cp437.h"
 #include "host/key_codes.h"
 
@@ -35,6 +37,33 @@ static const SequenceKey kSs3Keys[] = {
 static const SequenceKey kConsoleKeys[] = {
     {'A', 0, -59}, {'B', 0, -60}, {'C', 0, -61}, {'D', 0, -62}, {'E', 0, -63},
 };
+
+// Alt and a key with a character: the terminal sends Esc and the character at once. The PC
+// gives such a key no character, only its scan code.
+struct AltKey {
+  char ch;
+  int key;
+};
+
+static const AltKey kAltKeys[] = {
+    {'q', -16}, {'w', -17}, {'e', -18}, {'r', -19}, {'t', -20}, {'y', -21}, {'u', -22},
+    {'i', -23}, {'o', -24}, {'p', -25}, {'[', -26}, {']', -27}, {'a', -30}, {'s', -31},
+    {'d', -32}, {'f', -33}, {'g', -34}, {'h', -35}, {'j', -36}, {'k', -37}, {'l', -38},
+    {';', -39}, {'\'', -40}, {'`', -41}, {'\\', -43}, {'z', -44}, {'x', -45}, {'c', -46},
+    {'v', -47}, {'b', -48}, {'n', -49}, {'m', -50}, {',', -51}, {'.', -52}, {'/', -53},
+    {'1', -120}, {'2', -121}, {'3', -122}, {'4', -123}, {'5', -124}, {'6', -125},
+    {'7', -126}, {'8', -127}, {'9', -128}, {'0', -129}, {'-', -130}, {'=', -131},
+    {'\r', -28}, {'\n', -28}, {'\x08', -14}, {'\x7F', -14}, {'\t', -165},
+};
+
+// The Alt code of `c`; 0 when the PC has none (such a key is dropped).
+int AltKeyOf(unsigned char c) {
+  const char lower = AsciiLower(static_cast<char>(c));
+  for (const AltKey& k : kAltKeys) {
+    if (k.ch == lower) return k.key;
+  }
+  return 0;
+}
 
 template <size_t N>
 int Lookup(const SequenceKey (&table)[N], char final, int number) {
@@ -107,26 +136,40 @@ size_t KeyParser::Sequence(int& key) const {
   return 0;
 }
 
+void KeyParser::DecodeAltKey() {
+  const unsigned char c = buffer_[1];
+  // A character of several UTF-8 bytes goes whole: the PC has no Alt code for it.
+  const size_t length = std::min(buffer_.size(), 1 + std::max<size_t>(1, Utf8Length(c)));
+  const int key = AltKeyOf(c);
+  if (key != 0) keys_.push_back(key);
+  buffer_.erase(0, length);
+  lastWasCr_ = false;
+}
+
 void KeyParser::Decode(bool final) {
   while (!buffer_.empty()) {
     const unsigned char c = buffer_[0];
     if (c == kKeyEsc) {
-      if (buffer_.size() == 1 || (buffer_[1] != '[' && buffer_[1] != 'O')) {
-        // A lone Esc, or Esc followed by a plain character: two keys. A lone Esc at the
-        // end of what came waits for the timeout, since the rest of a sequence may follow.
+      if (buffer_.size() == 1 || buffer_[1] == kKeyEsc) {
+        // A lone Esc at the end of what came waits for the timeout, since the rest of a
+        // sequence or an Alt key may follow.
         if (buffer_.size() == 1 && !final) return;
         keys_.push_back(kKeyEsc);
         buffer_.erase(0, 1);
         lastWasCr_ = false;
         continue;
       }
+      if (buffer_[1] != '[' && buffer_[1] != 'O') {
+        DecodeAltKey();
+        continue;
+      }
       int key = 0;
       size_t length = Sequence(key);
       if (length == 0) {
         if (!final) return;
-        // Incomplete at the timeout: the Esc was pressed on its own, the rest are keys.
-        keys_.push_back(kKeyEsc);
-        buffer_.erase(0, 1);
+        // Incomplete at the timeout: Esc and "[" or "O" came alone, which is Alt and that
+        // key.
+        DecodeAltKey();
         continue;
       }
       if (key != 0) keys_.push_back(key);

@@ -14,8 +14,12 @@ namespace merlox::host {
 //
 // A pure parser fed bytes and the time they came: an Esc is a key of its own when nothing
 // follows it within kEscTimeoutMs, otherwise it starts an escape sequence (CSI "ESC [",
-// SS3 "ESC O", the Linux console's "ESC [ ["). Modifiers of a sequence are ignored;
-// unknown sequences give no key. UTF-8 characters become their code page 437 byte and
+// SS3 "ESC O", the Linux console's "ESC [ [") or is Alt and the character after it. Alt
+// and a key gives the PC's Alt code, a key without a character (Alt+A -30 ... Alt+M -50
+// as the letters lie, either case; Alt+1 -120 ... Alt+0 -129, Alt+- -130, Alt+= -131;
+// Alt+Enter -28, Alt+Backspace -14, Alt+Tab -165, Alt+[ ] ; ' ` \ , . / -26 ... -53);
+// Alt and a key the PC has no code for gives no key. Esc Esc is two Esc keys. Modifiers
+// of a sequence are ignored; unknown sequences give no key. UTF-8 characters become their code page 437 byte and
 // are dropped when the code page has none.
 class KeyParser {
  public:
@@ -40,6 +44,8 @@ class KeyParser {
   // Length of the escape sequence at the buffer's start, 0 when it is incomplete, and
   // its key in `key` (0 for none).
   size_t Sequence(int& key) const;
+  // Takes Esc and the character after it from the buffer as one Alt key.
+  void DecodeAltKey();
 
   std::string buffer_;
   std::deque<int> keys_;

@@ -36,7 +36,21 @@ TEST(KeyParserTest, SequencesTable) {
       {"tab", "\t", {9}},
       {"lone Esc", "\x1B", {27}},
       {"Esc Esc", "\x1B\x1B", {27, 27}},
-      {"Esc then char", "\x1Bx", {27, 120}},
+      {"Alt+N", "\x1Bn", {-49}},
+      {"Alt+Shift+N", "\x1BN", {-49}},
+      {"Alt+Q", "\x1Bq", {-16}},
+      {"Alt+M", "\x1Bm", {-50}},
+      {"Alt+1", "\x1B" "1", {-120}},
+      {"Alt+0", "\x1B" "0", {-129}},
+      {"Alt+=", "\x1B=", {-131}},
+      {"Alt+Enter", "\x1B\r", {-28}},
+      {"Alt+Backspace", "\x1B\x7F", {-14}},
+      {"Alt+/", "\x1B/", {-53}},
+      {"Alt+O alone", "\x1BO", {-24}},
+      {"Alt+[ alone", "\x1B[", {-26}},
+      {"Alt and a key without a PC code", "\x1B!y", {'y'}},
+      {"Alt and a UTF-8 character", "\x1B\xC3\xA9y", {'y'}},
+      {"Alt keys in a row", "\x1Bn\x1By", {-49, -21}},
       {"F1 xterm", "\x1BOP", {-59}},
       {"F2 xterm", "\x1BOQ", {-60}},
       {"F3 xterm", "\x1BOR", {-61}},
@@ -78,7 +92,7 @@ TEST(KeyParserTest, SequencesTable) {
       {"UTF-8 box", "\xE2\x94\x80", {0xC4}},
       {"UTF-8 e acute", "\xC3\xA9", {0x82}},
       {"UTF-8 not in the code page", "\xE2\x82\xAC", {}},
-      {"incomplete CSI at the timeout", "\x1B[", {27, '['}},
+      {"incomplete CSI at the timeout", "\x1B[1", {-26, '1'}},
   };
   for (const Case& c : kCases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
 }
@@ -116,6 +130,17 @@ TEST(KeyParserTest, EscThenCharacterAfterTheTimeoutAreTwoKeys) {
   parser.Feed("[", 90);
   ASSERT_TRUE(parser.Next(key, 90));
   EXPECT_EQ(key, '[');
+}
+
+TEST(KeyParserTest, EscThenCharacterWithinTheTimeoutIsOneAltKey) {
+  KeyParser parser;
+  int key = 0;
+  parser.Feed("\x1B", 0);
+  EXPECT_FALSE(parser.Next(key, 10));
+  parser.Feed("n", 20);
+  ASSERT_TRUE(parser.Next(key, 20));
+  EXPECT_EQ(key, -49);
+  EXPECT_FALSE(parser.Next(key, 200));
 }
 
 TEST(KeyParserTest, EndOfInputDecodesWhatIsHeld) {

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 namespace merlox::host {
@@ -20,7 +19,7 @@ constexpr int kPrinterUnreachable = kPrinterTimeOut | kPrinterIoError;
 
 // The parallel printer ports LPT1 to LPT3 (ports 1 to 3), one character at a time.
 // Abstract so that tests can script a printer that stops taking characters; the real
-// implementation is HostPrinters, the test double ScriptedPrinters.
+// implementation is HostPrinters, the test double ScriptedPrinters (testing/).
 class Printers {
  public:
   virtual ~Printers() = default;
@@ -60,28 +59,6 @@ class HostPrinters : public Printers {
 
   std::array<std::string, 3> paths_;
   std::array<int, 3> fds_{{-1, -1, -1}};
-};
-
-// The test double: every port reports `status`; each character handed over takes the
-// next answer of `script` (taken or not), and every character is taken once the script
-// is used up. Records every character handed over and the ones taken.
-class ScriptedPrinters : public Printers {
- public:
-  int status = kPrinterSelected | kPrinterNotBusy;
-  std::deque<bool> script;
-  std::string handed;  // every character handed over, refused ones too
-  std::string taken;   // the characters the printer took, in order
-  int lastPort = 0;
-
-  int Status(int port) override {
-    lastPort = port;
-    return status;
-  }
-  bool Send(int port, uint8_t ch) override;
-  // Makes the next `n` characters be refused.
-  void Refuse(int n) { script.insert(script.end(), n, false); }
-  // Makes the next `n` characters be taken.
-  void Take(int n) { script.insert(script.end(), n, true); }
 };
 
 // The PC status of an LPGETSTATUS value: (s & 0xF8) ^ 0x48, acknowledge and error being

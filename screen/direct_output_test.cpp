@@ -1,6 +1,6 @@
 #include "screen/direct_output.h"
 
-#include "screen/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace merlox {
 namespace {

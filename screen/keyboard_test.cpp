@@ -1,7 +1,7 @@
 #include "screen/keyboard.h"
 
 #include "screen/direct_output.h"
-#include "screen/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace merlox {
 namespace {
@@ -14,10 +14,8 @@ TEST_F(KeyboardTest, WaitKeyDiscardsTypedAheadAndFlushesFirst) {
   };
   static const Case kCases[] = {{27}, {13}, {'a'}, {-59}, {-72}};
   for (const Case& c : kCases) {
-    static int pressed;
-    pressed = c.pressed;
     terminal_.PushKeys({'x', 'y', -80});
-    terminal_.OnWait([](host::MemoryTerminal& t) {
+    terminal_.OnWait([pressed = c.pressed](host::MemoryTerminal& t) {
       // Only what comes after the discard counts; the flush came before the wait.
       EXPECT_FALSE(t.KeyWaiting());
       EXPECT_GE(t.forcedFlushes(), 1);

@@ -1,7 +1,7 @@
 #include "screen/number_picture.h"
 
 #include "screen/direct_output.h"
-#include "screen/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace merlox {
 namespace {

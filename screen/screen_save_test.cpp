@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "screen/direct_output.h"
-#include "screen/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace merlox {
 namespace {

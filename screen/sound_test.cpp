@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "screen/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace merlox {
 namespace {

@@ -1,6 +1,10 @@
 #include "testing/merlox_run.h"
 
+#include <sys/stat.h>
+
 #include <sstream>
+
+#include "testing/temp_dir.h"
 
 namespace merlox::testing {
 namespace {
@@ -51,6 +55,21 @@ std::string MerloxBinary(const std::string& name) {
   return std::string(MERLOX_BIN_DIR) + "/" + name;
 }
 
+SharedProgram::SharedProgram(const std::string& name) : name_(name) {
+  ::chmod(dir_.path().c_str(), 0755);
+  Shell("cp " + ShellQuote(MerloxBinary(name)) + " " + ShellQuote(MerloxBinary("MX.HLP")) + " " +
+        ShellQuote(dir_.path()) + " && chmod 0755 " + ShellQuote(dir_.Path(name)) +
+        " && chmod 0644 " + ShellQuote(dir_.Path("MX.HLP")));
+  WriteFile(dir_.Path("as-nobody"),
+            "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                ShellQuote(binary()) + " \"$@\"\n");
+  ::chmod(dir_.Path("as-nobody").c_str(), 0755);
+}
+
+std::string SharedProgram::binary() const { return dir_.Path(name_); }
+
+std::string SharedProgram::AsNobody() const { return dir_.Path("as-nobody"); }
+
 std::string MerloxCommand(const MerloxStart& start) {
   std::string command = start.before.empty() ? "" : start.before + "; ";
   command += "env -u MX -u NO_COLOR";
@@ -65,6 +84,18 @@ std::string MerloxCommand(const MerloxStart& start) {
   for (const std::string& arg : start.args) command += " " + ShellQuote(arg);
   if (!start.after.empty()) command += "; status=$?; " + start.after + "; (exit $status)";
   return command;
+}
+
+HeadlessResult RunHeadless(const MerloxStart& start, const std::string& input) {
+  TempDir files;
+  WriteFile(files.Path("in"), input);
+  HeadlessResult result;
+  result.status = Shell("cd " + ShellQuote(start.workingDir) + " && (" + MerloxCommand(start) +
+                        ") <" + ShellQuote(files.Path("in")) + " >" +
+                        ShellQuote(files.Path("out")) + " 2>" + ShellQuote(files.Path("err")));
+  result.out = ReadFile(files.Path("out"));
+  result.err = ReadFile(files.Path("err"));
+  return result;
 }
 
 MerloxRun::MerloxRun(const MerloxStart& start)

@@ -5,12 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
 namespace merlox::testing {
 
 // The program as the build made it: MERLOX_BIN_DIR + "/merlox" (or "/merlox286").
 std::string MerloxBinary(const std::string& name = "merlox");
+
+// The program and its help file copied into a fresh directory that every user may enter,
+// for runs as another user: the build's own directory may lie under one that only its
+// owner can enter (a root user's home is 0700).
+class SharedProgram {
+ public:
+  explicit SharedProgram(const std::string& name = "merlox");
+  // The copy of the program.
+  std::string binary() const;
+  // A script beside the copy that starts it as the unprivileged user nobody with the
+  // arguments it is given.
+  std::string AsNobody() const;
+
+ private:
+  TempDir dir_;
+  std::string name_;
+};
 
 // How to start the program: its arguments, the environment it gets on top of the test's
 // own (MX, NO_COLOR and the MERLOX_ settings of the test process are removed first; the
@@ -24,8 +42,7 @@ struct MerloxStart {
   // normal screen that must be there again after it).
   std::string before;
   // Shell commands run after the program ends, its exit status kept as the run's (e.g.
-  // "printf 'DONE\\n'; sleep 3" to read the terminal as the program left it while the
-  // pane is still alive).
+  // "printf 'DONE\\n'", to wait for DONE and read the terminal as the program left it).
   std::string after;
 };
 
@@ -59,6 +76,16 @@ class MerloxRun {
  private:
   TmuxSession session_;
 };
+
+// A run of the program without a terminal: what it wrote and how it ended.
+struct HeadlessResult {
+  int status = -1;  // the exit status; -1 when it did not exit (a signal)
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+// Runs the program to its end with standard input read from `input` (keys as bytes; at
+// their end every further key is Esc) and standard output and error caught in files.
+HeadlessResult RunHeadless(const MerloxStart& start, const std::string& input = "");
 
 // The command line that MerloxRun gives the shell (exposed for the helper's own test).
 std::string MerloxCommand(const MerloxStart& start);

@@ -1,4 +1,4 @@
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
 #include "screen/console.h"
 
 namespace merlox {

@@ -1,17 +1,21 @@
 #ifndef MERLOX_HOST_MEMORY_TERMINAL_H_
 #define MERLOX_HOST_MEMORY_TERMINAL_H_
 
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "host/ansi_writer.h"
 #include "host/terminal.h"
 
 namespace merlox::host {
 
 // The test double of the terminal: a 25 x 80 grid that tests read back cell by cell, a
 // scripted key queue and a record of the cursor, the reports and the flushes. Once the
-// queue is empty every key is Esc, as at the end of a non-terminal input.
+// queue is empty every key is Esc, as at the end of a non-terminal input. Every flush is
+// rendered by the real screen writer, so tests can count the bytes a terminal would get.
 class MemoryTerminal : public Terminal {
  public:
   static constexpr int kRows = 25;
@@ -36,9 +40,13 @@ class MemoryTerminal : public Terminal {
   Cell At(int row, int col) const { return grid_[(row - 1) * kCols + (col - 1)]; }
   void PushKey(int code) { keys_.push_back(code); }
   void PushKeys(const std::vector<int>& codes) { keys_.insert(keys_.end(), codes.begin(), codes.end()); }
+  using Hook = std::function<void(MemoryTerminal&)>;
   // Runs once, at the first ReadKey that finds the queue empty (a real wait), so a test can
   // look at the screen while the program waits and add the key "typed during the wait".
-  void OnWait(void (*hook)(MemoryTerminal&)) { onWait_ = hook; }
+  // A hook may install the next one.
+  void OnWait(Hook hook) { onWait_ = std::move(hook); }
+  // Runs at every flush, before the grid is rendered.
+  void OnFlush(Hook hook) { onFlush_ = std::move(hook); }
 
   void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
   void SetVisible(bool visible) { visible_ = visible; }
@@ -56,6 +64,9 @@ class MemoryTerminal : public Terminal {
   const std::vector<std::string>& reports() const { return reports_; }
   int flushes() const { return flushes_; }
   int forcedFlushes() const { return forcedFlushes_; }
+  // The bytes the screen writer produced for all flushes so far: what a terminal would
+  // have been sent had no flush been held back.
+  size_t bytesWritten() const { return bytesWritten_; }
   int keysRead() const { return keysRead_; }
   bool restored() const { return restored_; }
   bool restoredKeepingGrid() const { return restoredKeepingGrid_; }
@@ -63,7 +74,10 @@ class MemoryTerminal : public Terminal {
  private:
   std::vector<Cell> grid_;
   std::deque<int> keys_;
-  void (*onWait_)(MemoryTerminal&) = nullptr;
+  Hook onWait_;
+  Hook onFlush_;
+  ScreenWriter writer_{kRows, kCols, WriterStyle{}};
+  size_t bytesWritten_ = 0;
   bool monochrome_ = false;
   bool visible_ = true;
   bool cursorVisible_ = false;

@@ -1,12 +1,16 @@
-#include "host/memory_terminal.h"
+#include "testing/memory_terminal.h"
 
 namespace merlox::host {
 
 MemoryTerminal::MemoryTerminal() : grid_(kRows * kCols) {}
 
 void MemoryTerminal::Flush(bool force) {
+  if (onFlush_) onFlush_(*this);
   ++flushes_;
   if (force) ++forcedFlushes_;
+  std::string bytes;
+  writer_.Render(grid_.data(), cursorVisible_, cursorRow_, cursorCol_, bytes);
+  bytesWritten_ += bytes.size();
 }
 
 void MemoryTerminal::SetCursor(bool visible, int row, int col) {
@@ -17,8 +21,9 @@ void MemoryTerminal::SetCursor(bool visible, int row, int col) {
 }
 
 int MemoryTerminal::ReadKey() {
-  if (keys_.empty() && onWait_ != nullptr) {
-    void (*hook)(MemoryTerminal&) = onWait_;
+  if (keys_.empty() && onWait_) {
+    // Moved out first: the hook may install the next one.
+    Hook hook = std::move(onWait_);
     onWait_ = nullptr;
     hook(*this);
   }

@@ -1,0 +1,124 @@
+#include "dos/tree_walk.h"
+
+#include <algorithm>
+
+#include "dos/file_queries.h"
+
+namespace merlox {
+namespace {
+
+// The error number a host failure gives, without touching the run's error state.
+int ErrorNumberOf(host::DosCode code) {
+  ErrorState state;
+  DosOperation op(state);
+  op.Request(code);
+  return state.ErrorNumber();
+}
+
+struct Identity {
+  bool known = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool Is(const host::FileStat& st) const {
+    return known && st.device == device && st.inode == inode;
+  }
+};
+
+// The host directory that a DOS directory path names, as a device and inode.
+Identity IdentityOf(Dos& dos, std::string dosDir) {
+  Identity id;
+  if (dosDir.empty()) return id;
+  if (dosDir.back() != '\\' && dosDir.back() != ':') dosDir += '\\';
+  host::Drives::Location where;
+  host::FileStat st;
+  if (!dos.drives->ResolveParent(dosDir, &where).ok()) return id;
+  if (dos.fs->Stat(where.dir, &st) != 0) return id;
+  id = {true, st.device, st.inode};
+  return id;
+}
+
+}  // namespace
+
+std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
+                                    const std::string& excludedDir, uint64_t& totalBytes) {
+  const size_t split = spec.find_last_of("\\:");
+  const std::string top = split == std::string::npos ? "" : spec.substr(0, split + 1);
+  const std::string name = spec.substr(split == std::string::npos ? 0 : split + 1);
+  const Identity excluded = IdentityOf(dos, excludedDir);
+
+  std::vector<TreeDirectory> tree;
+  totalBytes = 0;
+  // Directories found but not yet walked; the next one to walk is at the back, so that
+  // each subdirectory is taken whole before its next sibling.
+  std::vector<TreeDirectory> pending(1);
+  while (!pending.empty()) {
+    const size_t index = tree.size();
+    tree.push_back(std::move(pending.back()));
+    pending.pop_back();
+    TreeDirectory& dir = tree.back();
+    if (dir.errorNumber != 0) continue;
+
+    const std::string dirSpec = top + dir.relativePath + name;
+    const int64_t count = FileCount(dos, dirSpec);
+    if (dos.error->ErrorFlag()) {
+      if (index == 0) return {};
+      dir.errorNumber = dos.error->ErrorNumber();
+      dos.error->SetErrorNumber(0);
+      continue;
+    }
+    uint64_t bytes = 0;
+    dir.files.resize(static_cast<size_t>(count));
+    dir.files.resize(ReadDirectory(dos, dirSpec, bytes, dir.files.data(), dir.files.size()));
+    dos.error->SetErrorNumber(0);
+
+    // The directory's own entries, for its subdirectories: the listing the count has
+    // just read, kept by the drive map.
+    host::Drives::Location where;
+    const std::vector<host::DirEntry>* entries = nullptr;
+    host::DosCode status = dos.drives->ResolveParent(dirSpec, &where);
+    if (status.ok()) status = dos.drives->List(where.dir, &entries);
+    if (!status.ok()) {
+      dir.files.clear();
+      dir.errorNumber = ErrorNumberOf(status);
+      continue;
+    }
+    totalBytes += bytes;
+    if (index == 0) {
+      host::FileStat st;
+      if (dos.fs->Stat(where.dir, &st) == 0) {
+        dir.mode = st.mode;
+        dir.mtimeSec = st.mtimeSec;
+        dir.mtimeNsec = st.mtimeNsec;
+      }
+    }
+
+    const size_t firstFound = pending.size();
+    const std::string relativePath = dir.relativePath;
+    for (const host::DirEntry& entry : *entries) {
+      // A link is never followed, whatever it points to: only the tree's own
+      // directories are walked.
+      if (entry.type != host::DirEntry::Type::kDirectory) continue;
+      if (entry.name[0] == '.' && !includeHidden) continue;
+      TreeDirectory sub;
+      sub.relativePath = relativePath + entry.name + "\\";
+      sub.parent = index;
+      host::FileStat st;
+      if (int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
+        sub.errorNumber = ErrorNumberOf(host::TranslateErrno(err));
+      } else if (st.type != host::FileStat::Type::kDirectory) {
+        continue;  // replaced since the listing
+      } else if (excluded.Is(st)) {
+        continue;
+      } else {
+        sub.mode = st.mode;
+        sub.mtimeSec = st.mtimeSec;
+        sub.mtimeNsec = st.mtimeNsec;
+      }
+      pending.push_back(std::move(sub));
+    }
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstFound), pending.end());
+  }
+  return tree;
+}
+
+}  // namespace merlox
