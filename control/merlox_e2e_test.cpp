@@ -27,7 +27,7 @@ MerloxStart Start(std::vector<std::string> args = {},
   start.args = std::move(args);
   start.env = std::move(env);
   start.before = "printf 'SHELL-MARK\\n'";
-  start.after = "printf 'AFTER-MARK\\n'; sleep 2";
+  start.after = "printf 'AFTER-MARK\\n'";
   return start;
 }
 
