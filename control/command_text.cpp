@@ -50,6 +50,38 @@ std::vector<std::string> ArgumentList(const std::string& commandText) {
   return list;
 }
 
+std::vector<std::string> ArgumentListOf(const std::vector<std::string>& arguments,
+                                        bool asTyped) {
+  // The tail as characters, each marked with whether it cuts the text.
+  std::string text;
+  std::vector<bool> cuts;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) {
+      text += ' ';
+      cuts.push_back(true);
+    }
+    for (char c : arguments[i]) {
+      text += c;
+      cuts.push_back(c == '/');
+    }
+  }
+  const size_t first = text.find_first_not_of(' ');
+  const size_t start = first == std::string::npos ? text.size() : first;
+  const std::string upper = asTyped ? text : host::AsciiUpperCase(text);
+  std::vector<std::string> list(1);
+  std::string piece;
+  for (size_t k = start; k < upper.size(); ++k) {
+    if (cuts[k]) {
+      list.push_back(piece);
+      piece.clear();
+    } else {
+      piece += upper[k];
+    }
+  }
+  list.push_back(piece);
+  return list;
+}
+
 bool IsHelpRequest(const std::vector<std::string>& argList) {
   return argList.size() > 2 && (argList[2] == "?" || argList[2] == "H");
 }

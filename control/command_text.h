@@ -42,6 +42,16 @@ void SplitArguments(const std::string& text, const std::string& set,
 // The argument list of a command text: element 0 empty, elements 1 to n + 1 the pieces.
 std::vector<std::string> ArgumentList(const std::string& commandText);
 
+// The argument list of a command line that the host has already split into arguments
+// (without the program's name): each argument is one element, split further at "/"
+// only, so a space inside an argument belongs to its element. The text is taken as
+// ChooseCommandText takes the tail (leading spaces dropped, upper-cased), and the pieces
+// joined again by their separators give exactly that command text: CommandTail's spaces
+// between arguments cut, the spaces inside an argument do not. Element 0 is empty. With
+// `asTyped` the elements keep the case the user typed.
+std::vector<std::string> ArgumentListOf(const std::vector<std::string>& arguments,
+                                        bool asTyped = false);
+
 // True when the text held a separator and element 2 is exactly "?" or "H".
 bool IsHelpRequest(const std::vector<std::string>& argList);
 

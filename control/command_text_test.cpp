@@ -54,6 +54,42 @@ TEST(CommandTextTest, SplitsAtEverySeparator) {
   }
 }
 
+TEST(CommandTextTest, ArgumentsKeepTheirSpacesAndAreSplitAtSlashesOnly) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> elements;  // element 0 included
+  };
+  const Case cases[] = {
+      {{"C:\\HOME\\ME\\OLD REPORTS\\*.*", "a:\\2024 backup"},
+       {"", "C:\\HOME\\ME\\OLD REPORTS\\*.*", "A:\\2024 BACKUP"}},
+      {{"a:*.*", "b:", "/v"}, {"", "A:*.*", "B:", "", "V"}},
+      {{"a:*.*", "b:/v"}, {"", "A:*.*", "B:", "V"}},
+      {{"a:*.*/h"}, {"", "A:*.*", "H"}},
+      {{"a:*.* b:"}, {"", "A:*.* B:"}},
+      {{"x y", "/l@my log.txt"}, {"", "X Y", "", "L@MY LOG.TXT"}},
+      // Leading spaces go, as from the tail; an empty argument still counts.
+      {{"  c:\\work\\", "d:  "}, {"", "C:\\WORK\\", "D:  "}},
+      {{"", "a:", "b:"}, {"", "A:", "B:"}},
+      {{"a:", "", "b:"}, {"", "A:", "", "B:"}},
+      {{"/H"}, {"", "", "H"}},
+      {{}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    const std::string tail = CommandTail(c.arguments);
+    EXPECT_EQ(ArgumentListOf(c.arguments), c.elements) << tail;
+    // The pieces joined by their separators are the command text.
+    std::string joined;
+    const std::string text = ChooseCommandText(tail, std::nullopt).text;
+    for (size_t i = 1; i < c.elements.size(); ++i) {
+      if (i > 1) joined += text[joined.size()];
+      joined += c.elements[i];
+    }
+    EXPECT_EQ(joined, text) << tail;
+  }
+  EXPECT_EQ(ArgumentListOf({"c:\\Old Reports\\*.*", "/l@nightly.log"}, true),
+            (std::vector<std::string>{"", "c:\\Old Reports\\*.*", "", "l@nightly.log"}));
+}
+
 TEST(CommandTextTest, RecognisesAHelpRequestInElementTwoOnly) {
   struct Case {
     std::string text;

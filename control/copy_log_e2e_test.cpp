@@ -95,5 +95,38 @@ TEST(CopyLogEndToEnd, AMissingPrinterIsNotReadyAndEscEndsTheRunWithTheHeaderLogg
   EXPECT_FALSE(testing::Exists(dir.Path("out")));
 }
 
+// The log file the run creates keeps the case of its name as typed; a log that exists is
+// found without regard to case and appended to (or replaced, with /LN).
+TEST(CopyLogEndToEnd, TheLogFileKeepsTheCaseTypedAndAnExistingOneIsFound) {
+  const struct {
+    std::string existing;  // a log there before the run, "" for none
+    std::string option;
+    std::string files;     // the directory afterwards
+    std::string kept;      // what the existing log still begins with
+  } cases[] = {
+      {"", "/L@nightly.log", "nightly.log out src", ""},
+      {"", "/LN@Nightly.Log", "Nightly.Log out src", ""},
+      {"NIGHTLY.LOG", "/L@nightly.log", "NIGHTLY.LOG out src", "earlier run\r\n"},
+      {"NIGHTLY.LOG", "/LN@nightly.log", "nightly.log out src", ""},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::MakeDir(dir.Path("src"));
+    testing::MakeDir(dir.Path("out"));
+    testing::WriteFile(dir.Path("src/one.txt"), "one");
+    if (!c.existing.empty()) testing::WriteFile(dir.Path(c.existing), "earlier run\r\n");
+    MerloxStart start;
+    start.args = {"src\\*.*", "out", c.option};
+    start.workingDir = dir.path();
+    testing::HeadlessResult result = testing::RunHeadless(start);
+    EXPECT_EQ(result.status, 0) << c.option << result.err;
+    EXPECT_EQ(testing::ListDir(dir.path()), c.files) << c.existing << " " << c.option;
+    const std::string log = testing::ReadFile(dir.Path(c.files.substr(0, c.files.find(' '))));
+    EXPECT_EQ(log.substr(0, c.kept.size()), c.kept) << c.option;
+    EXPECT_EQ(log.substr(c.kept.size(), 80), kRule) << c.option;
+    EXPECT_NE(log.find("A total of 1 files were copied"), std::string::npos) << c.option;
+  }
+}
+
 }  // namespace
 }  // namespace merlox

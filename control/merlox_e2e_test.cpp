@@ -1,10 +1,12 @@
 // The real program in a real terminal: started in tmux, answered with keys, read back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 
@@ -24,7 +26,7 @@ MerloxStart Start(std::vector<std::string> args = {},
   start.args = std::move(args);
   start.env = std::move(env);
   start.before = "printf 'SHELL-MARK\\n'";
-  start.after = "printf 'AFTER-MARK\\n'; sleep 2";
+  start.after = "printf 'AFTER-MARK\\n'";
   return start;
 }
 
@@ -155,6 +157,38 @@ TEST(MerloxEndToEnd, ControlAndHighBytesAreShownAsGlyphsInTheirCells) {
   run.Press("Escape");
   ASSERT_TRUE(WaitForHelpScreen(run));
   ExpectKeyEndsTheRun(run);
+}
+
+TEST(MerloxEndToEnd, ArgumentsKeepTheirSpaces) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("OLD REPORTS"));
+  testing::MakeDir(dir.Path("2024 BACKUP"));
+  testing::WriteFile(dir.Path("OLD REPORTS/q1 report.txt"), "first quarter");
+  testing::WriteFile(dir.Path("OLD REPORTS/q2.txt"), "second quarter");
+  const std::string base = testing::DosPath(dir.path());
+  MerloxStart start = Start({base + "\\OLD REPORTS\\*.*", base + "\\2024 backup", "/v",
+                             "/L@Nightly.log"});
+  start.workingDir = dir.path();
+  MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor(kAfterMark, 20)) << run.session().Capture();
+  ASSERT_TRUE(run.WaitForExit(15));
+  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(testing::ListDir(dir.Path("2024 BACKUP")), "q1 report.txt q2.txt");
+  EXPECT_EQ(testing::ReadFile(dir.Path("2024 BACKUP/q1 report.txt")), "first quarter");
+  // The log, named in the case typed, shows the arguments joined by single spaces,
+  // upper-cased.
+  std::string upperBase = base;
+  for (char& c : upperBase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(testing::ListDir(dir.path()), "2024 BACKUP Nightly.log OLD REPORTS");
+  const std::string log = testing::ReadFile(dir.Path("Nightly.log"));
+  EXPECT_NE(log.find("    Command Line - " + upperBase + "\\OLD REPORTS\\*.* " + upperBase +
+                     "\\2024 BACKUP /V /L@NIGHTLY.LOG\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Copying " + upperBase + "\\OLD REPORTS\\q1 report.txt to " + upperBase +
+                     "\\2024 BACKUP\\q1 report.txt\r\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -8,21 +8,25 @@ namespace {
 const char kInvalidParameter[] = "Invalid parameter - ";
 const char kInvalidFilename[] = "Invalid filename - ";
 
-// Each rule reads one element whose first character selected it. It returns the refusal
-// text, or "" when the element is accepted.
-using Rule = std::string (*)(const std::string& element, OptionSettings& settings);
+// Each rule reads one element whose first character selected it, upper-cased, and the
+// same element as typed. It returns the refusal text, or "" when the element is accepted.
+using Rule = std::string (*)(const std::string& element, const std::string& typed,
+                             OptionSettings& settings);
 
-std::string BackupLimit(const std::string& element, OptionSettings& settings) {
+std::string BackupLimit(const std::string& element, const std::string&,
+                        OptionSettings& settings) {
   settings.backupLimit = element[0] - '0';
   return "";
 }
 
-std::string AllFiles(const std::string& element, OptionSettings& settings) {
+std::string AllFiles(const std::string& element, const std::string&,
+                     OptionSettings& settings) {
   if (element == "ALL") settings.includeAllFiles = true;
   return "";
 }
 
-std::string Log(const std::string& element, OptionSettings& settings) {
+std::string Log(const std::string& element, const std::string& typed,
+                OptionSettings& settings) {
   settings.logEnabled = true;
   settings.newLog = element.compare(0, 2, "LN") == 0;
   size_t at = element.rfind('@');
@@ -32,11 +36,13 @@ std::string Log(const std::string& element, OptionSettings& settings) {
   }
   std::string name = element.substr(at + 1);
   if (!ValidName(name)) return kInvalidFilename + name;
-  settings.logFileName = name;
+  // The file the run creates gets the name in the case it was typed.
+  settings.logFileName = typed.substr(typed.rfind('@') + 1);
   return "";
 }
 
-std::string Move(const std::string& element, OptionSettings& settings) {
+std::string Move(const std::string& element, const std::string&,
+                 OptionSettings& settings) {
   if (element.back() == 'Q') {
     settings.quickMove = true;
   } else if (element == "M") {
@@ -47,12 +53,14 @@ std::string Move(const std::string& element, OptionSettings& settings) {
   return "";
 }
 
-std::string Overwrite(const std::string&, OptionSettings& settings) {
+std::string Overwrite(const std::string&, const std::string&,
+                      OptionSettings& settings) {
   settings.overwriteExisting = true;
   return "";
 }
 
-std::string Printer(const std::string& element, OptionSettings& settings) {
+std::string Printer(const std::string& element, const std::string&,
+                    OptionSettings& settings) {
   static const struct {
     char last;
     int port;
@@ -67,24 +75,28 @@ std::string Printer(const std::string& element, OptionSettings& settings) {
   return kInvalidParameter + element;
 }
 
-std::string Stop(const std::string& element, OptionSettings& settings) {
+std::string Stop(const std::string& element, const std::string&,
+                 OptionSettings& settings) {
   if (element.back() != 'V') return kInvalidParameter + element;
   settings.stopOnError = true;
   settings.stopOnVerifyFail = true;
   return "";
 }
 
-std::string Subdirectories(const std::string&, OptionSettings& settings) {
+std::string Subdirectories(const std::string&, const std::string&,
+                           OptionSettings& settings) {
   settings.includeSubdirectories = true;
   return "";
 }
 
-std::string Update(const std::string&, OptionSettings& settings) {
+std::string Update(const std::string&, const std::string&,
+                   OptionSettings& settings) {
   settings.updateOnly = true;
   return "";
 }
 
-std::string Verify(const std::string&, OptionSettings& settings) {
+std::string Verify(const std::string&, const std::string&,
+                   OptionSettings& settings) {
   settings.verifyCopies = true;
   return "";
 }
@@ -103,7 +115,8 @@ const struct {
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
-                  OptionSettings& settings, std::string& refusal) {
+                  OptionSettings& settings, std::string& refusal,
+                  const std::vector<std::string>* typed) {
   settings.backupLimit = 2;
   for (size_t i = firstOption; i < argList.size(); ++i) {
     const std::string& element = argList[i];
@@ -112,7 +125,8 @@ bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
     for (const auto& r : kOptionRules) {
       if (element[0] == r.first) rule = r.rule;
     }
-    refusal = rule ? rule(element, settings) : kInvalidParameter + element;
+    const std::string& asTyped = typed != nullptr ? (*typed)[i] : element;
+    refusal = rule ? rule(element, asTyped, settings) : kInvalidParameter + element;
     if (!refusal.empty()) return false;
   }
   return true;

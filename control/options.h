@@ -14,8 +14,13 @@ namespace merlox {
 // with the refusal text ("Invalid parameter - " + element, or "Invalid filename - " + the
 // name after the last "@") in `refusal`; later elements are not examined and settings
 // already made stay made.
+//
+// `typed`, when given, is the same list in the case the user typed: a log file name is
+// taken from it, so that the file the run creates keeps that case. REQUIRES: it has as
+// many elements as argList.
 bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
-                  OptionSettings& settings, std::string& refusal);
+                  OptionSettings& settings, std::string& refusal,
+                  const std::vector<std::string>* typed = nullptr);
 
 }  // namespace merlox
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/command_text.h"
+#include "host/ascii.h"
 
 namespace merlox {
 namespace {
@@ -101,6 +102,33 @@ TEST(OptionsTest, OptionsFromElementTwoWhenTheDestinationIsLeftOut) {
   std::string refusal;
   EXPECT_TRUE(ParseOptions(argList, 2, settings, refusal));
   EXPECT_EQ(Describe(settings), "verify");
+}
+
+TEST(OptionsTest, TheLogFileNameKeepsTheCaseTyped) {
+  const struct {
+    std::string typed;
+    std::string name;
+  } cases[] = {
+      {"a: b: /L@nightly.log", "nightly.log"},
+      {"a: b: /ln@C:\\Logs\\Run.Log", "C:\\Logs\\Run.Log"},
+      {"a: b: /L@One.log /l@x@Two.LOG", "Two.LOG"},
+      {"a: b: /L@One.log /L", "MX.LOG"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> typed = ArgumentList(c.typed);
+    std::vector<std::string> argList = ArgumentList(host::AsciiUpperCase(c.typed));
+    OptionSettings settings;
+    std::string refusal;
+    EXPECT_TRUE(ParseOptions(argList, 3, settings, refusal, &typed)) << c.typed;
+    EXPECT_EQ(settings.logFileName, c.name) << c.typed;
+  }
+  // A refusal still quotes the upper-cased text.
+  std::vector<std::string> typed = ArgumentList("a: b: /l@bad*name");
+  std::vector<std::string> argList = ArgumentList("A: B: /L@BAD*NAME");
+  OptionSettings settings;
+  std::string refusal;
+  EXPECT_FALSE(ParseOptions(argList, 3, settings, refusal, &typed));
+  EXPECT_EQ(refusal, "Invalid filename - BAD*NAME");
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
   return dir;
 }
 
-std::string TailOf(const std::vector<std::string>& arguments) {
-  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return "/H";
-  return CommandTail(arguments);
+std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return {"/H"};
+  return arguments;
 }
 
 int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
@@ -83,14 +83,23 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
   if (!failure.empty()) EndWithMessage(dialogs, failure, programDir + kHelpFileName);
 
-  CommandSource source = ChooseCommandText(TailOf(input.arguments), input.mxValue);
+  const std::vector<std::string> arguments = CommandArguments(input.arguments);
+  CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
   if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help);
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
   }
 
-  std::vector<std::string> argList = ArgumentList(commandText);
+  // The shell has split the command line already: a space inside an argument is part of
+  // its element. The value of MX is one string, cut at every space and "/".
+  const bool fromCommandLine = source.kind == CommandSource::Kind::kCommandLine;
+  std::vector<std::string> argList =
+      fromCommandLine ? ArgumentListOf(arguments) : ArgumentList(commandText);
+  // The same elements in the case they were typed, for the names the run creates.
+  std::vector<std::string> typed = fromCommandLine ? ArgumentListOf(arguments, true)
+                                                   : ArgumentList(input.mxValue.value_or(""));
+  if (typed.size() != argList.size()) typed = argList;
   if (IsHelpRequest(argList)) ShowHelp(console, machine, help);
 
   RunPaths paths;
@@ -99,11 +108,12 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   help.Free();
   if (!resolved) EndWithRefusal(dialogs, refusal);
 
-  if (!ParseOptions(argList, paths.firstOption, options, refusal)) {
+  if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
     EndWithRefusal(dialogs, refusal);
   }
   dialogs.stopOnError = options.stopOnError;
   argList = {};
+  typed = {};
 
   // The log file and the printer, as the options ask. The log owns the open log file, so
   // it is closed on every way out of the run, EndRun's unwinding included.

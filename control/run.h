@@ -22,9 +22,9 @@ struct RunInput {
 // drive's letter and ":" in front when it has no ":" ("C:" alone for no path).
 std::string ProgramDirOf(const std::string& programPath, int currentDrive);
 
-// The arguments as the command-line tail: "--help" or "-h" as the first argument asks
-// for the help screen as "/H" does; anything else is the arguments joined by spaces.
-std::string TailOf(const std::vector<std::string>& arguments);
+// The arguments the command text is made of: "--help" or "-h" as the first argument
+// asks for the help screen as "/H" does; anything else is the arguments as they are.
+std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments);
 
 // The whole run, from start-up to its end; returns the exit status. After the normal end
 // the cursor is shown on the bottom row. Every early end shows its message and then ends

@@ -46,10 +46,11 @@ TEST(RunPartsTest, ProgramDirectory) {
 }
 
 TEST(RunPartsTest, LinuxHelpFlagsAskForTheHelpScreen) {
-  EXPECT_EQ(TailOf({"--help"}), "/H");
-  EXPECT_EQ(TailOf({"-h", "A:"}), "/H");
-  EXPECT_EQ(TailOf({"A:", "-h"}), "A: -h");
-  EXPECT_EQ(TailOf({}), "");
+  using Arguments = std::vector<std::string>;
+  EXPECT_EQ(CommandArguments({"--help"}), Arguments{"/H"});
+  EXPECT_EQ(CommandArguments({"-h", "A:"}), Arguments{"/H"});
+  EXPECT_EQ(CommandArguments({"A:", "-h"}), (Arguments{"A:", "-h"}));
+  EXPECT_EQ(CommandArguments({}), Arguments{});
 }
 
 // The row (from 1) of a screen, trailing blanks cut.

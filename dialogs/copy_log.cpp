@@ -196,6 +196,11 @@ bool CopyLog::LogSkipAttribute(const std::string& attrText) {
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
 }
 
+bool CopyLog::LogSkipUnexamined(const std::string& errorText) {
+  const std::string text = "File skipped, cannot be examined - " + errorText;
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
+}
+
 bool CopyLog::LogSkipSameOrNewer() { return WriteLine(Line::kSkipSameOrNewer); }
 bool CopyLog::LogSkipTooLarge() { return WriteLine(Line::kSkipTooLarge); }
 bool CopyLog::LogAbortTooLarge() { return WriteLine(Line::kAbortTooLarge); }

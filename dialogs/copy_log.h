@@ -61,6 +61,8 @@ class CopyLog {
   bool LogDirectoryUnreadable(const std::string& errorText, const std::string& path);
   // "File skipped due to file attribute - " + attrText.
   bool LogSkipAttribute(const std::string& attrText);
+  // "File skipped, cannot be examined - " + errorText: the file's status could not be read.
+  bool LogSkipUnexamined(const std::string& errorText);
   // "File skipped, existing destination file is same/newer".
   bool LogSkipSameOrNewer();
   // The skip line of a file larger than the whole destination disk (kSkipTooLargeText).

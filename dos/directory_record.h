@@ -22,6 +22,10 @@ struct DirectoryRecord {
   uint64_t size = 0;
   int64_t mtimeSec = 0;
   int64_t mtimeNsec = 0;
+  // The error number of a listed file whose status could not be read (an I/O error,
+  // access denied); 0 for every file that could be examined. Such a record holds the
+  // name only: size 0, no time, no attributes.
+  int statusError = 0;
 
   std::string Name() const { return std::string(fixed, 8); }
   std::string Extension() const { return std::string(fixed + 8, 3); }

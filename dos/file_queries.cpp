@@ -1,5 +1,6 @@
 #include "dos/file_queries.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace merlox {
@@ -22,12 +23,25 @@ int AttributeOf(const std::string& name, const FileStat& st) {
   return attribute;
 }
 
+// True when a failed status read says there is no file behind the name: the entry went
+// since the listing, or it is a link that leads nowhere (a missing target, a path through
+// a file, a loop of links).
+bool NoFileBehind(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+// Where a search leaves the matching entries whose status cannot be read.
+struct PassOverUnexamined {
+  bool operator()(const std::string&, int) const { return true; }
+};
+
 // Hands every regular file (or link to one) that the file specification matches to
-// `visit(hostName, stat)`, in directory order, until `visit` returns false. Returns the
-// failure of reaching the directory; no match is no failure.
+// `visit(hostName, stat)`, in directory order, until `visit` returns false. A matching
+// entry whose status cannot be read for any other reason than that no file is behind it
+// goes, in its place in that order, to `unexamined(hostName, errno)`, which also returns
+// false to stop. Returns the failure of reaching the directory; no match is no failure.
 // With `pattern` false the final name is taken as it stands, "*" and "?" included.
-template <typename Visit>
-DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = true) {
+template <typename Visit, typename Unexamined = PassOverUnexamined>
+DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = true,
+               Unexamined unexamined = Unexamined()) {
   host::Drives::Location where;
   DosCode status = dos.drives->ResolveParent(spec, &where);
   if (!status.ok()) return status;
@@ -47,9 +61,9 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (status == DosCode::Condition(host::kCondFileNotFound)) return DosCode::None();
     if (!status.ok()) return status;
     FileStat st;
-    if (dos.fs->Stat(where.HostPath(entry), &st) == 0 && st.type == FileStat::Type::kRegular) {
-      visit(entry, st);
-    }
+    const int err = dos.fs->Stat(where.HostPath(entry), &st);
+    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
     return DosCode::None();
   }
 
@@ -66,7 +80,10 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (!MatchesWildcard(where.name, entry.name)) continue;
     FileStat st;
     // A dangling link, or an entry gone since the listing, is not a file.
-    if (dos.fs->Stat(where.HostPath(entry.name), &st) != 0) continue;
+    if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
+      if (!NoFileBehind(err) && !unexamined(entry.name, err)) break;
+      continue;
+    }
     if (st.type != FileStat::Type::kRegular) continue;
     if (!visit(entry.name, st)) break;
   }
@@ -119,10 +136,11 @@ bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record)
 int64_t FileCount(Dos& dos, const std::string& spec) {
   DosOperation op(*dos.error);
   int64_t count = 0;
-  DosCode status = Search(dos, spec, [&](const std::string&, const FileStat&) {
+  auto counted = [&](const std::string&, auto) {
     ++count;
     return true;
-  });
+  };
+  DosCode status = Search(dos, spec, counted, true, counted);
   if (!op.Request(status)) return 0;
   return count;
 }
@@ -132,14 +150,25 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
   DosOperation op(*dos.error);
   size_t written = 0;
   uint64_t sum = 0;
-  DosCode status = Search(dos, spec, [&](const std::string& name, const FileStat& st) {
+  auto examined = [&](const std::string& name, const FileStat& st) {
     // Files that appeared since the caller counted find no room and are left out.
     if (written >= capacity) return false;
     records[written++] =
         MakeDirectoryRecord(name, st.size, st.mtimeSec, st.mtimeNsec, AttributeOf(name, st));
     sum += st.size;
     return written < capacity;
-  });
+  };
+  auto unexamined = [&](const std::string& name, int err) {
+    if (written >= capacity) return false;
+    DirectoryRecord& record = records[written++];
+    record = MakeDirectoryRecord(name, 0, 0, 0, 0);
+    ErrorState state;
+    DosOperation operation(state);
+    operation.Request(host::TranslateErrno(err));
+    record.statusError = state.ErrorNumber();
+    return written < capacity;
+  };
+  DosCode status = Search(dos, spec, examined, true, unexamined);
   // A refused specification leaves the total as it was.
   if (!(status == DosCode::Condition(host::kCondBadName))) total = sum;
   op.Request(status);

@@ -29,10 +29,14 @@ bool FileExists(Dos& dos, const std::string& spec);
 // wildcards. Errors as FileExists.
 bool NamedFileExists(Dos& dos, const std::string& name);
 bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record);
-// The number of matching files (errors as FileExists; 0 after an error).
+// The number of matching files (errors as FileExists; 0 after an error). A matching entry
+// whose status cannot be read (an I/O error, access denied: anything but that no file is
+// behind the name) counts as a file, so that it can be reported.
 int64_t FileCount(Dos& dos, const std::string& spec);
 // Writes one record per match, in directory order, into records[0 .. capacity - 1] and
 // never past it; sets `total` to the sum of the sizes written. Returns the records written.
+// An entry that FileCount counts although its status cannot be read gets a record with
+// its name and `statusError`, the error number of the failed read (5 for access denied).
 // Errors as FileExists; a refused specification leaves `total` as it was.
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
                      DirectoryRecord* records, size_t capacity);

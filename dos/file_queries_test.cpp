@@ -118,6 +118,45 @@ TEST_F(FileQueriesTest, RecordsCarryHostNamesSizesAndAttributes) {
   EXPECT_EQ(total, 3u + 0 + 5 + 11 + 11 + 2);
 }
 
+// A matching entry whose status cannot be read (here a link into a directory that the user
+// may not search) is counted and listed with its error, so that the run can report it; a
+// link that leads nowhere or round in a loop is no file at all. Named alone, the entry
+// cannot be resolved: the query fails with its error.
+TEST_F(FileQueriesTest, AnEntryThatCannotBeExaminedIsListedWithItsError) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
+  ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
+  WriteFile(tmp_.Path("a.txt"), "aa");
+  MakeDir(tmp_.Path("secret"));
+  WriteFile(tmp_.Path("secret/x"), "xxx");
+  ASSERT_EQ(::chmod(tmp_.Path("secret").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("secret/x", tmp_.Path("locked.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.txt", tmp_.Path("loop.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("a.txt/x", tmp_.Path("through.txt").c_str()), 0);
+  const std::string got = testing::RunAsNobody([&] {
+    std::string out;
+    for (const char* spec : {"C:\\*.TXT", "C:\\locked.txt"}) {
+      const int64_t count = FileCount(dos_, spec);
+      uint64_t total = 0;
+      std::vector<DirectoryRecord> records = List(spec, &total);
+      std::sort(records.begin(), records.end(),
+                [](const DirectoryRecord& a, const DirectoryRecord& b) {
+                  return a.hostName < b.hostName;
+                });
+      out += std::to_string(count) + ":";
+      for (const DirectoryRecord& r : records) {
+        out += " " + r.hostName + "/" + std::to_string(r.size) + "/" +
+               std::to_string(r.statusError);
+      }
+      out += " total " + std::to_string(total) + " error " +
+             std::to_string(error_.ErrorNumber()) + "\n";
+    }
+    return out;
+  });
+  EXPECT_EQ(got,
+            "2: a.txt/2/0 locked.txt/0/75 total 2 error 0\n"
+            "0: total 0 error 75\n");
+}
+
 TEST_F(FileQueriesTest, RefusedAndUnreachableSpecifications) {
   WriteFile(tmp_.Path("a.txt"), "x");
   const std::string longName(256, 'N');

@@ -21,6 +21,9 @@ namespace {
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorPathNotFound = 76;
 constexpr int kCompletionTune = 9;
+// The date and time texts of a directory record.
+constexpr size_t kDateTextLength = 8;
+constexpr size_t kTimeTextLength = 6;
 
 // One run of RunCopy: the file lists, the transfer buffer and the run's figures live
 // here for the run and go with it, also when EndRun unwinds through it.
@@ -51,6 +54,9 @@ class CopyRunner {
   bool ProcessFile(size_t index);
   void Complete(bool wentThroughEveryFile);
 
+  // A listed file whose status could not be read: shown as skipped, logged and reported
+  // with its error, and the run goes on.
+  void SkipUnexamined(const DirectoryRecord& entry);
   // The steps of one file that may skip it return false for a skipped file.
   bool PassesUpdateTest(const DirectoryRecord& entry);
   bool PassesCapacityTest(const DirectoryRecord& entry);
@@ -160,12 +166,20 @@ bool CopyRunner::ProcessFile(size_t index) {
   const AttributeRule rule = LookUpAttribute(entry.Attribute());
   const bool skipFile = rule.excluded && !options_.includeAllFiles;
 
-  panel_.ShowFile({entry.hostName, entry.size, entry.DateText(), entry.TimeText(),
+  const bool examined = entry.statusError == 0;
+  // A file whose status could not be read has no date or time to show.
+  panel_.ShowFile({entry.hostName, entry.size,
+                   examined ? entry.DateText() : std::string(kDateTextLength, ' '),
+                   examined ? entry.TimeText() : std::string(kTimeTextLength, ' '),
                    rule.attrText},
                   {estimatedDisks_, filesFound_, totalBytes_});
   Flush();
   log_.EndFileEventIfAbandoned(
       log_.LogFileStart(actionWord_, SourcePath(entry), DestinationPath(entry)));
+  if (!examined) {
+    SkipUnexamined(entry);
+    return true;
+  }
   if (skipFile) {
     panel_.ShowState(PanelState::kSkipping);
     log_.EndFileEventIfAbandoned(log_.LogSkipAttribute(rule.attrText));
@@ -205,6 +219,15 @@ bool CopyRunner::ProcessFile(size_t index) {
   if (options_.moveFiles || options_.quickMove) FinishMove(entry);
   ++filesCopied_;
   return true;
+}
+
+void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
+  panel_.ShowState(PanelState::kSkipping);
+  const std::string errorText = ErrorText(entry.statusError);
+  log_.EndFileEventIfAbandoned(log_.LogSkipUnexamined(errorText));
+  MarkNotDone(dialogs_);
+  bool abortFlag = false;
+  MessageBox(dialogs_, errorText + " - " + SourcePath(entry), abortFlag);
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {

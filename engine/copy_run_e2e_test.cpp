@@ -2,6 +2,10 @@
 // directories, its screen read back cell by cell with colours.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -275,7 +279,7 @@ TEST_F(CopyRunEndToEndTest, SourceMatchingNothingShowsFileNotFoundAndNoPanel) {
   // A line of the shell's own before the program, and one after it while the terminal
   // is still shown as the program left it.
   start.before = "printf 'SHELL-LINE\\n'";
-  start.after = "printf 'AFTER-LINE\\n'; sleep 5";
+  start.after = "printf 'AFTER-LINE\\n'";
   testing::MerloxRun run(start);
   ASSERT_TRUE(run.WaitFor("File not found")) << run.session().Capture();
   EXPECT_EQ(run.session().Capture().find("Tandro"), std::string::npos);
@@ -367,10 +371,19 @@ TEST_F(DiskSpanningTest, EscEndsTheRunAtOnce) {
 }
 
 TEST_F(DiskSpanningTest, DiskStillTooFullBringsTheBoxBack) {
+  if (testing::Shell("for s in /dev/input/by-path/*-pcspkr-event-spkr; do test -w \"$s\" && exit 0; "
+                     "done; exit 1") == 0) {
+    GTEST_SKIP() << "the tunes go to the PC speaker: the box's return cannot be seen";
+  }
   auto tmux = StartOnDriveA();
   ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  // The box is announced by its tune, which rings the bell where no PC speaker plays
+  // it. The box's return shows in the bells only: it comes back before the terminal is
+  // shown the screen without it.
+  ASSERT_TRUE(tmux->WaitForBells(1)) << "the box rang no bell";
+  const int bells = tmux->Bells();
   tmux->SendKeys("Enter");  // the same full disk stays in the drive
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(tmux->WaitForBells(bells + 1)) << tmux->Capture();
   ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
   EXPECT_FALSE(Exists(dst_.Path(order_[2])));
   EmptyDir(dst_.path());
@@ -433,6 +446,55 @@ TEST_F(CopyRunEndToEndTest, DiskFillingDuringTheTransferReportsDiskIsFull) {
   tmux->SendKeys("Enter");
   ASSERT_TRUE(tmux->WaitForExit()) << tmux->Capture();
   EXPECT_EQ(ListDir(mount.path()), order[0]);  // no partial file, no temporary file
+}
+
+// A listed file that the user may not examine (a link into a directory the user cannot
+// search: a real "access denied") is named on standard error and in the log, the other
+// files are copied, and the exit status says that something was not done.
+TEST(UnexaminedFileEndToEnd, IsReportedByNameAndTheRunGoesOn) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
+  testing::TempDir work;
+  ASSERT_EQ(::chmod(work.path().c_str(), 0777), 0);
+  // The program and its help file where the user can reach them.
+  testing::MakeDir(work.Path("bin"));
+  const std::string bin = testing::MerloxBinary();
+  testing::Shell("cp " + ShellQuote(bin) + " " + ShellQuote(bin.substr(0, bin.rfind('/')) +
+                 "/MX.HLP") + " " + ShellQuote(work.Path("bin")));
+  const std::string wrapper = work.Path("as-nobody");
+  WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                         ShellQuote(work.Path("bin/merlox")) + " \"$@\"\n");
+  ASSERT_EQ(::chmod(wrapper.c_str(), 0755), 0);
+  testing::MakeDir(work.Path("src"));
+  testing::MakeDir(work.Path("out"));
+  testing::MakeDir(work.Path("secret"));
+  ASSERT_EQ(::chmod(work.Path("src").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(work.Path("out").c_str(), 0777), 0);
+  WriteFile(work.Path("src/a.txt"), "aa");
+  WriteFile(work.Path("src/c.txt"), "cc");
+  WriteFile(work.Path("secret/x"), "xx");
+  ASSERT_EQ(::chmod(work.Path("secret").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("../secret/x", work.Path("src/b.txt").c_str()), 0);
+
+  testing::MerloxStart start;
+  start.binary = wrapper;
+  start.workingDir = work.path();
+  // The command text is taken in upper case; the names the host gives keep theirs.
+  std::string src = DosPath(work.Path("src"));
+  std::string out = DosPath(work.Path("out"));
+  for (std::string* path : {&src, &out}) {
+    for (char& c : *path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  start.args = {src + "\\*.TXT", out, "/L@RUN.LOG"};
+  const testing::HeadlessResult result = testing::RunHeadless(start);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "merlox: Access denied - " + src + "\\b.txt\n");
+  EXPECT_EQ(ListDir(work.Path("out")), "a.txt c.txt");
+  const std::string log = testing::ReadFile(work.Path("RUN.LOG"));
+  const std::string skipped = "          Copying " + src + "\\b.txt to " + out +
+                              "\\b.txt\r\n              File skipped, cannot be examined - "
+                              "Access denied\r\n";
+  EXPECT_NE(log.find(skipped), std::string::npos) << log;
+  EXPECT_NE(log.find("A total of 2 files were copied"), std::string::npos) << log;
 }
 
 }  // namespace

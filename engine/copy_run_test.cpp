@@ -1,7 +1,10 @@
 #include "engine/copy_run.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -97,6 +100,7 @@ TEST_F(CopyRunTest, CopiesEveryFileAndEndsWithCompleted) {
 
 TEST_F(CopyRunTest, TransfersThroughTheFullBuffer) {
   WriteFile(src_.Path("letter.txt"), std::string(30000, 'l'));
+  world_.fs.Fail(testing::FsCall::kCopyRange, EXDEV);  // where the kernel declines to copy
   EXPECT_EQ(Run(DosPath(dst_.path())), 1);
   EXPECT_EQ(world_.fs.Sizes(testing::FsCall::kWrite), (std::vector<size_t>{12288, 12288, 5424}));
 }
@@ -174,6 +178,23 @@ TEST_F(CopyRunTest, TooSmallBufferFailsTheFirstTransfer) {
   EXPECT_EQ(ErrorNumber(), 83);  // Buffer too small
   EXPECT_EQ(ListDir(dst_.path()), "");
   EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+}
+
+// A listed file whose status cannot be read is reported with its error and its name, and
+// the run goes on with the next file.
+TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(src_.Path(name), name);
+  world_.fs.Fail(testing::FsCall::kStat, EIO, src_.Path("b.txt"));
+  RunOutcome outcome;
+  dialogs_.outcome = &outcome;
+  EXPECT_EQ(Run(DosPath(dst_.path())), 2);
+  EXPECT_EQ(ErrorNumber(), 0);
+  EXPECT_TRUE(outcome.notDone);
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
+  EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
+  EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");
 }
 
 TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {
