@@ -14,6 +14,7 @@
 #include "engine/existing_destination.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
+#include "screen/long_step.h"
 #include "screen/sound.h"
 
 namespace merlox {
@@ -274,6 +275,7 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   panel_.ShowActionState(actionWord_);
   Flush();
   int stage = 0;
+  ShowBeforeTransfer(*dialogs_.console, entry.size);
   CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
   if (dos_.error->ErrorFlag()) {
     // A missing directory is named as the directory, anything else as the file.
