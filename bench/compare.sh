@@ -28,7 +28,7 @@
 #   --syscalls    also counts the system calls per copied file (strace -c -f) on the
 #                 small set for merlox, cp -p and rsync -a
 #   --merlox PATH times this program instead of building one
-#   --tree        runs the tree sets even when the help screen does not name /R;
+#   --tree        runs the tree sets even when a trial run of /R on a small tree fails;
 #   --no-tree     never runs them
 set -euo pipefail
 export LC_ALL=C
@@ -102,19 +102,6 @@ fi
 [[ -x $merlox ]] || die "no program at $merlox"
 merlox=$(cd "$(dirname "$merlox")" && pwd)/$(basename "$merlox")
 
-# Does the program take /R? Its help screen (MX.HLP beside it: a header of 7 bytes, then a
-# character and an attribute byte per cell) names every option it takes.
-takes_r() {
-  local image
-  image=$(dirname "$merlox")/MX.HLP
-  [[ -f $image ]] || return 1
-  tail -c +8 "$image" | od -An -v -tx1 | tr -s ' \n' '\n\n' | sed -n '2~2p' |
-    xxd -r -p | fold -w 80 | grep -qaE '(^|[^[:alnum:]])/R([^[:alnum:]]|$)'
-}
-if [[ $tree == auto ]]; then
-  if takes_r; then tree=yes; else tree=no; fi
-fi
-
 # Sizes of the sets: the full ones, or about a tenth for --quick.
 if ((quick)); then
   : "${runs:=3}"
@@ -125,7 +112,7 @@ else
   n_small=5000 n_empty=50000 n_large=8 large_mib=64 huge_mib=1024 n_crowd=100000
   tree_tops=100
 fi
-tree_dirs=$((tree_tops * 100)) tree_files=$((tree_tops * 1000))
+tree_dirs=$((1 + 101 * (tree_tops - 1))) tree_files=$((10 * tree_dirs))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/merlox-bench.XXXXXX")
 socket=merlox-bench-$$
@@ -167,13 +154,14 @@ make_set() {
       done ;;
     huge) head -c $((huge_mib << 20)) /dev/urandom >"$dir/huge.bin" ;;
     tree)
-      # tree_tops directories of 99 subdirectories each, 10 empty files in every directory.
+      # Ten empty files in the top directory and in each of its tree_tops - 1 directories
+      # and of their 100 subdirectories: 10,000 directories and 100,000 files in all.
       (cd "$dir" &&
-        for ((t = 0; t < tree_tops; t++)); do
+        for ((t = 1; t < tree_tops; t++)); do
           printf 'd%03d\n' "$t"
-          seq -f "d$(printf %03d "$t")/s%02g" 0 98
+          seq -f "d$(printf %03d "$t")/s%03g" 0 99
         done | xargs mkdir &&
-        find . -mindepth 1 -type d | awk '{ for (i = 0; i < 10; i++) printf "%s/e%d\n", $0, i }' |
+        find . -type d | awk '{ for (i = 0; i < 10; i++) printf "%s/e%d\n", $0, i }' |
         xargs touch) ;;
   esac
   find "$dir" -type f -size +0 -exec cat {} + >/dev/null  # every tool reads from the cache
@@ -193,8 +181,9 @@ dos() { printf 'C:%s' "${1//\//\\}"; }
 
 # Runs merlox in a fresh detached 80 x 25 tmux session. A wrapper in the session takes the
 # time around the program alone and signals the end; the script waits for that signal.
-# Sets `took`. Prefix words (strace) come from the array `prefix`.
-prefix=()
+# Sets `took`. Prefix words (strace) come from the array `prefix`. With `quiet` set, a run
+# that does not end by itself returns 1 instead of ending the script.
+prefix=() quiet=""
 run_merlox() {
   local src=$1 dest=$2
   shift 2
@@ -208,11 +197,30 @@ run_merlox() {
     printf 'echo "$start $end" >%q\n' "$work/took"
     printf 'tmux -L %q wait-for -S ended\n' "$socket"
   } >"$script"
-  rm -f "$work/took"
+  rm -f "$work/took" "$work/stuck"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(printf %q "$script")"
-  if ! timeout 3600 tmux -L "$socket" wait-for ended || [[ ! -s $work/took ]]; then
-    tmux -L "$socket" capture-pane -p 2>/dev/null >&2 || true
-    die "merlox did not end by itself"
+  # A run that stops at a message box waits for a key that never comes: a watchdog that
+  # looks at the screen every 2 s ends the wait then. The waits run in the background so
+  # that a signal to the script ends them at once.
+  (
+    while sleep 2; do
+      if tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'Press a key'; then
+        touch "$work/stuck"
+        tmux -L "$socket" wait-for -S ended
+        exit 0
+      fi
+    done
+  ) &
+  local watchdog=$!
+  tmux -L "$socket" wait-for ended &
+  wait $! || true
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  if [[ -e $work/stuck || ! -s $work/took ]]; then
+    [[ $quiet ]] || tmux -L "$socket" capture-pane -p >&2 2>/dev/null || true
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    [[ $quiet ]] && return 1
+    die "merlox did not end by itself ($(dos "$src")\\*.* $*)"
   fi
   tmux -L "$socket" kill-server 2>/dev/null || true
   local start end
@@ -312,6 +320,19 @@ row() {
   table+=("$line")
 }
 
+# Does the program take /R? A tree of two files, one in a subdirectory, tells.
+takes_r() {
+  mkdir -p "$work/probe/tree/sub" "$work/probe/out"
+  echo top >"$work/probe/tree/top" && echo sub >"$work/probe/tree/sub/sub"
+  quiet=1
+  run_merlox "$work/probe/tree" "$work/probe/out" /R || true
+  quiet=""
+  [[ -f $work/probe/out/sub/sub ]]
+}
+if [[ $tree == auto ]] && wanted tree; then
+  if takes_r; then tree=yes; else tree=no; fi
+fi
+
 small=$(number "$n_small") crowd=$(number "$n_crowd")
 echo "median of $runs runs of every tool; program $merlox" >&2
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -368,7 +389,7 @@ if wanted tree; then
       -v ct="${medians[$tree_label/cp]}" -v cf="${medians[$flat_label/cp]}" \
       'BEGIN { printf "tree / one directory: merlox %.2f, cp -p %.2f", mt / mf, ct / cf }')
   else
-    tree_note="tree set skipped: the program does not take /R (its help screen does not name it)"
+    tree_note="tree sets skipped: merlox /R did not copy the file of a subdirectory"
   fi
 fi
 
@@ -397,7 +418,7 @@ echo "($(nproc) CPUs, load $load_before before, $(cut -d' ' -f1-3 /proc/loadavg)
 echo
 echo "| case | merlox | against | merlox/against | goal | rsync -a | merlox/rsync | goal |"
 echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
-printf '%s\n' "${table[@]}"
+((${#table[@]})) && printf '%s\n' "${table[@]}"
 echo
 echo "against: cp = cp -p -R; yardstick = cp -p -R, sync, the copies' cached pages dropped" \
   "(posix_fadvise DONTNEED), cmp of every pair; empty = merlox into an empty directory."
