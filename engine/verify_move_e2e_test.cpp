@@ -114,12 +114,9 @@ TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceVerifiesAndStaysForAnUnprivilegedUs
   // Sources the user may write, but one.
   for (const char* name : {"LETTER.TXT", "empty"}) ::chmod(src_.Path(name).c_str(), 0666);
   ::chmod(src_.Path("notes.md").c_str(), 0444);
-  // merlox started as the user nobody.
-  const std::string wrapper = work_.Path("as-nobody");
-  WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                         testing::ShellQuote(testing::MerloxBinary()) + " \"$@\"\n");
-  ::chmod(wrapper.c_str(), 0755);
-  ExpectReadOnlySourceKeptByMove(wrapper, src_.path(), dst_.path(), work_.path());
+  // merlox started as the user nobody, from a directory that user can reach.
+  const testing::SharedProgram program;
+  ExpectReadOnlySourceKeptByMove(program.AsNobody(), src_.path(), dst_.path(), work_.path());
 }
 
 TEST_F(VerifyMoveEndToEndTest, VerifyFromAReadOnlyMediumPasses) {
