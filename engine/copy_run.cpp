@@ -74,6 +74,9 @@ class CopyRunner {
     return destinationDir_ + entry.hostName;
   }
   void Flush() { dialogs_.console->terminal->Flush(false); }
+  // What the line on standard error says when a signal ends the run from here on: the
+  // last of the first `filesDone` files was the last one dealt with.
+  void NoteStop(size_t filesDone);
 
   Dos& dos_;
   Dialogs& dialogs_;
@@ -157,11 +160,13 @@ bool CopyRunner::SetUp() {
   bytesUsed_ = 0;
   panel_.DrawDiskPanel();
   Flush();
+  NoteStop(0);
   return measured;
 }
 
 bool CopyRunner::ProcessFile(size_t index) {
   const DirectoryRecord& entry = entries_[index];
+  NoteStop(index);
   const AttributeRule rule = LookUpAttribute(entry.Attribute());
   const bool skipFile = rule.excluded && !options_.includeAllFiles;
 
@@ -199,6 +204,9 @@ bool CopyRunner::ProcessFile(size_t index) {
 
   panel_.ShowActionState(actionWord_);
   Flush();
+  // An ending signal is held back until the transfer is done: it then ends the run after
+  // this file.
+  NoteStop(index + 1);
   int stage = 0;
   CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
   if (dos_.error->ErrorFlag()) {
@@ -217,6 +225,15 @@ bool CopyRunner::ProcessFile(size_t index) {
   if (options_.moveFiles || options_.quickMove) FinishMove(entry);
   ++filesCopied_;
   return true;
+}
+
+void CopyRunner::NoteStop(size_t filesDone) {
+  std::string line = "Run stopped before the first file";
+  if (filesDone > 0) {
+    line = "Run stopped after file " + std::to_string(filesDone) + " of " +
+           std::to_string(entries_.size()) + ", " + SourcePath(entries_[filesDone - 1]);
+  }
+  dialogs_.console->terminal->SetStopLine(line);
 }
 
 void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
