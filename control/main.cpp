@@ -54,6 +54,7 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
 
   RunInput input;
   input.arguments = arguments;
+  input.standardOutput = &std::cout;
   if (const char* mx = std::getenv("MX")) input.mxValue = mx;
 
   host::PosixFileSystem fs;

@@ -85,7 +85,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
 
   const std::vector<std::string> arguments = CommandArguments(input.arguments);
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
-  if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help);
+  if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help, input.standardOutput);
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
@@ -100,7 +100,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   std::vector<std::string> typed = fromCommandLine ? ArgumentListOf(arguments, true)
                                                    : ArgumentList(input.mxValue.value_or(""));
   if (typed.size() != argList.size()) typed = argList;
-  if (IsHelpRequest(argList)) ShowHelp(console, machine, help);
+  if (IsHelpRequest(argList)) ShowHelp(console, machine, help, input.standardOutput);
 
   RunPaths paths;
   std::string refusal;

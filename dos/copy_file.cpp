@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "host/held_signals.h"
 #include "host/staged_file.h"
 
@@ -26,8 +28,48 @@ class OpenSource {
   int fd_ = -1;
 };
 
+// Whether the kernel declined to copy between these two files: the buffer takes over.
+bool KernelDeclines(int err) {
+  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// Moves the bytes of `in` to `out` up to the end of the file (a step that moves 0
+// bytes), inside the kernel where it takes the two files, else through `buffer`. A
+// fixed-size volume counts every byte it stores, so its copies go through the buffer.
+bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
+              std::vector<char>& buffer, uint64_t size, const ProgressHook& progress) {
+  uint64_t done = 0;
+  bool kernel = !out.limited();
+  while (kernel) {
+    size_t moved = 0;
+    int err = out.CopyFrom(in, kTransferStep, &moved);
+    if (err != 0 && KernelDeclines(err)) {
+      // The positions of both files stand after what moved, so the buffer goes on there.
+      kernel = false;
+      break;
+    }
+    // The kernel cannot tell a failed read from a failed write.
+    if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
+    if (moved == 0) return true;
+    done += moved;
+    if (progress) progress(done, size);
+  }
+  while (true) {
+    size_t got = 0;
+    int err = dos.fs->Read(in, buffer.data(), buffer.size(), &got);
+    if (!op.Request(host::TranslateErrno(err, host::Request::kRead))) return false;
+    if (got == 0) return true;
+    size_t put = 0;
+    err = out.Write(buffer.data(), got, &put);
+    if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
+    done += got;
+    if (progress) progress(done, size);
+  }
+}
+
 void Copy(Dos& dos, DosOperation& op, const std::string& source,
-          const std::string& destination, std::vector<char>& buffer, int& stage) {
+          const std::string& destination, std::vector<char>& buffer, int& stage,
+          const ProgressHook& progress) {
   if (buffer.size() < kSmallestBuffer) {
     op.SetErrorFromCondition(host::kCondBufferTooSmall);
     return;
@@ -68,21 +110,13 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   // read-only; the umask applies as to any new file.
   unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
   host::StagedFile out(dos.fs);
-  if (!op.Request(host::TranslateErrno(out.Create(where.dir, mode), host::Request::kCreate))) {
+  const bool replacing = !existing.empty();
+  if (!op.Request(host::TranslateErrno(out.Create(where.dir, mode, replacing),
+                                       host::Request::kCreate))) {
     return;
   }
   out.LimitTo(dos.drives->WriteRoom(where.dir));
-  while (true) {
-    size_t got = 0;
-    int err = dos.fs->Read(in.fd(), buffer.data(), buffer.size(), &got);
-    if (!op.Request(host::TranslateErrno(err, host::Request::kRead))) return;
-    if (got == 0) break;
-    size_t put = 0;
-    err = out.Write(buffer.data(), got, &put);
-    if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
-    // Reads come back short only at the end of the file.
-    if (got < buffer.size()) break;
-  }
+  if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, progress)) return;
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
   if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
@@ -94,11 +128,11 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
 }  // namespace
 
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
-              std::vector<char>& buffer, int& stage) {
+              std::vector<char>& buffer, int& stage, const ProgressHook& progress) {
   DosOperation op(*dos.error);
   host::HeldSignals held;
   stage = kStageNothingOpened;
-  Copy(dos, op, source, destination, buffer, stage);
+  Copy(dos, op, source, destination, buffer, stage, progress);
 }
 
 }  // namespace merlox

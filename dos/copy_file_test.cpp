@@ -1,6 +1,8 @@
 #include "dos/copy_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +29,15 @@ std::string Pattern(size_t size) {
   std::string data(size, '\0');
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
   return data;
+}
+
+// A directory listing with each hidden temporary name (".~mx" and 12 characters more)
+// shortened to its fixed part.
+std::string HiddenNamesShortened(std::string listing) {
+  for (size_t at = listing.find(".~mx"); at != std::string::npos; at = listing.find(".~mx", at + 4)) {
+    listing.erase(at + 4, 12);
+  }
+  return listing;
 }
 
 struct CopyFileTest : ::testing::Test {
@@ -97,6 +108,8 @@ TEST_F(CopyFileTest, BufferOf64IsTooSmallAnd65CopiesInChunksOf65) {
 
   buffer.assign(65, 0);
   world.fs.Reset();
+  // The buffer carries the bytes where the kernel declines.
+  world.fs.Fail(testing::FsCall::kCopyRange, EXDEV);
   Copy(D("src"), D("dst"));
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(ReadFile(dir.Path("dst")), data);
@@ -181,21 +194,29 @@ TEST_F(CopyFileTest, CopyOntoItselfKeepsTheFile) {
   EXPECT_EQ(ListDir(dir.path()), "same");
 }
 
-TEST_F(CopyFileTest, FullDiskLeavesNoFileAndKeepsTheOldOne) {
-  testing::ScratchMount mount("256k");
-  if (!mount.mounted()) GTEST_SKIP() << "mounting needs root";
-  WriteFile(dir.Path("big"), Pattern(1 << 20));
-  WriteFile(mount.path() + "/big", "the old copy");
+TEST_F(CopyFileTest, FullDiskLeavesNoFileAndKeepsTheOldOneOnEitherPath) {
+  // The source lies on the full file system itself, so that the kernel copies within it.
+  for (int copyRangeError : {0, EXDEV}) {
+    testing::ScratchMount mount("256k");
+    if (!mount.mounted()) GTEST_SKIP() << "mounting needs root";
+    testing::MakeDir(mount.path() + "/in");
+    WriteFile(mount.path() + "/in/big", Pattern(150 << 10));
+    WriteFile(mount.path() + "/big", "the old copy");
+    world.fs.Reset();
+    world.fs.Fail(testing::FsCall::kCopyRange, copyRangeError);
 
-  Copy(D("big"), DosPath(mount.path()) + "\\BIG");
-  EXPECT_EQ(Error(), 61);
-  EXPECT_EQ(stage, kStageSourceOpened);
-  EXPECT_EQ(ListDir(mount.path()), "big") << "no temporary file is left";
-  EXPECT_EQ(ReadFile(mount.path() + "/big"), "the old copy");
+    Copy(DosPath(mount.path()) + "\\IN\\BIG", DosPath(mount.path()) + "\\BIG");
+    EXPECT_EQ(Error(), 61) << copyRangeError;
+    EXPECT_EQ(stage, kStageSourceOpened) << copyRangeError;
+    EXPECT_EQ(ListDir(mount.path()), "big in") << "no temporary file is left";
+    EXPECT_EQ(ReadFile(mount.path() + "/big"), "the old copy");
 
-  Copy(D("big"), DosPath(mount.path()) + "\\other");
-  EXPECT_EQ(Error(), 61);
-  EXPECT_EQ(ListDir(mount.path()), "big");
+    Copy(DosPath(mount.path()) + "\\IN\\BIG", DosPath(mount.path()) + "\\other");
+    EXPECT_EQ(Error(), 61) << copyRangeError;
+    EXPECT_EQ(ListDir(mount.path()), "big in") << copyRangeError;
+    EXPECT_EQ(world.fs.Count(testing::FsCall::kWrite) == 0, copyRangeError == 0)
+        << "the kernel copy stores every byte itself";
+  }
 }
 
 TEST_F(CopyFileTest, WriteProtectedMedium) {
@@ -257,15 +278,21 @@ TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {
   WriteFile(dir.Path("src"), Pattern(30000));
   testing::MakeDir(dir.Path("out"));
   struct Case {
-    int readError, writeError, number;
+    int readError, writeError, copyRangeError, number;
   };
-  const Case cases[] = {{EIO, 0, 57}, {0, EIO, 25}, {0, ENOSPC, 61}, {ENXIO, 0, 71}};
+  const Case cases[] = {
+      {EIO, 0, EXDEV, 57}, {0, EIO, EXDEV, 25}, {0, ENOSPC, EXDEV, 61}, {ENXIO, 0, EXDEV, 71},
+      {0, 0, EIO, 25},     {0, 0, ENOSPC, 61},  {0, 0, EDQUOT, 61},     {0, 0, EBADF, 52},
+  };
   for (const Case& c : cases) {
     world.fs.Fail(testing::FsCall::kRead, c.readError);
     world.fs.Fail(testing::FsCall::kWrite, c.writeError);
+    world.fs.Fail(testing::FsCall::kCopyRange, c.copyRangeError);
     Copy(D("src"), D("out\\dst"));
-    EXPECT_EQ(Error(), c.number) << c.readError << "/" << c.writeError;
-    EXPECT_EQ(ListDir(dir.Path("out")), "") << c.readError << "/" << c.writeError;
+    const std::string what = std::to_string(c.readError) + "/" + std::to_string(c.writeError) +
+                             "/" + std::to_string(c.copyRangeError);
+    EXPECT_EQ(Error(), c.number) << what;
+    EXPECT_EQ(ListDir(dir.Path("out")), "") << what;
   }
 }
 
@@ -296,6 +323,159 @@ TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
   EXPECT_EQ(interrupts, 1);
   EXPECT_TRUE(copyCompleteAtInterrupt) << "the signal acted before the copy was in place";
   EXPECT_EQ(ListDir(dir.path()), "dst src");
+}
+
+// Hands out fewer bytes than asked for on every read and kernel copy, as network and
+// FUSE file systems may in the middle of a file.
+class ShortStepsFileSystem : public testing::FaultFileSystem {
+ public:
+  int Read(int fd, void* buffer, size_t count, size_t* done) override {
+    return FaultFileSystem::Read(fd, buffer, count < 777 ? count : 777, done);
+  }
+  int CopyRange(int in, int out, size_t count, size_t* done) override {
+    return FaultFileSystem::CopyRange(in, out, count < 3000 ? count : 3000, done);
+  }
+};
+
+TEST_F(CopyFileTest, BothTransferPathsCopyEveryByteUpToTheEndOfTheFile) {
+  struct Case {
+    const char* what;
+    int copyRangeError;  // what the kernel answers: 0 copies
+    size_t size;
+    bool shortSteps;
+  };
+  const Case cases[] = {
+      {"kernel, empty", 0, 0, false},
+      {"kernel, one byte", 0, 1, false},
+      {"kernel, larger than a step", 0, kTransferStep + 4321, false},
+      {"kernel, short steps", 0, 100000, true},
+      {"buffer, empty", EXDEV, 0, false},
+      {"buffer, exactly the buffer", EXDEV, 12288, false},
+      {"buffer, larger than the buffer", EXDEV, 12288 * 3 + 1, false},
+      {"buffer, short reads", EXDEV, 100000, true},
+      {"buffer after EINVAL", EINVAL, 20000, false},
+      {"buffer after EOPNOTSUPP", EOPNOTSUPP, 20000, false},
+      {"buffer after ENOSYS", ENOSYS, 20000, false},
+  };
+  for (const Case& c : cases) {
+    const std::string data = Pattern(c.size);
+    WriteFile(dir.Path("src"), data);
+    testing::SetMtime(dir.Path("src"), 800000000, 42);
+    std::remove(dir.Path("dst").c_str());
+    ShortStepsFileSystem shortSteps;
+    testing::FaultFileSystem plain;
+    testing::FaultFileSystem& fs = c.shortSteps ? shortSteps : plain;
+    host::Drives drives(&fs, {{'C', {"/", {}}}}, "/");
+    ErrorState error;
+    Dos dos{&fs, &drives, &error};
+    fs.Fail(testing::FsCall::kCopyRange, c.copyRangeError);
+    std::vector<std::pair<uint64_t, uint64_t>> steps;
+    CopyFile(dos, D("src"), D("dst"), buffer, stage,
+             [&](uint64_t done, uint64_t size) { steps.emplace_back(done, size); });
+
+    EXPECT_EQ(error.ErrorNumber(), 0) << c.what;
+    EXPECT_EQ(ReadFile(dir.Path("dst")) == data, true) << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat(dir.Path("dst").c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mtim.tv_sec, 800000000) << c.what;
+    EXPECT_EQ(st.st_mtim.tv_nsec, 42) << c.what;
+    EXPECT_EQ(fs.Count(testing::FsCall::kWrite) == 0, c.copyRangeError == 0 || c.size == 0)
+        << c.what;
+    // Every step is told, each at most a step's bytes on from the last, the last at the
+    // end of the file.
+    uint64_t last = 0;
+    const uint64_t most = c.copyRangeError == 0 ? kTransferStep : buffer.size();
+    for (const auto& [done, size] : steps) {
+      EXPECT_EQ(size, c.size) << c.what;
+      EXPECT_GT(done, last) << c.what;
+      EXPECT_LE(done - last, most) << c.what;
+      last = done;
+    }
+    EXPECT_EQ(last, c.size) << c.what;
+  }
+}
+
+TEST_F(CopyFileTest, ANewCopyHasNoNameUntilItIsCompleteAndAReplacementAHiddenOne) {
+  struct Case {
+    const char* what;
+    bool existing;
+    int unnamedError;  // what opening an unnamed file answers: 0 opens it
+    const char* whileCopying;
+  };
+  const Case cases[] = {
+      {"new file", false, 0, "src"},
+      {"replacement", true, 0, ".~mx dst src"},
+      {"no unnamed files here", false, EOPNOTSUPP, ".~mx src"},
+      {"an older kernel", false, EISDIR, ".~mx src"},
+  };
+  for (const Case& c : cases) {
+    const std::string data = Pattern(kTransferStep + 1);
+    WriteFile(dir.Path("src"), data);
+    std::remove(dir.Path("dst").c_str());
+    if (c.existing) WriteFile(dir.Path("dst"), "old");
+    testing::FaultFileSystem fs;
+    fs.Fail(testing::FsCall::kOpenUnnamed, c.unnamedError);
+    host::Drives drives(&fs, {{'C', {"/", {}}}}, "/");
+    ErrorState error;
+    Dos dos{&fs, &drives, &error};
+    // What the directory holds once the first step is written: the hidden name shortened
+    // to its fixed part.
+    std::string seen;
+    int reads = 0;
+    fs.beforeRead = [&](const std::string&) {
+      if (++reads != 2) return;
+      seen = HiddenNamesShortened(ListDir(dir.path()));
+    };
+    CopyFile(dos, D("src"), D("dst"), buffer, stage);
+    EXPECT_EQ(error.ErrorNumber(), 0) << c.what;
+    EXPECT_EQ(seen, c.whileCopying) << c.what;
+    EXPECT_EQ(ListDir(dir.path()), "dst src") << c.what;
+    EXPECT_EQ(ReadFile(dir.Path("dst")) == data, true) << c.what;
+  }
+}
+
+TEST_F(CopyFileTest, AKilledUnnamedCopyLeavesNothingAndAKilledReplacementTheOldFile) {
+  WriteFile(dir.Path("src"), Pattern(kTransferStep + 1));
+  testing::MakeDir(dir.Path("new"));
+  testing::MakeDir(dir.Path("old"));
+  WriteFile(dir.Path("old/dst"), "the old copy");
+  for (const char* target : {"new", "old"}) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      testing::DosWorld world;
+      int reads = 0;
+      // After the first step is written, the copy stops for good: the parent kills it.
+      world.fs.beforeRead = [&](const std::string&) {
+        if (++reads < 2) return;
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        while (true) ::pause();
+      };
+      std::vector<char> buf(12288);
+      int st = 0;
+      CopyFile(world.dos, D("src"), D(std::string(target) + "\\dst"), buf, st);
+      ::_exit(2);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << target;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << target;
+    if (std::string(target) == "new") {
+      EXPECT_EQ(ListDir(dir.Path("new")), "") << "no entry at all";
+    } else {
+      EXPECT_EQ(HiddenNamesShortened(ListDir(dir.Path("old"))), ".~mx dst")
+          << "at most a hidden temporary file";
+      EXPECT_EQ(ReadFile(dir.Path("old/dst")), "the old copy");
+    }
+  }
 }
 
 }  // namespace

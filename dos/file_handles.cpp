@@ -40,6 +40,16 @@ void OpenFile(Dos& dos, const std::string& name, int& handle) {
   handle = HandleOf(fd);
 }
 
+void OpenFileForReading(Dos& dos, const std::string& name, int& handle) {
+  DosOperation op(*dos.error);
+  handle = -1;
+  std::string path;
+  if (!op.Request(dos.drives->ResolveExisting(name, &path))) return;
+  int fd = -1;
+  if (!op.Request(host::TranslateErrno(dos.fs->Open(path, O_RDONLY, 0, &fd)))) return;
+  handle = HandleOf(fd);
+}
+
 int64_t FileLength(Dos& dos, int handle) {
   DosOperation op(*dos.error);
   int64_t here = 0;
@@ -68,7 +78,7 @@ void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {
 void DropCachedPages(Dos& dos, int handle) {
   DosOperation op(*dos.error);
   // Dirty pages cannot be dropped: the data goes to the device first.
-  if (!op.Request(host::TranslateErrno(dos.fs->SyncData(DescriptorOf(handle)),
+  if (!op.Request(host::TranslateErrno(dos.fs->WriteOut(DescriptorOf(handle)),
                                        host::Request::kWrite))) {
     return;
   }

@@ -280,7 +280,7 @@ TEST_F(CopyRunEndToEndTest, SourceMatchingNothingShowsFileNotFoundAndNoPanel) {
   // A line of the shell's own before the program, and one after it while the terminal
   // is still shown as the program left it.
   start.before = "printf 'SHELL-LINE\\n'";
-  start.after = "printf 'AFTER-LINE\\n'; sleep 5";
+  start.after = "printf 'AFTER-LINE\\n'";
   testing::MerloxRun run(start);
   ASSERT_TRUE(run.WaitFor("File not found")) << run.session().Capture();
   EXPECT_EQ(run.session().Capture().find("Tandro"), std::string::npos);
@@ -408,10 +408,19 @@ TEST_F(DiskSpanningTest, AnEndingSignalLeavesThePanelAndSaysWhereTheRunStopped) 
 }
 
 TEST_F(DiskSpanningTest, DiskStillTooFullBringsTheBoxBack) {
+  if (testing::Shell("for s in /dev/input/by-path/*-pcspkr-event-spkr; do test -w \"$s\" && exit 0; "
+                     "done; exit 1") == 0) {
+    GTEST_SKIP() << "the tunes go to the PC speaker: the box's return cannot be seen";
+  }
   auto tmux = StartOnDriveA();
   ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
+  // The box is announced by its tune, which rings the bell where no PC speaker plays
+  // it. The box's return shows in the bells only: it comes back before the terminal is
+  // shown the screen without it.
+  ASSERT_TRUE(tmux->WaitForBells(1)) << "the box rang no bell";
+  const int bells = tmux->Bells();
   tmux->SendKeys("Enter");  // the same full disk stays in the drive
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(tmux->WaitForBells(bells + 1)) << tmux->Capture();
   ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();
   EXPECT_FALSE(Exists(dst_.Path(order_[2])));
   EmptyDir(dst_.path());

@@ -1,5 +1,7 @@
 #include "engine/copy_run.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -108,6 +110,7 @@ TEST_F(CopyRunTest, TheStopLineNamesTheLastFileDealtWith) {
 
 TEST_F(CopyRunTest, TransfersThroughTheFullBuffer) {
   WriteFile(src_.Path("letter.txt"), std::string(30000, 'l'));
+  world_.fs.Fail(testing::FsCall::kCopyRange, EXDEV);  // where the kernel declines to copy
   EXPECT_EQ(Run(DosPath(dst_.path())), 1);
   EXPECT_EQ(world_.fs.Sizes(testing::FsCall::kWrite), (std::vector<size_t>{12288, 12288, 5424}));
 }

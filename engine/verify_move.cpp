@@ -1,11 +1,12 @@
 #include "engine/verify_move.h"
 
-#include <vector>
+#include <memory>
 
 #include "dialogs/end_run.h"
 #include "dos/file_changes.h"
 #include "dos/file_handles.h"
 #include "dos/file_queries.h"
+#include "screen/long_step.h"
 
 namespace merlox {
 namespace {
@@ -18,8 +19,8 @@ void CloseBoth(Dos& dos, int first, int second) {
   dos.error->SetErrorNumber(pending);
 }
 
-bool ReadChunk(Dos& dos, int handle, std::vector<char>& block, size_t chunk) {
-  ReadBytes(dos, handle, block.data(), chunk);
+bool ReadChunk(Dos& dos, int handle, char* block, size_t chunk) {
+  ReadBytes(dos, handle, block, chunk);
   return !dos.error->ErrorFlag();
 }
 
@@ -58,16 +59,16 @@ bool FlushAndDelete(Dos& dos, const std::string& source, const std::string& dest
 }  // namespace
 
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
-                  int& failedSide) {
+                  int& failedSide, const ProgressHook& progress) {
   failedSide = kNoSide;
   int firstHandle = -1;
-  OpenFile(dos, first, firstHandle);
+  OpenFileForReading(dos, first, firstHandle);
   if (dos.error->ErrorFlag()) {
     failedSide = kFirstSide;
     return false;
   }
   int secondHandle = -1;
-  OpenFile(dos, second, secondHandle);
+  OpenFileForReading(dos, second, secondHandle);
   if (dos.error->ErrorFlag()) {
     failedSide = kSecondSide;
     const int pending = dos.error->ErrorNumber();
@@ -98,25 +99,29 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
     return firstLength == secondLength;
   }
 
-  std::vector<char> firstBlock(kCompareBlock);
-  std::vector<char> secondBlock(kCompareBlock);
+  const uint64_t length = static_cast<uint64_t>(firstLength);
+  const size_t block = length < kCompareBlock ? static_cast<size_t>(length) : kCompareBlock;
+  // Left uninitialised: every byte compared was read first, and a small file's blocks
+  // cost nothing to set up.
+  std::unique_ptr<char[]> firstBlock(new char[block]);
+  std::unique_ptr<char[]> secondBlock(new char[block]);
   bool same = true;
-  for (uint64_t remaining = static_cast<uint64_t>(firstLength); remaining > 0;) {
-    const size_t chunk = remaining <= kCompareBlock ? static_cast<size_t>(remaining)
-                                                    : kCompareBlock;
-    if (!ReadChunk(dos, firstHandle, firstBlock, chunk)) {
+  for (uint64_t remaining = length; remaining > 0;) {
+    const size_t chunk = remaining <= block ? static_cast<size_t>(remaining) : block;
+    if (!ReadChunk(dos, firstHandle, firstBlock.get(), chunk)) {
       failedSide = kFirstSide;
       break;
     }
-    if (!ReadChunk(dos, secondHandle, secondBlock, chunk)) {
+    if (!ReadChunk(dos, secondHandle, secondBlock.get(), chunk)) {
       failedSide = kSecondSide;
       break;
     }
-    if (!CompareBytes(firstBlock.data(), secondBlock.data(), chunk)) {
+    if (!CompareBytes(firstBlock.get(), secondBlock.get(), chunk)) {
       same = false;
       break;
     }
     remaining -= chunk;
+    if (progress) progress(length - remaining, length);
   }
   if (failedSide != kNoSide) {
     CloseBoth(dos, firstHandle, secondHandle);
@@ -128,10 +133,11 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
 }
 
 bool VerifyCopy(CopyServices& services, const std::string& source,
-                const std::string& destination) {
+                const std::string& destination, const ProgressHook& progress) {
   Dos& dos = services.dos;
   int failedSide = kNoSide;
-  if (CompareFiles(dos, source, destination, failedSide)) {
+  ShowBeforeLongStep(*services.dialogs.console);
+  if (CompareFiles(dos, source, destination, failedSide, progress)) {
     services.log.EndRunIfAbandoned(services.log.LogVerifyPassed());
     return true;
   }
@@ -153,9 +159,9 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
-                    bool& verifyResult) {
+                    bool& verifyResult, const ProgressHook& progress) {
   Show(services, PanelState::kVerifying);
-  verifyResult = VerifyCopy(services, source, destination);
+  verifyResult = VerifyCopy(services, source, destination, progress);
   if (verifyResult) return;
   MarkNotDone(services.dialogs);
   if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
@@ -163,7 +169,8 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 }
 
 void FinishMove(CopyServices& services, const std::string& source,
-                const std::string& destination, bool& verifyResult) {
+                const std::string& destination, bool& verifyResult,
+                const ProgressHook& progress) {
   Dos& dos = services.dos;
   const OptionSettings& options = services.options;
   // A failed verification of the run keeps the source whichever move was asked for.
@@ -171,7 +178,7 @@ void FinishMove(CopyServices& services, const std::string& source,
   if (options.moveFiles && NamedFileExists(dos, destination)) {
     if (!options.verifyCopies) {
       Show(services, PanelState::kVerifying);
-      verifyResult = VerifyCopy(services, source, destination);
+      verifyResult = VerifyCopy(services, source, destination, progress);
       if (!verifyResult) {
         MoveNotVerified(services, destination, verifyResult);
         dos.error->SetErrorNumber(0);
@@ -179,6 +186,7 @@ void FinishMove(CopyServices& services, const std::string& source,
       }
     }
     bool flushed = false;
+    ShowBeforeLongStep(*services.dialogs.console);
     const bool deleted = FlushAndDelete(dos, source, destination, flushed);
     dos.error->SetErrorNumber(0);
     if (!flushed) {
@@ -189,6 +197,7 @@ void FinishMove(CopyServices& services, const std::string& source,
     else MarkNotDone(services.dialogs);
   } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
+    ShowBeforeLongStep(*services.dialogs.console);
     if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(services.dialogs);
   }
   dos.error->SetErrorNumber(0);

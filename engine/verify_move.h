@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dos/copy_file.h"
 #include "dos/dos.h"
 #include "engine/copy_services.h"
 
@@ -11,21 +12,23 @@ namespace merlox {
 // Which file a failed comparison could not open or read.
 enum FailedSide { kNoSide = 0, kFirstSide = 1, kSecondSide = 2 };
 
-// The size of each of the two blocks a comparison reads into.
-constexpr size_t kCompareBlock = 4096;
+// The most each of the two blocks of a comparison holds; a smaller file gets blocks of
+// its own length.
+constexpr size_t kCompareBlock = 1u << 20;
 
 // Compares two files byte for byte. True when both have the same length and the same
 // content. False otherwise, with either
 //  - the error state clear: the two differ (a difference of length is found without
 //    reading any data);
 //  - the error state set: opening or reading a file failed, and `failedSide` says which
-//    (1 the first, 2 the second). Both are opened for reading and writing, so a read-only
-//    file cannot be compared (75).
-// The second file is the copy: it is read back from its device, not from the cache. Both
-// are read in step, 4,096 bytes at a time, up to the first chunk that differs. Every file
-// opened is closed on every path.
+//    (1 the first, 2 the second). Both are opened for reading only, so a file without
+//    write permission compares as any other.
+// The second file is the copy: its data is written out and its cached pages dropped, so
+// it is read back from its device, not from the cache. Both are read in step, up to
+// kCompareBlock bytes at a time, up to the first block that differs; `progress`, when
+// set, is told after each block pair. Every file opened is closed on every path.
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
-                  int& failedSide);
+                  int& failedSide, const ProgressHook& progress = {});
 
 // Compares the copy `destination` with its `source`. True when it passed
 // ("Verification passed." logged). A copy that differs gives false after "Verification
@@ -33,8 +36,9 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
 // opened or read gives false after the box "<error text> error reading <its path>",
 // with nothing logged; when that box answers abort (Esc, or stopOnError) the run ends
 // (EndRun). The run also ends when the printer output of an event is abandoned.
+// `progress` is handed to the comparison.
 bool VerifyCopy(CopyServices& services, const std::string& source,
-                const std::string& destination);
+                const std::string& destination, const ProgressHook& progress = {});
 
 // The copy run's verification of a transferred file, shown as '{ Verifying}'.
 // `verifyResult` is false when it failed: with stopOnVerifyFail the box
@@ -42,7 +46,7 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 // state word becomes '{  Failed! }' and the run goes on.
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
-                    bool& verifyResult);
+                    bool& verifyResult, const ProgressHook& progress = {});
 
 // Decides about the source once its copy exists.
 //  - moveFiles: a copy whose verification failed keeps its source. Without verifyCopies
@@ -54,9 +58,10 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 // A source is deleted only once its copy is on the device: a copy that cannot be flushed
 // keeps its source (for moveFiles as a failed verification). A source that cannot be
 // deleted (a read-only file, say) stays, nothing is logged for it and the run goes on.
-// The error state is left clear.
+// The error state is left clear. `progress` is handed to a comparison it makes.
 void FinishMove(CopyServices& services, const std::string& source,
-                const std::string& destination, bool& verifyResult);
+                const std::string& destination, bool& verifyResult,
+                const ProgressHook& progress = {});
 
 }  // namespace merlox
 

@@ -83,8 +83,8 @@ TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceStaysUnderQuickMove) {
   EXPECT_EQ(ListDir(src_.path()), "notes.md");
 }
 
-// A read-only source cannot be verified, since the comparison opens both files for
-// reading and writing: the move shows why and keeps the source, for every user.
+// A read-only source verifies as any other, since the comparison opens both files for
+// reading only; the move still keeps it, since its deletion is refused, for every user.
 void ExpectReadOnlySourceKeptByMove(const std::string& binary, const std::string& src,
                                     const std::string& dst, const std::string& work) {
   testing::MerloxStart start;
@@ -92,24 +92,21 @@ void ExpectReadOnlySourceKeptByMove(const std::string& binary, const std::string
   start.workingDir = work;
   start.binary = binary;
   testing::MerloxRun run(start);
-  // The command text is upper-cased; the file keeps its own name.
-  const std::string sourceDir = host::AsciiUpperCase(DosPath(src) + "\\");
-  const std::string box = "Access denied error reading " + sourceDir + "notes.md";
-  ASSERT_TRUE(run.WaitFor(box, 20)) << run.session().Capture();
-  EXPECT_NE(run.session().Capture().find(" Press a key "), std::string::npos);
-  run.Press("Enter");
   ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
-  EXPECT_NE(run.session().Capture().find("COMPLETED"), std::string::npos);
+  const std::string screen = run.session().Capture();
+  EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("error reading"), std::string::npos) << screen;
   EXPECT_EQ(ListDir(dst), "LETTER.TXT empty notes.md");
+  EXPECT_EQ(ReadFile(dst + "/notes.md"), std::string(5000, 'n'));
   EXPECT_EQ(ListDir(src), "notes.md");
 }
 
-TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerified) {
+TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceVerifiesAndStaysUnderMove) {
   ::chmod(src_.Path("notes.md").c_str(), 0444);
   ExpectReadOnlySourceKeptByMove(testing::MerloxBinary(), src_.path(), dst_.path(), work_.path());
 }
 
-TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerifiedByAnUnprivilegedUser) {
+TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceVerifiesAndStaysForAnUnprivilegedUser) {
   if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
   for (const std::string& dir : {work_.path(), src_.path(), dst_.path()}) {
     ::chmod(dir.c_str(), 0777);
@@ -117,12 +114,29 @@ TEST_F(VerifyMoveEndToEndTest, ReadOnlySourceCannotBeVerifiedByAnUnprivilegedUse
   // Sources the user may write, but one.
   for (const char* name : {"LETTER.TXT", "empty"}) ::chmod(src_.Path(name).c_str(), 0666);
   ::chmod(src_.Path("notes.md").c_str(), 0444);
-  // merlox started as the user nobody.
-  const std::string wrapper = work_.Path("as-nobody");
-  WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                         testing::ShellQuote(testing::MerloxBinary()) + " \"$@\"\n");
-  ::chmod(wrapper.c_str(), 0755);
-  ExpectReadOnlySourceKeptByMove(wrapper, src_.path(), dst_.path(), work_.path());
+  // merlox started as the user nobody, from a directory that user can reach.
+  const testing::SharedProgram program;
+  ExpectReadOnlySourceKeptByMove(program.AsNobody(), src_.path(), dst_.path(), work_.path());
+}
+
+TEST_F(VerifyMoveEndToEndTest, VerifyFromAReadOnlyMediumPasses) {
+  testing::ScratchMount medium("1m");
+  if (!medium.mounted()) GTEST_SKIP() << "mounting needs root";
+  WriteFile(medium.path() + "/LETTER.TXT", std::string(30000, 'l'));
+  WriteFile(medium.path() + "/notes.md", std::string(5000, 'n'));
+  WriteFile(medium.path() + "/empty", "");
+  ASSERT_TRUE(medium.MakeReadOnly());
+  testing::MerloxStart start;
+  start.args = {DosPath(medium.path()) + "\\*.*", DosPath(dst_.path()), "/V"};
+  start.workingDir = work_.path();
+  testing::MerloxRun run(start);
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  const std::string screen = run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 0) << screen;
+  EXPECT_NE(screen.find("COMPLETED"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("error reading"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Failed"), std::string::npos) << screen;
+  ExpectCopies();
 }
 
 }  // namespace

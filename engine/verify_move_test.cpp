@@ -1,7 +1,11 @@
 #include "engine/verify_move.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,11 +53,12 @@ class CompareFilesTest : public ::testing::Test {
   int failedSide_ = -1;
 };
 
-TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
-  const std::string tenK(10000, 't');
-  std::string lastDiffers = tenK;
+TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstBlockThatDiffers) {
+  const size_t kMiB = 1 << 20;
+  const std::string large(2 * kMiB + kMiB / 2, 't');
+  std::string lastDiffers = large;
   lastDiffers.back() = 'x';
-  std::string firstDiffers = tenK;
+  std::string firstDiffers = large;
   firstDiffers.front() = 'x';
   struct Case {
     const char* text;
@@ -62,18 +67,22 @@ TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
     bool same;
     std::vector<std::string> reads;
   };
-  const std::vector<std::string> threeChunks = {
-      Event("read", "src", 4096), Event("read", "cpy", 4096), Event("read", "src", 4096),
-      Event("read", "cpy", 4096), Event("read", "src", 1808), Event("read", "cpy", 1808)};
+  const std::vector<std::string> threeBlocks = {
+      Event("read", "src", kMiB), Event("read", "cpy", kMiB),
+      Event("read", "src", kMiB), Event("read", "cpy", kMiB),
+      Event("read", "src", kMiB / 2), Event("read", "cpy", kMiB / 2)};
   const Case cases[] = {
       {"two empty files", "", "", true, {}},
       {"a copy one byte shorter", "abc", "ab", false, {}},
       {"a copy one byte longer", std::string(5000, 'a'), std::string(5001, 'a'), false, {}},
-      {"last byte differs", tenK, lastDiffers, false, threeChunks},
-      {"identical", tenK, tenK, true, threeChunks},
-      {"first byte differs", tenK, firstDiffers, false, {Event("read", "src", 4096), Event("read", "cpy", 4096)}},
-      {"exactly one block", std::string(4096, 'b'), std::string(4096, 'b'), true,
-       {Event("read", "src", 4096), Event("read", "cpy", 4096)}},
+      {"last byte differs", large, lastDiffers, false, threeBlocks},
+      {"identical", large, large, true, threeBlocks},
+      {"first byte differs", large, firstDiffers, false,
+       {Event("read", "src", kMiB), Event("read", "cpy", kMiB)}},
+      {"exactly one block", std::string(kMiB, 'b'), std::string(kMiB, 'b'), true,
+       {Event("read", "src", kMiB), Event("read", "cpy", kMiB)}},
+      {"a small file in one block of its size", std::string(10000, 's'),
+       std::string(10000, 's'), true, {Event("read", "src", 10000), Event("read", "cpy", 10000)}},
   };
   for (const Case& c : cases) {
     WriteFile(dir_.Path("src"), c.source);
@@ -87,14 +96,67 @@ TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstChunkThatDiffers) {
   }
 }
 
+TEST_F(CompareFilesTest, ProgressIsToldAfterEachBlockPair) {
+  const uint64_t size = (2u << 20) + 100;
+  WriteFile(dir_.Path("src"), std::string(size, 'p'));
+  WriteFile(dir_.Path("cpy"), std::string(size, 'p'));
+  std::vector<std::pair<uint64_t, uint64_t>> steps;
+  EXPECT_TRUE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
+                           failedSide_,
+                           [&](uint64_t done, uint64_t total) { steps.emplace_back(done, total); }));
+  EXPECT_EQ(steps, (std::vector<std::pair<uint64_t, uint64_t>>{
+                       {1u << 20, size}, {2u << 20, size}, {size, size}}));
+}
+
 TEST_F(CompareFilesTest, CopyIsReadBackFromTheDevice) {
   WriteFile(dir_.Path("src"), "data");
   WriteFile(dir_.Path("cpy"), "data");
   EXPECT_TRUE(Compare("src", "cpy"));
-  // Flushed and dropped from the cache before its first read; the source is not.
-  EXPECT_EQ(world_.fs.Only({FsCall::kSyncData, FsCall::kDropCache, FsCall::kRead}),
-            (std::vector<std::string>{Event("sync", "cpy"), Event("drop", "cpy"),
+  // Written out and dropped from the cache before its first read; the source is not.
+  EXPECT_EQ(world_.fs.Only({FsCall::kWriteOut, FsCall::kSyncData, FsCall::kDropCache,
+                            FsCall::kRead}),
+            (std::vector<std::string>{Event("writeout", "cpy"), Event("drop", "cpy"),
                                       Event("read", "src", 4), Event("read", "cpy", 4)}));
+}
+
+// The pages of `path` that are in memory now.
+size_t ResidentPages(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat st;
+  ::fstat(fd, &st);
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t pages = (static_cast<size_t>(st.st_size) + page - 1) / page;
+  void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return SIZE_MAX;
+  std::vector<unsigned char> resident(pages);
+  size_t count = SIZE_MAX;
+  if (::mincore(map, static_cast<size_t>(st.st_size), resident.data()) == 0) {
+    count = 0;
+    for (unsigned char r : resident) count += r & 1;
+  }
+  ::munmap(map, static_cast<size_t>(st.st_size));
+  return count;
+}
+
+TEST_F(CompareFilesTest, NoPageOfTheCopyIsInMemoryWhenItsFirstReadBegins) {
+  struct statfs fs;
+  ASSERT_EQ(::statfs(dir_.path().c_str(), &fs), 0);
+  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) {
+    GTEST_SKIP() << "the pages of a memory file system are its device";
+  }
+  const std::string data(1 << 20, 'm');
+  WriteFile(dir_.Path("src"), data);
+  WriteFile(dir_.Path("cpy"), data);  // just written: its pages are dirty in the cache
+  ASSERT_GT(ResidentPages(dir_.Path("cpy")), 0u) << "the test could not fail";
+  size_t residentAtFirstRead = SIZE_MAX;
+  world_.fs.beforeRead = [&](const std::string& name) {
+    if (name == dir_.Path("cpy") && residentAtFirstRead == SIZE_MAX) {
+      residentAtFirstRead = ResidentPages(name);
+    }
+  };
+  EXPECT_TRUE(Compare("src", "cpy"));
+  EXPECT_EQ(residentAtFirstRead, 0u);
 }
 
 TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
@@ -107,7 +169,7 @@ TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
   const Case cases[] = {
       {"missing source", [&] { std::remove(dir_.Path("src").c_str()); }, 53, 1},
       {"missing copy", [&] { std::remove(dir_.Path("cpy").c_str()); }, 53, 2},
-      {"copy cannot be flushed", [&] { world_.fs.Fail(FsCall::kSyncData, EIO, dir_.Path("cpy")); }, 25, 2},
+      {"copy cannot be written out", [&] { world_.fs.Fail(FsCall::kWriteOut, EIO, dir_.Path("cpy")); }, 25, 2},
       {"source read fails", [&] { world_.fs.Fail(FsCall::kRead, EIO, dir_.Path("src")); }, 57, 1},
       {"copy read fails", [&] { world_.fs.Fail(FsCall::kRead, EIO, dir_.Path("cpy")); }, 57, 2},
   };
@@ -123,23 +185,28 @@ TEST_F(CompareFilesTest, FailuresSayWhichSideAndCloseEverything) {
   }
 }
 
-TEST_F(CompareFilesTest, ReadOnlySourceIsAccessDeniedForAnUnprivilegedUser) {
+TEST_F(CompareFilesTest, ReadOnlyFilesCompareForAnUnprivilegedUser) {
   if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
   ::chmod(dir_.path().c_str(), 0777);
   WriteFile(dir_.Path("src"), "data");
   WriteFile(dir_.Path("cpy"), "data");
-  ::chmod(dir_.Path("src").c_str(), 0444);
-  ::chmod(dir_.Path("cpy").c_str(), 0666);
+  WriteFile(dir_.Path("other"), "date");
+  for (const char* name : {"src", "cpy", "other"}) ::chmod(dir_.Path(name).c_str(), 0444);
   const std::string src = DosPath(dir_.Path("src"));
   const std::string cpy = DosPath(dir_.Path("cpy"));
+  const std::string other = DosPath(dir_.Path("other"));
   const std::string got = testing::RunAsNobody([&] {
     testing::DosWorld world;
-    int side = -1;
-    const bool same = CompareFiles(world.dos, src, cpy, side);
-    return std::to_string(same) + " " + std::to_string(side) + " " +
-           ErrorText(world.error.ErrorNumber());
+    std::string out;
+    for (const std::string* second : {&cpy, &other}) {
+      int side = -1;
+      const bool same = CompareFiles(world.dos, src, *second, side);
+      out += std::to_string(same) + " " + std::to_string(side) + " " +
+             std::to_string(world.error.ErrorNumber()) + ";";
+    }
+    return out;
   });
-  EXPECT_EQ(got, "0 1 Access denied");
+  EXPECT_EQ(got, "1 0 0;0 0 0;");
 }
 
 // ---- The verification and the move in the copy run ----
@@ -210,8 +277,7 @@ TEST_F(VerifyMoveRunTest, VerifiedCopiesKeepTheirSources) {
   EXPECT_EQ(ListDir(src_.path()), "a.txt");
   EXPECT_EQ(ReadFile(dst_.Path("a.txt")), std::string(5000, 'a'));
   EXPECT_EQ(ReadsOf(dst_.Path("a.txt")),
-            (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 4096",
-                                      "read " + dst_.Path("a.txt") + " 904"}));
+            (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 5000"}));
   EXPECT_TRUE(boxes_.texts.empty());
   EXPECT_EQ(Error(), 0);
 }
@@ -340,14 +406,13 @@ TEST_F(VerifyMoveRunTest, MoveVerifiesFlushesAndThenDeletesTheSource) {
     EXPECT_EQ(ReadFile(dst_.Path("a.txt")), std::string(5000, 'a')) << c.text;
     // Compared once, whoever asked for the verification.
     EXPECT_EQ(ReadsOf(dst_.Path("a.txt")),
-              (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 4096",
-                                        "read " + dst_.Path("a.txt") + " 904"}))
+              (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 5000"}))
         << c.text;
     // The copy's data and its directory entry reach the device before the source goes.
     const std::vector<std::string> events =
         world_.fs.Only({FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kUnlink});
     const int unlink = IndexOf(events, "unlink " + src_.Path("a.txt"));
-    ASSERT_GE(unlink, 3) << c.text;
+    ASSERT_GE(unlink, 2) << c.text;
     EXPECT_EQ(events[unlink - 2], "sync " + dst_.Path("a.txt")) << c.text;
     EXPECT_EQ(events[unlink - 1], "syncdir " + dst_.path()) << c.text;
     EXPECT_EQ(Error(), 0) << c.text;
@@ -415,7 +480,7 @@ TEST_F(VerifyMoveRunTest, SourceStaysWhenItsCopyCannotBeFlushedOrItCannotBeDelet
   }
 }
 
-TEST_F(VerifyMoveRunTest, ReadOnlySourceCannotBeVerifiedAndStaysInMoveMode) {
+TEST_F(VerifyMoveRunTest, ReadOnlySourceVerifiesAndStaysInMoveMode) {
   if (!testing::IsRoot()) GTEST_SKIP() << "changing user needs root";
   options_.moveFiles = true;
   ::chmod(src_.path().c_str(), 0777);
@@ -428,7 +493,8 @@ TEST_F(VerifyMoveRunTest, ReadOnlySourceCannotBeVerifiedAndStaysInMoveMode) {
     for (const std::string& t : boxes_.texts) out += "|" + t;
     return out;
   });
-  EXPECT_EQ(got, "1|" + kFailed + "|Access denied error reading " + SourcePath("a.txt"));
+  // Compared and passed; its deletion is refused, with nothing shown.
+  EXPECT_EQ(got, "1|" + kVerifying);
   EXPECT_TRUE(Exists(src_.Path("a.txt")));
   EXPECT_EQ(ReadFile(dst_.Path("a.txt")), "data");
 }

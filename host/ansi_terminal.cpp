@@ -134,18 +134,11 @@ AnsiTerminal::AnsiTerminal(int inFd, int outFd, int errFd)
   InstallHandlers();
   emergency.outFd = -1;
   emergency.modeFd = -1;
-  if (inTty_ && ::tcgetattr(inFd_, &savedMode_) == 0) {
-    struct termios raw = savedMode_;
-    ::cfmakeraw(&raw);
-    raw.c_lflag |= ISIG;  // Ctrl-C is a signal, not a key
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    emergency.mode = savedMode_;
-    emergency.raw = raw;
-    emergency.modeFd = inFd_;
-    ::tcsetattr(inFd_, TCSANOW, &raw);
-  }
+  // Without a grid on the screen the keyboard is put in raw mode only when a key is
+  // read: until then a program that shares the terminal (the reader of a pipe from the
+  // help's text or the run's lines) writes its lines as usual.
   if (visible_) {
+    EnterKeyMode();
     emergency.outFd = outFd_;
     RequestRepaint();  // take the size at the first flush
     WriteAll(kEnterScreen);
@@ -209,7 +202,23 @@ void AnsiTerminal::SetCursor(bool visible, int row, int col) {
   cursorCol_ = col;
 }
 
+void AnsiTerminal::EnterKeyMode() {
+  if (keyModeTried_) return;
+  keyModeTried_ = true;
+  if (!inTty_ || ::tcgetattr(inFd_, &savedMode_) != 0) return;
+  struct termios raw = savedMode_;
+  ::cfmakeraw(&raw);
+  raw.c_lflag |= ISIG;  // Ctrl-C is a signal, not a key
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  emergency.mode = savedMode_;
+  emergency.raw = raw;
+  emergency.modeFd = inFd_;
+  ::tcsetattr(inFd_, TCSANOW, &raw);
+}
+
 void AnsiTerminal::ReadInput(int timeoutMs) {
+  EnterKeyMode();
   struct pollfd p = {inFd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, timeoutMs);
   if (ready < 0) {

@@ -18,13 +18,16 @@ class TerminalTmuxTest : public ::testing::Test {
     if (testing::Shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   }
   // A shell that notes the terminal mode, shows a line of its own, runs the demo and
-  // shows its status, then notes the mode again.
+  // shows its status, then notes the mode again and shows kAfterSaved (without a line
+  // end, so that a full screen does not scroll) once that note is written.
   std::string Command(const std::string& args) {
     const std::string dir = dir_.path();
     return "sh -c " + testing::ShellQuote(
         "ulimit -c 0; stty -g > " + dir + "/before; echo SHELL-BEFORE; LANG=C.UTF-8 " MERLOX_BIN_DIR
-        "/box_demo " + args + "; echo status=$?; stty -g > " + dir + "/after; sleep 60");
+        "/box_demo " + args + "; echo status=$?; stty -g > " + dir + "/after; printf " +
+        kAfterSaved + "; sleep 60");
   }
+  static constexpr const char* kAfterSaved = "AFTER-SAVED";
   testing::TempDir dir_;
 };
 
@@ -49,7 +52,7 @@ TEST_F(TerminalTmuxTest, DrawsTheBoxTakesTheKeyAndGivesTheScreenBack) {
   EXPECT_FALSE(session.CursorVisible());
 
   session.SendKeys("F1");
-  ASSERT_TRUE(session.WaitFor("status=0")) << session.Capture();
+  ASSERT_TRUE(session.WaitFor(kAfterSaved)) << session.Capture();
   const auto after = session.Lines();
   ASSERT_GE(after.size(), 3u);
   EXPECT_EQ(after[0], "SHELL-BEFORE");
@@ -63,7 +66,7 @@ TEST_F(TerminalTmuxTest, NormalEndKeepsTheFinalGridOnTheNormalScreen) {
   testing::TmuxSession session(Command("keep"));
   ASSERT_TRUE(session.WaitFor("Press any key")) << session.Capture();
   session.SendKeys("Enter");
-  ASSERT_TRUE(session.WaitFor("status=0")) << session.Capture();
+  ASSERT_TRUE(session.WaitFor(kAfterSaved)) << session.Capture();
   const auto lines = session.Lines();
   // The grid's 25 rows were printed after the shell's line (the first four scrolled out),
   // then the key line just below them.
@@ -95,7 +98,8 @@ TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
     const int pid = std::stoi(testing::ReadFile(dir_.Path("pid")));
     ASSERT_GT(pid, 1) << c.status;
     ASSERT_EQ(::kill(pid, c.sig), 0) << c.status;
-    ASSERT_TRUE(session.WaitFor(c.status)) << c.status << session.Capture();
+    ASSERT_TRUE(session.WaitFor(kAfterSaved)) << c.status << session.Capture();
+    EXPECT_NE(session.Capture().find(c.status), std::string::npos) << session.Capture();
     const auto lines = session.Lines();
     ASSERT_GE(lines.size(), 2u) << c.status;
     if (c.keepsScreen) {

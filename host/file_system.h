@@ -39,11 +39,27 @@ class FileSystem {
 
   virtual int Open(const std::string& path, int flags, unsigned mode, int* fd) = 0;
   virtual int Close(int fd) = 0;
-  // Reads up to `count` bytes; `*done` is what arrived (0 at the end of the file).
+  // Reads up to `count` bytes; `*done` is what arrived. Only a read that delivers 0 bytes
+  // marks the end of the file: fewer bytes than asked for may come anywhere in a file
+  // (network and FUSE file systems return short reads in the middle), and the copy and
+  // the comparison rely on nothing more.
   virtual int Read(int fd, void* buffer, size_t count, size_t* done) = 0;
   // Writes all `count` bytes unless the device refuses; `*done` is what was stored.
   virtual int Write(int fd, const void* buffer, size_t count, size_t* done) = 0;
   virtual int Seek(int fd, int64_t offset, int whence, int64_t* position) = 0;
+  // Moves up to `count` bytes from the position of `in` to the position of `out` inside
+  // the kernel (copy_file_range), advancing both; `*done` is what moved. As with Read,
+  // only 0 bytes moved marks the end of `in`. EXDEV, EINVAL, EOPNOTSUPP or ENOSYS say the
+  // kernel declines for these two files, and the bytes go through Read and Write instead.
+  virtual int CopyRange(int in, int out, size_t count, size_t* done) = 0;
+  // Creates an unnamed regular file of directory `dir`, open for writing, with permission
+  // bits `mode` under the umask (O_TMPFILE): nothing of it stays on the disk unless
+  // LinkUnnamed names it. EOPNOTSUPP (EISDIR from an older kernel) when the file system
+  // has no unnamed files.
+  virtual int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) = 0;
+  // Gives the unnamed file open as `fd` the name `path` in its directory (linkat);
+  // EEXIST when an entry of that name exists, which stays as it was.
+  virtual int LinkUnnamed(int fd, const std::string& path) = 0;
   virtual int Stat(const std::string& path, FileStat* stat) = 0;  // follows links
   virtual int FileStatOf(int fd, FileStat* stat) = 0;
   virtual int ReadDir(const std::string& path, std::vector<DirEntry>* entries) = 0;
@@ -60,6 +76,9 @@ class FileSystem {
   virtual int Space(const std::string& path, uint64_t* total, uint64_t* available) = 0;
   virtual int SyncData(int fd) = 0;
   virtual int SyncDirectory(const std::string& path) = 0;
+  // Writes the dirty pages of an open file to the device and waits for them
+  // (sync_file_range): all that dropping its pages needs, without flushing its metadata.
+  virtual int WriteOut(int fd) = 0;
   // Drops the cached pages of an open file, so the next read comes from the device.
   virtual int DropCache(int fd) = 0;
 };
@@ -72,6 +91,9 @@ class PosixFileSystem : public FileSystem {
   int Read(int fd, void* buffer, size_t count, size_t* done) override;
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
   int Seek(int fd, int64_t offset, int whence, int64_t* position) override;
+  int CopyRange(int in, int out, size_t count, size_t* done) override;
+  int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
+  int LinkUnnamed(int fd, const std::string& path) override;
   int Stat(const std::string& path, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
@@ -84,6 +106,7 @@ class PosixFileSystem : public FileSystem {
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
+  int WriteOut(int fd) override;
   int DropCache(int fd) override;
 };
 

@@ -95,6 +95,38 @@ int PosixFileSystem::Seek(int fd, int64_t offset, int whence, int64_t* position)
   return 0;
 }
 
+int PosixFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
+  *done = 0;
+  ssize_t moved;
+  do {
+    moved = ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+  } while (moved < 0 && errno == EINTR);
+  if (moved < 0) return errno;
+  *done = static_cast<size_t>(moved);
+  return 0;
+}
+
+int PosixFileSystem::OpenUnnamed(const std::string& dir, unsigned mode, int* fd) {
+  int result;
+  do {
+    result = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return errno;
+  *fd = result;
+  return 0;
+}
+
+int PosixFileSystem::LinkUnnamed(int fd, const std::string& path) {
+  // Linking by the descriptor itself (AT_EMPTY_PATH) needs a privilege; its /proc name
+  // does not.
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, name, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // No /proc: the descriptor itself, where the kernel lets us.
+  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) < 0 ? errno : 0;
+}
+
 int PosixFileSystem::Stat(const std::string& path, FileStat* out) {
   struct stat st;
   if (::stat(path.c_str(), &st) < 0) return errno;
@@ -188,6 +220,16 @@ int PosixFileSystem::SyncDirectory(const std::string& path) {
   int err = ::fsync(fd) < 0 ? errno : 0;
   ::close(fd);
   return err;
+}
+
+int PosixFileSystem::WriteOut(int fd) {
+  int result;
+  do {
+    result = ::sync_file_range(fd, 0, 0,
+                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                   SYNC_FILE_RANGE_WAIT_AFTER);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? errno : 0;
 }
 
 int PosixFileSystem::DropCache(int fd) {

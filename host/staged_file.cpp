@@ -42,10 +42,25 @@ unsigned CurrentUmask() {
 
 StagedFile::~StagedFile() { Abandon(); }
 
-int StagedFile::Create(const std::string& dir, unsigned mode) {
+int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing) {
   dir_ = dir;
+  if (!replacing) {
+    int err = fs_->OpenUnnamed(dir, mode, &fd_);
+    if (err == 0) {
+      unnamed_ = true;
+      return 0;
+    }
+    fd_ = -1;
+    // Only a file system without unnamed files goes on to the hidden name; any other
+    // refusal (no permission, a full disk) is the creation's own.
+    if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return err;
+  }
+  return CreateHidden(mode);
+}
+
+int StagedFile::CreateHidden(unsigned mode) {
   for (unsigned attempt = 0;; ++attempt) {
-    std::string path = JoinHostPath(dir, TemporaryName(attempt));
+    std::string path = JoinHostPath(dir_, TemporaryName(attempt));
     int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
     if (err == 0) {
       tempPath_ = path;
@@ -72,19 +87,58 @@ int StagedFile::Write(const void* buffer, size_t count, size_t* done) {
   return err;
 }
 
+int StagedFile::CopyFrom(int in, size_t count, size_t* done) {
+  int err = fs_->CopyRange(in, fd_, count, done);
+  written_ += *done;
+  return err;
+}
+
+int StagedFile::PutInPlace(const std::string& finalPath) {
+  if (!unnamed_) return fs_->Rename(tempPath_, finalPath);
+  int err = fs_->LinkUnnamed(fd_, finalPath);
+  if (err != EEXIST) return err;
+  // A file of the final name appeared while the copy was written: it is replaced, as a
+  // rename replaces it, through a hidden name.
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string path = JoinHostPath(dir_, TemporaryName(attempt));
+    err = fs_->LinkUnnamed(fd_, path);
+    if (err == 0) {
+      err = fs_->Rename(path, finalPath);
+      if (err != 0) fs_->Unlink(path);
+      return err;
+    }
+    if (err != EEXIST || attempt >= 100) return err;
+  }
+}
+
 int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
                        bool durable) {
   int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
   if (err == 0 && durable) err = fs_->SyncData(fd_);
-  if (err == 0) {
-    // A delayed write error (a full disk on a network file system) shows at close.
+  const std::string finalPath = JoinHostPath(dir_, finalName);
+  if (unnamed_) {
+    // The unnamed file is named through its descriptor, so it is closed after.
+    if (err == 0) err = PutInPlace(finalPath);
+    if (err != 0) return err;
     err = fs_->Close(fd_);
     fd_ = -1;
+    if (err != 0) {
+      // A delayed write error (a full disk on a network file system) shows at close: the
+      // name given a moment ago goes again.
+      fs_->Unlink(finalPath);
+      return err;
+    }
+  } else {
+    if (err == 0) {
+      // A delayed write error (a full disk on a network file system) shows at close.
+      err = fs_->Close(fd_);
+      fd_ = -1;
+    }
+    if (err == 0) err = PutInPlace(finalPath);
+    if (err != 0) return err;
+    SetCrashCleanupPath(nullptr);
+    tempPath_.clear();
   }
-  if (err == 0) err = fs_->Rename(tempPath_, JoinHostPath(dir_, finalName));
-  if (err != 0) return err;
-  SetCrashCleanupPath(nullptr);
-  tempPath_.clear();
   if (durable) fs_->SyncDirectory(dir_);
   return 0;
 }

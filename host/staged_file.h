@@ -10,10 +10,13 @@
 
 namespace merlox::host {
 
-// A new file written under a hidden temporary name in its directory and put in place
-// under its final name by Commit, after its last byte and its time stamp are written.
-// Until then, and after any failure, no file of the final name is touched; the
-// destructor removes a temporary file that was not committed.
+// A new file that gets its final name only by Commit, after its last byte and its time
+// stamp are written. Where the directory's file system allows it and no file of the
+// final name is to be replaced, it is an unnamed file (O_TMPFILE) linked to its name at
+// the end, so nothing of a killed copy stays on the disk. Otherwise it is written under
+// a hidden temporary name in its directory and renamed over its final name. Until then,
+// and after any failure, no file of the final name is touched; the destructor removes a
+// temporary file that was not committed.
 class StagedFile {
  public:
   explicit StagedFile(FileSystem* fs) : fs_(fs) {}
@@ -21,30 +24,41 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  // Creates the temporary file in host directory `dir` with permission bits `mode`
-  // (under the umask). Returns 0 or an errno value.
-  int Create(const std::string& dir, unsigned mode);
+  // Creates the file in host directory `dir` with permission bits `mode` (under the
+  // umask). With `replacing`, a file of the final name exists and is replaced, which
+  // only a rename does. Returns 0 or an errno value.
+  int Create(const std::string& dir, unsigned mode, bool replacing);
   // Limits what the file may hold, for a fixed-size volume: a write that would pass
   // `room` bytes stores only what fits and fails with ENOSPC.
   void LimitTo(std::optional<uint64_t> room) { room_ = room; }
+  bool limited() const { return room_.has_value(); }
   // Writes `count` bytes; `*done` is what was stored. Returns 0 or an errno value.
   int Write(const void* buffer, size_t count, size_t* done);
-  // Gives the file its modification time, flushes it to the device
-  // when `durable`, and renames it over `finalName` in its directory (fsync of the
-  // directory too when `durable`). Returns 0 or an errno value; on failure nothing of
-  // the final name has changed.
+  // Moves up to `count` bytes from open file `in` inside the kernel (FileSystem's
+  // CopyRange, whose errors it returns). REQUIRES: not limited.
+  int CopyFrom(int in, size_t count, size_t* done);
+  // Gives the file its modification time, flushes it to the device when `durable`, and
+  // puts it in place under `finalName` in its directory (fsync of the directory too when
+  // `durable`). Returns 0 or an errno value; on failure nothing of the final name has
+  // changed.
   int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec, bool durable);
   // Closes and removes the temporary file.
   void Abandon();
 
+  // The hidden temporary name's path; empty for an unnamed file.
   const std::string& tempPath() const { return tempPath_; }
+  bool unnamed() const { return unnamed_; }
   uint64_t written() const { return written_; }
 
  private:
+  int CreateHidden(unsigned mode);
+  int PutInPlace(const std::string& finalPath);
+
   FileSystem* fs_;
   std::string dir_;
   std::string tempPath_;
   int fd_ = -1;
+  bool unnamed_ = false;
   uint64_t written_ = 0;
   std::optional<uint64_t> room_;
 };

@@ -16,7 +16,9 @@ const CallName kCallNames[] = {
     {FsCall::kUnlink, "unlink"},    {FsCall::kSetTimes, "settimes"},
     {FsCall::kSetMode, "setmode"},  {FsCall::kSpace, "space"},
     {FsCall::kSyncData, "sync"},    {FsCall::kSyncDirectory, "syncdir"},
-    {FsCall::kDropCache, "drop"},
+    {FsCall::kDropCache, "drop"},   {FsCall::kCopyRange, "copyrange"},
+    {FsCall::kOpenUnnamed, "unnamed"}, {FsCall::kLinkUnnamed, "link"},
+    {FsCall::kWriteOut, "writeout"},
 };
 
 }  // namespace
@@ -189,6 +191,38 @@ int FaultFileSystem::SyncDirectory(const std::string& path) {
 int FaultFileSystem::DropCache(int fd) {
   if (const int err = Enter(FsCall::kDropCache, PathOf(fd))) return err;
   return PosixFileSystem::DropCache(fd);
+}
+
+int FaultFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
+  const std::string path = PathOf(in);
+  if (beforeRead) beforeRead(path);
+  if (const int err = Enter(FsCall::kCopyRange, path, " " + std::to_string(count))) {
+    *done = 0;
+    return err;
+  }
+  return PosixFileSystem::CopyRange(in, out, count, done);
+}
+
+int FaultFileSystem::OpenUnnamed(const std::string& dir, unsigned mode, int* fd) {
+  if (const int err = Enter(FsCall::kOpenUnnamed, dir)) return err;
+  const int err = PosixFileSystem::OpenUnnamed(dir, mode, fd);
+  if (err == 0) {
+    names_[*fd] = dir + "/(unnamed)";
+    open.insert(*fd);
+  }
+  return err;
+}
+
+int FaultFileSystem::LinkUnnamed(int fd, const std::string& path) {
+  if (const int err = Enter(FsCall::kLinkUnnamed, path)) return err;
+  const int err = PosixFileSystem::LinkUnnamed(fd, path);
+  if (err == 0) names_[fd] = path;
+  return err;
+}
+
+int FaultFileSystem::WriteOut(int fd) {
+  if (const int err = Enter(FsCall::kWriteOut, PathOf(fd))) return err;
+  return PosixFileSystem::WriteOut(fd);
 }
 
 }  // namespace merlox::testing

@@ -17,7 +17,7 @@ namespace merlox::testing {
 enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
-  kDropCache,
+  kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -33,7 +33,8 @@ class FaultFileSystem : public host::PosixFileSystem {
  public:
   std::vector<std::string> events;
   std::set<int> open;  // descriptors open now
-  // Runs before each read, with the host path of the file read; it may add faults.
+  // Runs before each read, the kernel's copies included, with the host path of the file
+  // read; it may add faults.
   std::function<void(const std::string& path)> beforeRead;
 
   // Every `call` on `hostPath` (every path when it is empty) fails with `err`; 0 lifts it.
@@ -72,6 +73,12 @@ class FaultFileSystem : public host::PosixFileSystem {
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int DropCache(int fd) override;
+  // Logged as "copyrange <path of in> <count>"; an unnamed file is named by its directory
+  // followed by "/(unnamed)", and "link" names the path it gets.
+  int CopyRange(int in, int out, size_t count, size_t* done) override;
+  int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
+  int LinkUnnamed(int fd, const std::string& path) override;
+  int WriteOut(int fd) override;
 
  private:
   // Logs the call and returns the errno value it must fail with, 0 when it goes ahead.

@@ -1,5 +1,7 @@
 #include "testing/merlox_run.h"
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "testing/temp_dir.h"
@@ -52,6 +54,21 @@ void Apply(const std::vector<int>& params, Sgr& sgr) {
 std::string MerloxBinary(const std::string& name) {
   return std::string(MERLOX_BIN_DIR) + "/" + name;
 }
+
+SharedProgram::SharedProgram(const std::string& name) : name_(name) {
+  ::chmod(dir_.path().c_str(), 0755);
+  Shell("cp " + ShellQuote(MerloxBinary(name)) + " " + ShellQuote(MerloxBinary("MX.HLP")) + " " +
+        ShellQuote(dir_.path()) + " && chmod 0755 " + ShellQuote(dir_.Path(name)) +
+        " && chmod 0644 " + ShellQuote(dir_.Path("MX.HLP")));
+  WriteFile(dir_.Path("as-nobody"),
+            "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                ShellQuote(binary()) + " \"$@\"\n");
+  ::chmod(dir_.Path("as-nobody").c_str(), 0755);
+}
+
+std::string SharedProgram::binary() const { return dir_.Path(name_); }
+
+std::string SharedProgram::AsNobody() const { return dir_.Path("as-nobody"); }
 
 std::string MerloxCommand(const MerloxStart& start) {
   std::string command = start.before.empty() ? "" : start.before + "; ";

@@ -5,12 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
 namespace merlox::testing {
 
 // The program as the build made it: MERLOX_BIN_DIR + "/merlox" (or "/merlox286").
 std::string MerloxBinary(const std::string& name = "merlox");
+
+// The program and its help file copied into a fresh directory that every user may enter,
+// for runs as another user: the build's own directory may lie under one that only its
+// owner can enter (a root user's home is 0700).
+class SharedProgram {
+ public:
+  explicit SharedProgram(const std::string& name = "merlox");
+  // The copy of the program.
+  std::string binary() const;
+  // A script beside the copy that starts it as the unprivileged user nobody with the
+  // arguments it is given.
+  std::string AsNobody() const;
+
+ private:
+  TempDir dir_;
+  std::string name_;
+};
 
 // How to start the program: its arguments, the environment it gets on top of the test's
 // own (MX, NO_COLOR and the MERLOX_ settings of the test process are removed first; the
@@ -24,8 +42,7 @@ struct MerloxStart {
   // normal screen that must be there again after it).
   std::string before;
   // Shell commands run after the program ends, its exit status kept as the run's (e.g.
-  // "printf 'DONE\\n'; sleep 3" to read the terminal as the program left it while the
-  // pane is still alive).
+  // "printf 'DONE\\n'", to wait for DONE and read the terminal as the program left it).
   std::string after;
 };
 

@@ -52,6 +52,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
   // records it in a file of its own.
   statusFile_ = "/tmp/" + socket_ + ".status";
   ::unlink(statusFile_.c_str());
+  bellFile_ = "/tmp/" + socket_ + ".bells";
+  ::unlink(bellFile_.c_str());
+  endMark_ = socket_ + "-ended";
   // The options are in force before the program starts: the window is its full size from
   // the first byte (a late resize can lose the normal screen kept behind the alternate
   // one), and the pane stays after the program ends, however quickly that is.
@@ -60,19 +63,25 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
     std::ofstream config(configFile_);
     config << "set-option -g status off\n"
               "set-option -g remain-on-exit on\n"
-              "set-option -g default-terminal xterm-256color\n";
+              "set-option -g default-terminal xterm-256color\n"
+              // One line per bell the program rings, so tests can count its tunes.
+              "set-hook -g alert-bell " << ShellQuote("run-shell " + ShellQuote("echo >> " + bellFile_))
+           << "\n";
   }
   Tmux("-f " + configFile_ + " new-session -d -s t -x " + std::to_string(cols) + " -y " +
        std::to_string(rows) + " -c " + ShellQuote(workingDir) + " " +
-       // The pause lets tmux read the program's last output before the pane dies: a dead
-       // pane drops what it had not read yet.
-       ShellQuote(command + "\n echo $? > " + statusFile_ + "; sleep 0.5"));
+       // After the status, the pane's title is set to the end mark: once tmux shows it,
+       // tmux has read everything the program wrote before. The pane then stays alive
+       // until the session goes, since a dead pane drops what tmux had not read yet.
+       ShellQuote(command + "\n echo $? > " + statusFile_ + "; printf '\\033]2;%s\\033\\\\' " +
+                  endMark_ + "; exec sleep 86400"));
 }
 
 TmuxSession::~TmuxSession() {
   Tmux("kill-server");
   ::unlink(statusFile_.c_str());
   ::unlink(configFile_.c_str());
+  ::unlink(bellFile_.c_str());
 }
 
 std::string TmuxSession::Tmux(const std::string& args) {
@@ -116,7 +125,33 @@ bool TmuxSession::WaitFor(const std::string& text, double seconds) {
 bool TmuxSession::WaitForExit(double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (ExitStatus() >= 0 && Query("#{pane_dead}") == "1") return true;
+    if (ExitStatus() >= 0 && Query("#{pane_title}") == endMark_) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool TmuxSession::WaitForGone(const std::string& text, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+int TmuxSession::Bells() {
+  std::ifstream in(bellFile_);
+  int bells = 0;
+  std::string line;
+  while (std::getline(in, line)) ++bells;
+  return bells;
+}
+
+bool TmuxSession::WaitForBells(int count, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Bells() >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

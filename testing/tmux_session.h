@@ -9,7 +9,7 @@ namespace merlox::testing {
 // A program run inside a real terminal: a detached tmux session of its own (own server
 // socket) with an 80 x 25 window. Keys are sent with send-keys and the screen is read
 // with capture-pane. The pane stays after the program ends, so its last screen and exit
-// status can be read.
+// status can be read; every bell the program rings is counted.
 class TmuxSession {
  public:
   // Starts `command` (a shell command line, run by sh) in `workingDir`.
@@ -29,8 +29,15 @@ class TmuxSession {
   std::vector<std::string> Lines();
   // Waits until the screen holds `text`; false after `seconds`.
   bool WaitFor(const std::string& text, double seconds = 10);
-  // Waits until the program has ended; false after `seconds`.
+  // Waits until the screen no longer holds `text`; false after `seconds`.
+  bool WaitForGone(const std::string& text, double seconds = 10);
+  // Waits until the program has ended and tmux has shown all it wrote; false after
+  // `seconds`.
   bool WaitForExit(double seconds = 10);
+  // The bells rung in the terminal so far (a tune where no PC speaker plays it).
+  int Bells();
+  // Waits until `count` bells have rung; false after `seconds`.
+  bool WaitForBells(int count, double seconds = 10);
   // The program's exit status once it has ended, else -1 (128 + n after signal n).
   int ExitStatus();
   // Sends a signal to the program.
@@ -47,6 +54,8 @@ class TmuxSession {
   std::string socket_;
   std::string statusFile_;
   std::string configFile_;
+  std::string bellFile_;
+  std::string endMark_;
 };
 
 // Quotes a text for the shell.
