@@ -30,9 +30,10 @@ namespace {
 }
 
 // The command is refused before anything was attempted: exit status 2.
-[[noreturn]] void EndWithRefusal(Dialogs& dialogs, const std::string& text) {
+[[noreturn]] void EndWithRefusal(Dialogs& dialogs, const std::string& text,
+                                 const std::string& about = "") {
   dialogs.outcome->refused = true;
-  EndWithMessage(dialogs, text);
+  EndWithMessage(dialogs, text, about);
 }
 
 void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
@@ -106,7 +107,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   std::string refusal;
   bool resolved = ResolvePaths(dos, argList, paths, refusal);
   help.Free();
-  if (!resolved) EndWithRefusal(dialogs, refusal);
+  if (!resolved) EndWithRefusal(dialogs, refusal, paths.refusalPath);
 
   if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
     EndWithRefusal(dialogs, refusal);
