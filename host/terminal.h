@@ -56,6 +56,11 @@ class Terminal {
   // control bytes in caret notation.
   virtual void Report(const std::string& text) = 0;
 
+  // The line that SIGINT or SIGTERM leaves on standard error, "merlox: " + text (control
+  // bytes in caret notation), after the screen as it stood has been printed into the
+  // normal screen; "" for none. Kept until the next call or the end of the display.
+  virtual void SetStopLine(const std::string& text) = 0;
+
   // Ends the display and puts the terminal back as it was. With `keepGrid` the final
   // grid is printed into the normal screen and the cursor shown on the line below it,
   // unless the grid is blank (spaces on black): then the user's screen is left as it was.
