@@ -126,6 +126,7 @@ class MemorySpeaker : public Speaker {
 // A clock that adds up the waits instead of sleeping.
 class ManualClock : public Clock {
  public:
+  double Now() const override { return now_; }
   void Sleep(double milliseconds) override {
     now_ += milliseconds;
     sleeps_.push_back(milliseconds);
