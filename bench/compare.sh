@@ -20,15 +20,17 @@
 # noisy; alternation and medians keep the ratios fair, more runs make them steadier.
 #
 # Usage: bench/compare.sh [--runs N] [--only SET[,SET...]] [--quick] [--syscalls]
-#                         [--merlox PATH] [--tree | --no-tree]
+#                         [--profile] [--merlox PATH] [--tree | --no-tree]
 #   --runs N      runs of every tool on every set (default 5; 3 with --quick)
 #   --only SETS   small, empty, large, huge, verify-small, verify-large (or verify),
 #                 crowded, tree (comma-separated)
 #   --quick       sets a tenth of the size or less, for a check of the script itself
 #   --syscalls    also counts the system calls per copied file (strace -c -f) on the
 #                 small set for merlox, cp -p and rsync -a
+#   --profile     after the table, one more merlox run of every row under strace -c -f -w
+#                 (wall time in system calls) and one under perf record (CPU samples)
 #   --merlox PATH times this program instead of building one
-#   --tree        runs the tree sets even when the help screen does not name /R;
+#   --tree        runs the tree sets even when a trial run of /R on a small tree fails;
 #   --no-tree     never runs them
 set -euo pipefail
 export LC_ALL=C
@@ -36,13 +38,14 @@ export LC_ALL=C
 usage() { sed -n '/^# Usage:/,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 die() { echo "compare.sh: $*" >&2; exit 1; }
 
-runs="" only="" quick=0 syscalls=0 merlox="" tree=auto
+runs="" only="" quick=0 syscalls=0 profile=0 merlox="" tree=auto
 while (($#)); do
   case $1 in
     --runs) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || die "--runs takes a number"; runs=$2; shift ;;
     --only) [[ -n ${2:-} ]] || die "--only takes set names"; only=$2; shift ;;
     --quick) quick=1 ;;
     --syscalls) syscalls=1 ;;
+    --profile) profile=1 ;;
     --merlox) [[ -n ${2:-} ]] || die "--merlox takes a path"; merlox=$2; shift ;;
     --tree) tree=yes ;;
     --no-tree) tree=no ;;
@@ -88,7 +91,8 @@ need tmux
 need rsync
 need cc gcc
 need cmp diffutils
-((syscalls)) && need strace
+((syscalls || profile)) && need strace
+((profile)) && need perf linux-perf
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -102,19 +106,6 @@ fi
 [[ -x $merlox ]] || die "no program at $merlox"
 merlox=$(cd "$(dirname "$merlox")" && pwd)/$(basename "$merlox")
 
-# Does the program take /R? Its help screen (MX.HLP beside it: a header of 7 bytes, then a
-# character and an attribute byte per cell) names every option it takes.
-takes_r() {
-  local image
-  image=$(dirname "$merlox")/MX.HLP
-  [[ -f $image ]] || return 1
-  tail -c +8 "$image" | od -An -v -tx1 | tr -s ' \n' '\n\n' | sed -n '2~2p' |
-    xxd -r -p | fold -w 80 | grep -qaE '(^|[^[:alnum:]])/R([^[:alnum:]]|$)'
-}
-if [[ $tree == auto ]]; then
-  if takes_r; then tree=yes; else tree=no; fi
-fi
-
 # Sizes of the sets: the full ones, or about a tenth for --quick.
 if ((quick)); then
   : "${runs:=3}"
@@ -125,7 +116,7 @@ else
   n_small=5000 n_empty=50000 n_large=8 large_mib=64 huge_mib=1024 n_crowd=100000
   tree_tops=100
 fi
-tree_dirs=$((tree_tops * 100)) tree_files=$((tree_tops * 1000))
+tree_dirs=$((1 + 101 * (tree_tops - 1))) tree_files=$((10 * tree_dirs))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/merlox-bench.XXXXXX")
 socket=merlox-bench-$$
@@ -167,13 +158,14 @@ make_set() {
       done ;;
     huge) head -c $((huge_mib << 20)) /dev/urandom >"$dir/huge.bin" ;;
     tree)
-      # tree_tops directories of 99 subdirectories each, 10 empty files in every directory.
+      # Ten empty files in the top directory and in each of its tree_tops - 1 directories
+      # and of their 100 subdirectories: 10,000 directories and 100,000 files in all.
       (cd "$dir" &&
-        for ((t = 0; t < tree_tops; t++)); do
+        for ((t = 1; t < tree_tops; t++)); do
           printf 'd%03d\n' "$t"
-          seq -f "d$(printf %03d "$t")/s%02g" 0 98
+          seq -f "d$(printf %03d "$t")/s%03g" 0 99
         done | xargs mkdir &&
-        find . -mindepth 1 -type d | awk '{ for (i = 0; i < 10; i++) printf "%s/e%d\n", $0, i }' |
+        find . -type d | awk '{ for (i = 0; i < 10; i++) printf "%s/e%d\n", $0, i }' |
         xargs touch) ;;
   esac
   find "$dir" -type f -size +0 -exec cat {} + >/dev/null  # every tool reads from the cache
@@ -193,8 +185,9 @@ dos() { printf 'C:%s' "${1//\//\\}"; }
 
 # Runs merlox in a fresh detached 80 x 25 tmux session. A wrapper in the session takes the
 # time around the program alone and signals the end; the script waits for that signal.
-# Sets `took`. Prefix words (strace) come from the array `prefix`.
-prefix=()
+# Sets `took`. Prefix words (strace) come from the array `prefix`. With `quiet` set, a run
+# that does not end by itself returns 1 instead of ending the script.
+prefix=() quiet=""
 run_merlox() {
   local src=$1 dest=$2
   shift 2
@@ -208,11 +201,30 @@ run_merlox() {
     printf 'echo "$start $end" >%q\n' "$work/took"
     printf 'tmux -L %q wait-for -S ended\n' "$socket"
   } >"$script"
-  rm -f "$work/took"
+  rm -f "$work/took" "$work/stuck"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(printf %q "$script")"
-  if ! timeout 3600 tmux -L "$socket" wait-for ended || [[ ! -s $work/took ]]; then
-    tmux -L "$socket" capture-pane -p 2>/dev/null >&2 || true
-    die "merlox did not end by itself"
+  # A run that stops at a message box waits for a key that never comes: a watchdog that
+  # looks at the screen every 2 s ends the wait then. The waits run in the background so
+  # that a signal to the script ends them at once.
+  (
+    while sleep 2; do
+      if tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'Press a key'; then
+        touch "$work/stuck"
+        tmux -L "$socket" wait-for -S ended
+        exit 0
+      fi
+    done
+  ) &
+  local watchdog=$!
+  tmux -L "$socket" wait-for ended &
+  wait $! || true
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  if [[ -e $work/stuck || ! -s $work/took ]]; then
+    [[ $quiet ]] || tmux -L "$socket" capture-pane -p >&2 2>/dev/null || true
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    [[ $quiet ]] && return 1
+    die "merlox did not end by itself ($(dos "$src")\\*.* $*)"
   fi
   tmux -L "$socket" kill-server 2>/dev/null || true
   local start end
@@ -271,13 +283,14 @@ median() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] 
 # row LABEL GOAL_REF GOAL_RSYNC RUNNER... ; a runner is NAME=TOOL:SET:DESTINATION. The first
 # runner is merlox, the second the reference, a third (if any) rsync -a. Round r starts with
 # runner r (mod the count), so no tool always runs first or last.
-table=()
+table=() profiled=()
 declare -A medians
 row() {
   local label=$1 goal_ref=$2 goal_rsync=$3
   shift 3
   local runners=("$@") count=$#
   local -A times=()
+  profiled+=("$label=${1#*=}")
   local r i
   for ((r = 0; r < runs; r++)); do
     local line="  $label, run $((r + 1))/$runs:"
@@ -311,6 +324,19 @@ row() {
   fi
   table+=("$line")
 }
+
+# Does the program take /R? A tree of two files, one in a subdirectory, tells.
+takes_r() {
+  mkdir -p "$work/probe/tree/sub" "$work/probe/out"
+  echo top >"$work/probe/tree/top" && echo sub >"$work/probe/tree/sub/sub"
+  quiet=1
+  run_merlox "$work/probe/tree" "$work/probe/out" /R || true
+  quiet=""
+  [[ -f $work/probe/out/sub/sub ]]
+}
+if [[ $tree == auto ]] && wanted tree; then
+  if takes_r; then tree=yes; else tree=no; fi
+fi
 
 small=$(number "$n_small") crowd=$(number "$n_crowd")
 echo "median of $runs runs of every tool; program $merlox" >&2
@@ -368,7 +394,7 @@ if wanted tree; then
       -v ct="${medians[$tree_label/cp]}" -v cf="${medians[$flat_label/cp]}" \
       'BEGIN { printf "tree / one directory: merlox %.2f, cp -p %.2f", mt / mf, ct / cf }')
   else
-    tree_note="tree set skipped: the program does not take /R (its help screen does not name it)"
+    tree_note="tree sets skipped: merlox /R did not copy the file of a subdirectory"
   fi
 fi
 
@@ -389,6 +415,38 @@ if ((syscalls)); then
   done
 fi
 
+# --- Where merlox's time goes ------------------------------------------------------------
+# One run of merlox per row under strace (the wall time spent in each system call; strace
+# slows every call, so the figures are an upper bound) and one under perf (CPU samples of
+# the program and of the kernel on its behalf).
+profile_lines=()
+if ((profile)); then
+  perf_works=1
+  perf record -q -e cpu-clock -o "$work/perf.check" -- true >/dev/null 2>&1 || perf_works=0
+  for entry in "${profiled[@]}"; do
+    label=${entry%%=*}
+    IFS=: read -r tool set where <<<"${entry#*=}"
+    prefix=(strace -f -c -w -o "$work/strace.profile")
+    one_run "$tool" "$set" "$where"
+    prefix=()
+    profile_lines+=("$label: $took s under strace; wall time in system calls:$(
+      awk '$1 ~ /^[0-9.]+$/ && NF >= 5 { print $2, $4, $NF }' "$work/strace.profile" |
+        sort -k1,1gr | awk '
+          $3 == "total" { total = $1; next }
+          shown++ < 6 { list = list sprintf(" %s %.3f s (%d),", $3, $1, $2) }
+          END { printf " %.3f s:%s", total, list }' | sed 's/,$//')")
+    if ((perf_works)); then
+      prefix=(perf record -q -e cpu-clock -F 2000 -o "$work/perf.data" --)
+      one_run "$tool" "$set" "$where"
+      prefix=()
+      profile_lines+=("  CPU samples (perf):$(
+        perf report -i "$work/perf.data" --stdio --sort dso,sym 2>/dev/null |
+          awk '$1 ~ /%$/ && shown++ < 8 { $2 = ""; printf " %s,", $0 }' |
+          sed 's/  */ /g; s/,$//')")
+    fi
+  done
+fi
+
 # --- The table -------------------------------------------------------------------------
 echo
 echo "merlox against cp -p and rsync -a: medians of $runs runs each, tools alternating"
@@ -397,11 +455,16 @@ echo "($(nproc) CPUs, load $load_before before, $(cut -d' ' -f1-3 /proc/loadavg)
 echo
 echo "| case | merlox | against | merlox/against | goal | rsync -a | merlox/rsync | goal |"
 echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
-printf '%s\n' "${table[@]}"
+((${#table[@]})) && printf '%s\n' "${table[@]}"
 echo
 echo "against: cp = cp -p -R; yardstick = cp -p -R, sync, the copies' cached pages dropped" \
   "(posix_fadvise DONTNEED), cmp of every pair; empty = merlox into an empty directory."
 [[ -n $tree_note ]] && echo "$tree_note"
+if ((${#profile_lines[@]})); then
+  echo
+  echo "Where merlox's time goes (one run of each row under strace -c -f -w, one under perf):"
+  printf '  %s\n' "${profile_lines[@]}"
+fi
 if ((${#syscall_lines[@]})); then
   echo
   echo "System calls per copied file (strace -c -f, $small x 4 KiB, start-up included):"

@@ -178,7 +178,7 @@ const Case kCases[] = {
      "merlox: File cannot be copied onto itself - Source same as Destination\n"},
     {"an invalid destination drive",
      [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", "Q:"); }, 2,
-     "merlox: Invalid drive spec\n"},
+     "merlox: Invalid drive spec - Q:\n"},
 };
 
 TEST(ExitStatusEndToEnd, EveryKindOfRunEndsWithItsStatus) {

@@ -3,6 +3,7 @@
 #include "dialogs/end_run.h"
 #include "dos/file_load.h"
 #include "dos/file_queries.h"
+#include "host/cp437.h"
 #include "screen/keyboard.h"
 #include "screen/screen_save.h"
 #include "screen/sound.h"
@@ -72,7 +73,37 @@ void CloseTransition(Console& console, MachineValues& machine, const CellWord* i
   DrawColumns(console, machine, 1, 80, image, first, 1);
 }
 
-void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help) {
+std::string HelpText(const HelpScreen& help) {
+  if (help.helpImage.size() < 2) return "";
+  const int rows = static_cast<int>((help.helpImage.size() - 1) / kImageWidth);
+  std::string text;
+  size_t end = 0;  // the text up to its last line that holds something
+  for (int row = 0; row < rows; ++row) {
+    const CellWord* cells = &help.helpImage[1 + static_cast<size_t>(row) * kImageWidth];
+    int width = kImageWidth;
+    auto blank = [](CellWord cell) {
+      const int ch = cell & 0xFF;
+      return ch == ' ' || ch == 0;
+    };
+    while (width > 0 && blank(cells[width - 1])) --width;
+    for (int col = 0; col < width; ++col) {
+      text += host::Cp437Utf8(static_cast<uint8_t>(cells[col] & 0xFF));
+    }
+    text += '\n';
+    if (width > 0) end = text.size();
+  }
+  text.resize(end);
+  return text;
+}
+
+void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help,
+              std::ostream* textOut) {
+  if (!console.terminal->Visible()) {
+    // A script or a pager reads the help: no transitions and no key to wait for.
+    if (textOut != nullptr) *textOut << HelpText(help) << std::flush;
+    help.Free();
+    EndRunComplete();
+  }
   OpenTransition(console, machine, help.savedScreen.data(), 0, help.helpImage.data(), 1);
   WaitKey(console);
   CloseTransition(console, machine, help.savedScreen.data(), 0);

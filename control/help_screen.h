@@ -1,6 +1,7 @@
 #ifndef MERLOX_CONTROL_HELP_SCREEN_H_
 #define MERLOX_CONTROL_HELP_SCREEN_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,16 @@ void OpenTransition(Console& console, MachineValues& machine, const CellWord* ol
 void CloseTransition(Console& console, MachineValues& machine, const CellWord* image,
                      int first);
 
+// The help image as plain text: each row of 80 cells as UTF-8 glyphs of code page 437,
+// its trailing blanks cut, ending in "\n"; blank rows at the end are left out.
+std::string HelpText(const HelpScreen& help);
+
 // Brings the help screen in, waits for a key, takes it away (the start screen is shown
 // again), frees both buffers and ends the run as one that did what was asked
-// (EndRunComplete).
-[[noreturn]] void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help);
+// (EndRunComplete). When nothing is drawn (no terminal on standard output), the help's
+// text goes to `textOut` instead and the run ends without waiting for a key.
+[[noreturn]] void ShowHelp(Console& console, MachineValues& machine, HelpScreen& help,
+                           std::ostream* textOut);
 
 }  // namespace merlox
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cerrno>
 #include <cmath>
 
@@ -27,6 +29,7 @@ class FrameClock : public host::Clock {
     units.push_back(static_cast<int>(std::lround(milliseconds * 44 / kTickMilliseconds)));
     frames.emplace_back(terminal_->Grid(), terminal_->Grid() + 25 * 80);
   }
+  double Now() const override { return 0; }
   std::vector<int> units;
   std::vector<std::vector<host::Cell>> frames;
 
@@ -213,7 +216,7 @@ TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack)
     shownWhileWaiting.assign(t.Grid(), t.Grid() + 2000);
     t.PushKey(' ');
   });
-  EXPECT_THROW(ShowHelp(console_, machine_, help_), EndOfRun);
+  EXPECT_THROW(ShowHelp(console_, machine_, help_, nullptr), EndOfRun);
   ASSERT_EQ(shownWhileWaiting.size(), 2000u);
   EXPECT_EQ(host::RowText(terminal_, 1), std::string(80, ' '));
   EXPECT_EQ(shownWhileWaiting[0], (host::Cell{'a', 0x1F}));
@@ -222,6 +225,30 @@ TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack)
   EXPECT_EQ(terminal_.keysRead(), 2);
   EXPECT_TRUE(help_.helpImage.empty());
   EXPECT_TRUE(help_.savedScreen.empty());
+}
+
+TEST_F(HelpPreparationTest, WithoutADisplayShowHelpPrintsTheTextAndWaitsForNoKey) {
+  // Row 1: a frame corner, "ab", blanks; row 2: NUL cells only; row 3: "x" then NULs and
+  // blanks; rows 4 to 25: blank.
+  std::string file = "1234567";
+  std::string cells(4000, '\0');
+  for (size_t i = 0; i < 2000; ++i) cells[2 * i] = ' ';
+  for (size_t i = 80; i < 160; ++i) cells[2 * i] = '\0';
+  cells[0] = '\xC9';
+  cells[2] = 'a';
+  cells[4] = 'b';
+  cells[2 * 160] = 'x';
+  cells[2 * 170] = '\0';
+  testing::WriteFile(dir_.Path("MX.HLP"), file + cells);
+  ASSERT_EQ(Prepare(), "");
+  EXPECT_EQ(HelpText(help_), "\xE2\x95\x94" "ab\n\nx\n");
+  terminal_.SetVisible(false);
+  std::ostringstream out;
+  EXPECT_THROW(ShowHelp(console_, machine_, help_, &out), EndOfRun);
+  EXPECT_EQ(out.str(), "\xE2\x95\x94" "ab\n\nx\n");
+  EXPECT_EQ(terminal_.keysRead(), 0);
+  EXPECT_TRUE(clock_.sleeps().empty());
+  EXPECT_TRUE(help_.helpImage.empty());
 }
 
 }  // namespace

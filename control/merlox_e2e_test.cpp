@@ -1,6 +1,7 @@
 // The real program in a real terminal: started in tmux, answered with keys, read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -189,6 +190,57 @@ TEST(MerloxEndToEnd, ArgumentsKeepTheirSpaces) {
                      "\\2024 BACKUP\\q1 report.txt\r\n"),
             std::string::npos)
       << log;
+}
+
+// The help's source with every line's trailing blanks cut: what the help prints.
+std::string HelpSourceText() {
+  std::string source = testing::ReadFile(std::string(MERLOX_SOURCE_DIR) + "/help/mx_help.txt");
+  std::string text, line;
+  for (char c : source) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+    line.clear();
+  }
+  return text;
+}
+
+TEST(MerloxEndToEnd, WithoutATerminalTheHelpIsPrintedAsText) {
+  const std::string help = HelpSourceText();
+  ASSERT_EQ(std::count(help.begin(), help.end(), '\n'), 25);
+  const std::vector<std::string> requests[] = {
+      {}, {"--help"}, {"-h"}, {"/H"}, {"/?"}, {"a:*.*/h"}, {"*.*", "?"}};
+  for (const std::vector<std::string>& args : requests) {
+    MerloxStart start;
+    start.args = args;
+    testing::HeadlessResult result = testing::RunHeadless(start);
+    const std::string label = args.empty() ? "(none)" : args[0];
+    EXPECT_EQ(result.status, 0) << label;
+    EXPECT_EQ(result.out, help) << label;
+    EXPECT_EQ(result.err, "") << label;
+  }
+}
+
+TEST(MerloxEndToEnd, HelpIntoAPipeAtATerminalWaitsForNoKey) {
+  // The keyboard is the terminal, standard output a pipe. The terminal is wider than the
+  // help's lines, so that none of them wraps.
+  testing::TmuxSession session(testing::ShellQuote(testing::MerloxBinary()) +
+                                   " --help | head -n 3; echo \"status $?\"",
+                               "/tmp", 100, 25);
+  ASSERT_TRUE(session.WaitFor("status 0")) << session.Capture();
+  std::vector<std::string> lines = session.Lines();
+  ASSERT_GE(lines.size(), 4u);
+  const std::string help = HelpSourceText();
+  size_t at = 0;
+  for (int row = 0; row < 3; ++row) {
+    const size_t end = help.find('\n', at);
+    EXPECT_EQ(lines[row], help.substr(at, end - at)) << row;
+    at = end + 1;
+  }
+  EXPECT_EQ(lines[3], "status 0");
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ bool ResolvePaths(Dos& dos, const std::vector<std::string>& argList, RunPaths& p
     std::string dir = CurrentDir(dos, dirOf);
     if (dos.error->ErrorFlag()) {
       refusal = ErrorText(dos.error->ErrorNumber());
+      paths.refusalPath = dirOf;
       return false;
     }
     paths.destinationPath = (dirOf == driveText ? driveText : element) + dir;
@@ -93,6 +94,7 @@ bool ResolvePaths(Dos& dos, const std::vector<std::string>& argList, RunPaths& p
     std::string dir = CurrentDir(dos, driveText);
     if (dos.error->ErrorFlag()) {
       refusal = ErrorText(dos.error->ErrorNumber());
+      paths.refusalPath = driveText;
       return false;
     }
     paths.destinationPath = FullPath(drive, dir, paths.destinationPath);

@@ -13,6 +13,7 @@ struct RunPaths {
   std::string sourceSpec;       // element 1, with "*.*" added after a final ":" or "\"
   std::string destinationPath;  // always begins with a drive letter and ":"
   int firstOption = 2;          // 3 when element 2 is present and not blank, else 2
+  std::string refusalPath;      // the drive an error text of a refusal is about ("Q:")
 };
 
 // Resolves source and destination from argList (element 0 unused):

@@ -30,9 +30,10 @@ namespace {
 }
 
 // The command is refused before anything was attempted: exit status 2.
-[[noreturn]] void EndWithRefusal(Dialogs& dialogs, const std::string& text) {
+[[noreturn]] void EndWithRefusal(Dialogs& dialogs, const std::string& text,
+                                 const std::string& about = "") {
   dialogs.outcome->refused = true;
-  EndWithMessage(dialogs, text);
+  EndWithMessage(dialogs, text, about);
 }
 
 void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
@@ -85,7 +86,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
 
   const std::vector<std::string> arguments = CommandArguments(input.arguments);
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
-  if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help);
+  if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help, input.standardOutput);
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
@@ -100,13 +101,13 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   std::vector<std::string> typed = fromCommandLine ? ArgumentListOf(arguments, true)
                                                    : ArgumentList(input.mxValue.value_or(""));
   if (typed.size() != argList.size()) typed = argList;
-  if (IsHelpRequest(argList)) ShowHelp(console, machine, help);
+  if (IsHelpRequest(argList)) ShowHelp(console, machine, help, input.standardOutput);
 
   RunPaths paths;
   std::string refusal;
   bool resolved = ResolvePaths(dos, argList, paths, refusal);
   help.Free();
-  if (!resolved) EndWithRefusal(dialogs, refusal);
+  if (!resolved) EndWithRefusal(dialogs, refusal, paths.refusalPath);
 
   if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
     EndWithRefusal(dialogs, refusal);

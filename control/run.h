@@ -2,6 +2,7 @@
 #define MERLOX_CONTROL_RUN_H_
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace merlox {
 struct RunInput {
   std::vector<std::string> arguments;   // the command line without the program's name
   std::optional<std::string> mxValue;   // the environment variable MX, when it is set
+  // Standard output: the help's text goes here when nothing is drawn. None in tests that
+  // do not read it.
+  std::ostream* standardOutput = nullptr;
 };
 
 // The program's directory: the program path cut after its last "\", with the current

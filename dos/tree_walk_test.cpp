@@ -13,21 +13,9 @@ namespace merlox {
 namespace {
 
 using testing::DosPath;
+using testing::MakeDirs;
+using testing::PutFile;
 using testing::TempDir;
-
-// Makes a directory and any directory above it that is missing.
-void MakeDir(const std::string& path) {
-  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0755);
-    if (slash == std::string::npos) break;
-  }
-}
-
-// Writes a file, making the directories it needs.
-void WriteFile(const std::string& path, const std::string& content) {
-  MakeDir(path.substr(0, path.rfind('/')));
-  testing::WriteFile(path, content);
-}
 
 // The walk as one text: each directory as its relative path (or "." for the top), then
 // ":" and its files, or "!" and its error number; directories separated by " | ".
@@ -53,18 +41,18 @@ class TreeWalkTest : public ::testing::Test {
   // A tree of three levels, hidden directories, links and names that need the host's
   // bytes, with no two sibling directories (whose order is the file system's).
   void MakeTree() {
-    WriteFile(tmp_.Path("src/top.txt"), "12345");
-    WriteFile(tmp_.Path("src/top.dat"), "x");
-    MakeDir(tmp_.Path("src/a"));
-    WriteFile(tmp_.Path("src/a/one.txt"), "1");
-    MakeDir(tmp_.Path("src/a/b c"));
-    WriteFile(tmp_.Path("src/a/b c/two \xe9.txt"), "22");
-    MakeDir(tmp_.Path("src/a/b c/d"));
-    WriteFile(tmp_.Path("src/a/b c/d/three.txt"), "333");
-    MakeDir(tmp_.Path("src/a/b c/d/.cache"));
-    WriteFile(tmp_.Path("src/a/b c/d/.cache/hid.txt"), "4444");
-    MakeDir(tmp_.Path("src/a/b c/d/.cache/in"));
-    WriteFile(tmp_.Path("src/a/b c/d/.cache/in/deep.txt"), "55555");
+    PutFile(tmp_.Path("src/top.txt"), "12345");
+    PutFile(tmp_.Path("src/top.dat"), "x");
+    MakeDirs(tmp_.Path("src/a"));
+    PutFile(tmp_.Path("src/a/one.txt"), "1");
+    MakeDirs(tmp_.Path("src/a/b c"));
+    PutFile(tmp_.Path("src/a/b c/two \xe9.txt"), "22");
+    MakeDirs(tmp_.Path("src/a/b c/d"));
+    PutFile(tmp_.Path("src/a/b c/d/three.txt"), "333");
+    MakeDirs(tmp_.Path("src/a/b c/d/.cache"));
+    PutFile(tmp_.Path("src/a/b c/d/.cache/hid.txt"), "4444");
+    MakeDirs(tmp_.Path("src/a/b c/d/.cache/in"));
+    PutFile(tmp_.Path("src/a/b c/d/.cache/in/deep.txt"), "55555");
     ASSERT_EQ(::symlink("a", tmp_.Path("src/to_a").c_str()), 0);
     ASSERT_EQ(::symlink("..", tmp_.Path("src/a/up").c_str()), 0);
     ASSERT_EQ(::symlink("one.txt", tmp_.Path("src/a/link.txt").c_str()), 0);
@@ -124,8 +112,8 @@ TEST_F(TreeWalkTest, WalksDepthFirstWithEachDirectorysFilesFirst) {
 
 TEST_F(TreeWalkTest, TakesEachSubdirectoryWholeInListingOrder) {
   for (const char* name : {"p", "q", "r"}) {
-    MakeDir(tmp_.Path(std::string("src/") + name + "/in"));
-    WriteFile(tmp_.Path(std::string("src/") + name + "/in/f"), "");
+    MakeDirs(tmp_.Path(std::string("src/") + name + "/in"));
+    PutFile(tmp_.Path(std::string("src/") + name + "/in/f"), "");
   }
   std::vector<host::DirEntry> listed;
   ASSERT_EQ(world_.fs.ReadDir(tmp_.Path("src"), &listed), 0);
@@ -142,7 +130,7 @@ TEST_F(TreeWalkTest, TakesEachSubdirectoryWholeInListingOrder) {
 }
 
 TEST_F(TreeWalkTest, KeepsEachDirectorysModeAndTime) {
-  MakeDir(tmp_.Path("src/a"));
+  MakeDirs(tmp_.Path("src/a"));
   ASSERT_EQ(::chmod(tmp_.Path("src/a").c_str(), 0751), 0);
   testing::SetMtime(tmp_.Path("src/a"), 1000000000, 123456789);
   std::vector<TreeDirectory> tree = Walk(DosPath(tmp_.Path("src")) + "\\*.*", false);
@@ -174,7 +162,7 @@ TEST_F(TreeWalkTest, NeverEntersTheExcludedDirectory) {
 }
 
 TEST_F(TreeWalkTest, TheTopDirectorysFailureIsTheWalks) {
-  MakeDir(tmp_.Path("src"));
+  MakeDirs(tmp_.Path("src"));
   const struct {
     std::string spec;
     int error;
@@ -193,16 +181,16 @@ TEST_F(TreeWalkTest, AnUnreadableDirectoryIsGivenWithItsErrorAndTheWalkGoesOn) {
   if (!testing::IsRoot()) GTEST_SKIP() << "needs root to become another user";
   // The unprivileged user needs to reach the tree.
   ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
-  MakeDir(tmp_.Path("src/locked/inner"));
-  WriteFile(tmp_.Path("src/locked/inner/x.txt"), "secret");
-  MakeDir(tmp_.Path("src/locked2"));
-  MakeDir(tmp_.Path("src/open/under"));
-  WriteFile(tmp_.Path("src/open/under/y.txt"), "yy");
-  WriteFile(tmp_.Path("src/z.txt"), "z");
+  MakeDirs(tmp_.Path("src/locked/inner"));
+  PutFile(tmp_.Path("src/locked/inner/x.txt"), "secret");
+  MakeDirs(tmp_.Path("src/locked2"));
+  MakeDirs(tmp_.Path("src/open/under"));
+  PutFile(tmp_.Path("src/open/under/y.txt"), "yy");
+  PutFile(tmp_.Path("src/z.txt"), "z");
   ASSERT_EQ(::chmod(tmp_.Path("src/locked").c_str(), 0700), 0);
   // Listable but not searchable: its entries cannot be asked about.
   ASSERT_EQ(::chmod(tmp_.Path("src/locked2").c_str(), 0744), 0);
-  MakeDir(tmp_.Path("src/locked2/sub"));
+  MakeDirs(tmp_.Path("src/locked2/sub"));
   const std::string spec = DosPath(tmp_.Path("src")) + "\\*.TXT";
   const std::string got = testing::RunAsNobody([&] {
     testing::DosWorld world;
@@ -228,7 +216,7 @@ int MakeAndOpen(int dirFd, const std::string& name) {
 TEST_F(TreeWalkTest, APathPastTheHostsLimitsIsGivenWithItsErrorAndTheWalkGoesOn) {
   // 20 levels of 250-byte names pass PATH_MAX (4,096 bytes) at the 17th or so; the
   // tree is made relative to open directories, since its paths cannot be named whole.
-  MakeDir(tmp_.Path("src"));
+  MakeDirs(tmp_.Path("src"));
   int fd = ::open(tmp_.Path("src").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   const std::string name(250, 'n');
@@ -244,7 +232,7 @@ TEST_F(TreeWalkTest, APathPastTheHostsLimitsIsGivenWithItsErrorAndTheWalkGoesOn)
     if (firstTooLong == 0 && hostPath.size() > 4096) firstTooLong = levels;
   }
   ::close(fd);
-  WriteFile(tmp_.Path("src/after/last.txt"), "");
+  PutFile(tmp_.Path("src/after/last.txt"), "");
   std::vector<TreeDirectory> tree = Walk(DosPath(tmp_.Path("src")) + "\\*.TXT", false);
   ASSERT_GT(firstTooLong, 0u);
   std::string expected = ".:";

@@ -7,11 +7,14 @@
 #include "dos/directory_record.h"
 #include "dos/disk_queries.h"
 #include "dos/file_queries.h"
+#include "dos/tree_walk.h"
 #include "engine/attribute_rule.h"
 #include "engine/copy_services.h"
+#include "engine/destination_tree.h"
 #include "engine/existing_destination.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
+#include "screen/long_step.h"
 #include "screen/sound.h"
 
 namespace merlox {
@@ -40,17 +43,24 @@ class CopyRunner {
         panel_(*context.dialogs->console, *context.dialogs->colors),
         services_{dos_, dialogs_, options_, log_, panel_},
         existing_(services_),
-        errorPath_(context.errorPath) {}
+        errorPath_(context.errorPath),
+        destinations_(dos_, tree_, destinationDir_) {}
 
   int64_t Run();
 
  private:
   bool ListFiles();
+  // The listing of a run over the whole tree (includeSubdirectories).
+  bool ListTree();
+  // Makes directory `index` of the listing the current one; false when it could not be
+  // read, which is then reported.
+  bool EnterDirectory(size_t index);
+  void ReportUnreadable(const TreeDirectory& dir);
   // False when the destination's capacity cannot be measured: its error is then left for
   // the caller and no file is taken.
   bool SetUp();
   // Takes one file through its steps; false when the transfer failed and the loop ends.
-  bool ProcessFile(size_t index);
+  bool ProcessFile(const DirectoryRecord& entry);
   void Complete(bool wentThroughEveryFile);
 
   // A listed file whose status could not be read: shown as skipped, logged and reported
@@ -67,13 +77,18 @@ class CopyRunner {
   void FinishMove(const DirectoryRecord& entry);
 
 
+  // Below the source directory and the destination alike: "" or "SUB\DIR\".
+  const std::string& RelativeDir() const { return tree_[dir_].relativePath; }
   std::string SourcePath(const DirectoryRecord& entry) const {
-    return sourceDir_ + entry.hostName;
+    return sourceDir_ + RelativeDir() + entry.hostName;
   }
   std::string DestinationPath(const DirectoryRecord& entry) const {
-    return destinationDir_ + entry.hostName;
+    return destinationDir_ + RelativeDir() + entry.hostName;
   }
   void Flush() { dialogs_.console->terminal->Flush(false); }
+  // What the line on standard error says when a signal ends the run from here on: file
+  // number `filesDone`, `source`, was the last one dealt with (none for 0).
+  void NoteStop(int64_t filesDone, const std::string& source);
 
   Dos& dos_;
   Dialogs& dialogs_;
@@ -89,7 +104,12 @@ class CopyRunner {
 
   std::string sourceDir_;
   int64_t filesFound_ = 0;
-  std::vector<DirectoryRecord> entries_;  // the records the listing filled, in its order
+  // The directories of the run with the records the listing filled, in its order: the
+  // source directory alone, or the whole tree below it.
+  std::vector<TreeDirectory> tree_;
+  size_t dir_ = 0;        // the directory of the file at hand
+  size_t shownDir_ = 0;   // the directory whose paths the panel shows
+  DestinationTree destinations_;
   uint64_t totalBytes_ = 0;
   std::vector<char> transferBuffer_;
   std::string actionWord_;
@@ -100,6 +120,7 @@ class CopyRunner {
   int64_t diskNumber_ = 1;
   uint64_t bytesUsed_ = 0;
   int64_t fileIndex_ = 0;
+  std::string previousSource_;  // the source path of the last file taken up
   bool verifyResult_ = true;
   int64_t filesCopied_ = 0;
 };
@@ -107,19 +128,25 @@ class CopyRunner {
 int64_t CopyRunner::Run() {
   if (!ListFiles()) return 0;
   bool wentThroughEveryFile = SetUp();
-  for (size_t i = 0; wentThroughEveryFile && i < entries_.size(); ++i) {
-    fileIndex_ = static_cast<int64_t>(i) + 1;
-    if (!ProcessFile(i)) {
-      wentThroughEveryFile = false;
-      break;
+  fileIndex_ = 0;
+  for (size_t d = 0; wentThroughEveryFile && d < tree_.size(); ++d) {
+    if (!EnterDirectory(d)) continue;
+    for (const DirectoryRecord& entry : tree_[d].files) {
+      ++fileIndex_;
+      if (!ProcessFile(entry)) {
+        wentThroughEveryFile = false;
+        break;
+      }
     }
   }
+  destinations_.Finish();
   Complete(wentThroughEveryFile);
   return filesCopied_;
 }
 
 bool CopyRunner::ListFiles() {
   sourceDir_ = SourceDirectory(dos_, sourceSpec_);
+  if (options_.includeSubdirectories) return ListTree();
   filesFound_ = FileCount(dos_, sourceSpec_);
   if (dos_.error->ErrorFlag()) {
     errorPath_ = sourceDir_;
@@ -132,11 +159,60 @@ bool CopyRunner::ListFiles() {
   }
   // Room for the counted files only. Files deleted between the count and the listing
   // leave no record and are not processed; files added in between are not listed.
-  entries_.resize(static_cast<size_t>(filesFound_));
+  tree_.resize(1);
+  std::vector<DirectoryRecord>& entries = tree_[0].files;
+  entries.resize(static_cast<size_t>(filesFound_));
   const size_t listed =
-      ReadDirectory(dos_, sourceSpec_, totalBytes_, entries_.data(), entries_.size());
-  entries_.resize(listed);
+      ReadDirectory(dos_, sourceSpec_, totalBytes_, entries.data(), entries.size());
+  entries.resize(listed);
   return true;
+}
+
+bool CopyRunner::ListTree() {
+  tree_ = ReadTree(dos_, sourceSpec_, options_.includeAllFiles, destinationDir_, totalBytes_);
+  if (dos_.error->ErrorFlag()) {
+    errorPath_ = sourceDir_;
+    return false;
+  }
+  filesFound_ = 0;
+  bool unreadable = false;
+  for (const TreeDirectory& dir : tree_) {
+    filesFound_ += static_cast<int64_t>(dir.files.size());
+    unreadable = unreadable || dir.errorNumber != 0;
+  }
+  // A directory that could not be read is reported in the run, even when nothing else
+  // was found.
+  if (filesFound_ == 0 && !unreadable) {
+    dos_.error->SetErrorNumber(kErrorFileNotFound);
+    errorPath_ = sourceSpec_;
+    return false;
+  }
+  return true;
+}
+
+bool CopyRunner::EnterDirectory(size_t index) {
+  const TreeDirectory& dir = tree_[index];
+  if (dir.files.empty() && dir.errorNumber == 0) return false;
+  dir_ = index;
+  if (index != shownDir_) {
+    panel_.ShowPaths(sourceDir_ + dir.relativePath, destinationDir_ + dir.relativePath);
+    shownDir_ = index;
+  }
+  if (dir.errorNumber == 0) return true;
+  ReportUnreadable(dir);
+  return false;
+}
+
+void CopyRunner::ReportUnreadable(const TreeDirectory& dir) {
+  MarkNotDone(dialogs_);
+  const std::string path = sourceDir_ + dir.relativePath;
+  const std::string errorText = ErrorText(dir.errorNumber);
+  log_.EndFileEventIfAbandoned(log_.LogDirectoryUnreadable(errorText, path));
+  // The run goes on with the next directory whatever the key; only stop mode, which
+  // stops at every error, ends it.
+  bool abortFlag = false;
+  MessageBox(dialogs_, errorText + " error reading " + path, abortFlag);
+  if (dialogs_.stopOnError) EndRun();
 }
 
 bool CopyRunner::SetUp() {
@@ -157,11 +233,13 @@ bool CopyRunner::SetUp() {
   bytesUsed_ = 0;
   panel_.DrawDiskPanel();
   Flush();
+  NoteStop(0, "");
   return measured;
 }
 
-bool CopyRunner::ProcessFile(size_t index) {
-  const DirectoryRecord& entry = entries_[index];
+bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
+  NoteStop(fileIndex_ - 1, previousSource_);
+  previousSource_ = SourcePath(entry);
   const AttributeRule rule = LookUpAttribute(entry.Attribute());
   const bool skipFile = rule.excluded && !options_.includeAllFiles;
 
@@ -196,16 +274,24 @@ bool CopyRunner::ProcessFile(size_t index) {
     errorPath_ = DestinationPath(entry);
     return false;
   }
+  if (!destinations_.Prepare(dir_)) {
+    errorPath_ = destinationDir_ + RelativeDir();
+    return false;
+  }
 
   panel_.ShowActionState(actionWord_);
   Flush();
+  // An ending signal is held back until the transfer is done: it then ends the run after
+  // this file.
+  NoteStop(fileIndex_, previousSource_);
   int stage = 0;
+  ShowBeforeTransfer(*dialogs_.console, entry.size);
   CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
   if (dos_.error->ErrorFlag()) {
     // A missing directory is named as the directory, anything else as the file.
     const bool sourceSide = stage == kStageSourceRefused;
     if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
-      errorPath_ = sourceSide ? sourceDir_ : destinationDir_;
+      errorPath_ = (sourceSide ? sourceDir_ : destinationDir_) + RelativeDir();
     } else {
       errorPath_ = sourceSide ? SourcePath(entry) : DestinationPath(entry);
     }
@@ -217,6 +303,15 @@ bool CopyRunner::ProcessFile(size_t index) {
   if (options_.moveFiles || options_.quickMove) FinishMove(entry);
   ++filesCopied_;
   return true;
+}
+
+void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
+  std::string line = "Run stopped before the first file";
+  if (filesDone > 0) {
+    line = "Run stopped after file " + std::to_string(filesDone) + " of " +
+           std::to_string(filesFound_) + ", " + source;
+  }
+  dialogs_.console->terminal->SetStopLine(line);
 }
 
 void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
@@ -262,6 +357,9 @@ void CopyRunner::PassFreeSpaceTest(const DirectoryRecord& entry) {
 }
 
 void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
+  // The directories made on this disk are done with: the next file's are made on the
+  // fresh one.
+  destinations_.Finish();
   do {
     bool abortFlag = true;
     MessageBox(dialogs_, "Disk full - Please insert new disk", abortFlag, destinationDir_);

@@ -34,6 +34,17 @@ struct CopyContext {
 //  - the error of the transfer that ended the file loop (the completion display and the
 //    total have been shown and written);
 //  - no error after a run that went through every file.
+// With includeSubdirectories the run takes the whole tree below the source directory
+// (ReadTree: hidden directories only with includeAllFiles, no link followed, the
+// destination and everything below it left out): a file SUB\DIR\name goes to
+// destinationPath + SUB\DIR\name, whose directories are made when its first file is
+// about to be copied (DestinationTree), and again on every fresh disk. The count, the
+// totals and the file number cover the whole tree; the panel's paths show the current
+// file's directory. A directory that cannot be read is reported (a log line and a
+// message box, after which only stopOnError ends the run), marks the run as not done,
+// and the run goes on with the next one; with such a directory, a tree in which nothing matched is
+// run (and reported) rather than refused with 53. The copy fails, and the loop ends,
+// when a destination directory cannot be made.
 // context.errorPath names what a left error is about. A file skipped as larger than the
 // whole disk, and every file that failed, mark the run as not done (MarkNotDone).
 // Ends the run at once (EndRun, which throws EndOfRun) when the user aborts at the

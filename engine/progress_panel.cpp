@@ -74,6 +74,10 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
   for (const Label& label : kMainLabels) {
     PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
   }
+  ShowPaths(sourceDir, destinationPath);
+}
+
+void ProgressPanel::ShowPaths(const std::string& sourceDir, const std::string& destinationPath) {
   PrintField(sourceDir, 6, kValueCol, kPathFieldWidth, colors_.windowColor);
   PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
 }

@@ -45,6 +45,8 @@ class ProgressPanel {
 
   // The main panel with its frame, title, labels and the two paths.
   void DrawMainPanel(const std::string& sourceDir, const std::string& destinationPath);
+  // The two paths again, for the directory of the files that follow.
+  void ShowPaths(const std::string& sourceDir, const std::string& destinationPath);
   // The disk panel, empty.
   void DrawDiskPanel();
   // The file's fields, the totals, the name on the disk panel and '{ Checking }'.

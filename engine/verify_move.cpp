@@ -6,6 +6,7 @@
 #include "dos/file_changes.h"
 #include "dos/file_handles.h"
 #include "dos/file_queries.h"
+#include "screen/long_step.h"
 
 namespace merlox {
 namespace {
@@ -135,6 +136,7 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
                 const std::string& destination, const ProgressHook& progress) {
   Dos& dos = services.dos;
   int failedSide = kNoSide;
+  ShowBeforeLongStep(*services.dialogs.console);
   if (CompareFiles(dos, source, destination, failedSide, progress)) {
     services.log.EndRunIfAbandoned(services.log.LogVerifyPassed());
     return true;
@@ -184,6 +186,7 @@ void FinishMove(CopyServices& services, const std::string& source,
       }
     }
     bool flushed = false;
+    ShowBeforeLongStep(*services.dialogs.console);
     const bool deleted = FlushAndDelete(dos, source, destination, flushed);
     dos.error->SetErrorNumber(0);
     if (!flushed) {
@@ -194,6 +197,7 @@ void FinishMove(CopyServices& services, const std::string& source,
     else MarkNotDone(services.dialogs);
   } else if (options.quickMove && NamedFileExists(dos, destination)) {
     bool flushed = false;
+    ShowBeforeLongStep(*services.dialogs.console);
     if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(services.dialogs);
   }
   dos.error->SetErrorNumber(0);

@@ -46,11 +46,14 @@ class AnsiTerminal : public Terminal {
   bool KeyWaiting() override;
   int ReadKey() override;
   void Report(const std::string& text) override;
+  void SetStopLine(const std::string& text) override;
   void Restore(bool keepGrid) override;
 
  private:
   // True when every cell is a space (or NUL) on black: nothing worth keeping.
   bool GridBlank() const;
+  // Raw keyboard mode on a terminal keyboard (once; Restore puts the saved mode back).
+  void EnterKeyMode();
   void ReadInput(int timeoutMs);
   void TakeResize();
   void WriteAll(const std::string& bytes);
@@ -67,6 +70,7 @@ class AnsiTerminal : public Terminal {
   bool restored_ = false;
   double lastFlush_ = -1e9;
   struct termios savedMode_;
+  bool keyModeTried_ = false;
 };
 
 // The terminal for the run, on standard input, output and error.

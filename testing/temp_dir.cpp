@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -54,6 +55,21 @@ bool Exists(const std::string& path) {
 
 void MakeDir(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) throw std::runtime_error("mkdir " + path);
+}
+
+void MakeDirs(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string dir = path.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw std::runtime_error("mkdir " + dir);
+    }
+    if (slash == std::string::npos) break;
+  }
+}
+
+void PutFile(const std::string& path, const std::string& content) {
+  MakeDirs(path.substr(0, path.rfind('/')));
+  WriteFile(path, content);
 }
 
 void SetMtime(const std::string& path, int64_t sec, int64_t nsec) {

@@ -29,6 +29,10 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 void MakeDir(const std::string& path);
+// Makes a directory and every directory above it that is missing.
+void MakeDirs(const std::string& path);
+// Writes `content` to `path` as WriteFile does, making the directories above it first.
+void PutFile(const std::string& path, const std::string& content);
 // Sets the modification time of `path`.
 void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
 // The entries of a directory, sorted, "." and ".." left out, joined by spaces.
