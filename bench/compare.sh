@@ -20,13 +20,15 @@
 # noisy; alternation and medians keep the ratios fair, more runs make them steadier.
 #
 # Usage: bench/compare.sh [--runs N] [--only SET[,SET...]] [--quick] [--syscalls]
-#                         [--merlox PATH] [--tree | --no-tree]
+#                         [--profile] [--merlox PATH] [--tree | --no-tree]
 #   --runs N      runs of every tool on every set (default 5; 3 with --quick)
 #   --only SETS   small, empty, large, huge, verify-small, verify-large (or verify),
 #                 crowded, tree (comma-separated)
 #   --quick       sets a tenth of the size or less, for a check of the script itself
 #   --syscalls    also counts the system calls per copied file (strace -c -f) on the
 #                 small set for merlox, cp -p and rsync -a
+#   --profile     after the table, one more merlox run of every row under strace -c -f -w
+#                 (wall time in system calls) and one under perf record (CPU samples)
 #   --merlox PATH times this program instead of building one
 #   --tree        runs the tree sets even when a trial run of /R on a small tree fails;
 #   --no-tree     never runs them
@@ -36,13 +38,14 @@ export LC_ALL=C
 usage() { sed -n '/^# Usage:/,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 die() { echo "compare.sh: $*" >&2; exit 1; }
 
-runs="" only="" quick=0 syscalls=0 merlox="" tree=auto
+runs="" only="" quick=0 syscalls=0 profile=0 merlox="" tree=auto
 while (($#)); do
   case $1 in
     --runs) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || die "--runs takes a number"; runs=$2; shift ;;
     --only) [[ -n ${2:-} ]] || die "--only takes set names"; only=$2; shift ;;
     --quick) quick=1 ;;
     --syscalls) syscalls=1 ;;
+    --profile) profile=1 ;;
     --merlox) [[ -n ${2:-} ]] || die "--merlox takes a path"; merlox=$2; shift ;;
     --tree) tree=yes ;;
     --no-tree) tree=no ;;
@@ -88,7 +91,8 @@ need tmux
 need rsync
 need cc gcc
 need cmp diffutils
-((syscalls)) && need strace
+((syscalls || profile)) && need strace
+((profile)) && need perf linux-perf
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -279,13 +283,14 @@ median() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] 
 # row LABEL GOAL_REF GOAL_RSYNC RUNNER... ; a runner is NAME=TOOL:SET:DESTINATION. The first
 # runner is merlox, the second the reference, a third (if any) rsync -a. Round r starts with
 # runner r (mod the count), so no tool always runs first or last.
-table=()
+table=() profiled=()
 declare -A medians
 row() {
   local label=$1 goal_ref=$2 goal_rsync=$3
   shift 3
   local runners=("$@") count=$#
   local -A times=()
+  profiled+=("$label=${1#*=}")
   local r i
   for ((r = 0; r < runs; r++)); do
     local line="  $label, run $((r + 1))/$runs:"
@@ -410,6 +415,38 @@ if ((syscalls)); then
   done
 fi
 
+# --- Where merlox's time goes ------------------------------------------------------------
+# One run of merlox per row under strace (the wall time spent in each system call; strace
+# slows every call, so the figures are an upper bound) and one under perf (CPU samples of
+# the program and of the kernel on its behalf).
+profile_lines=()
+if ((profile)); then
+  perf_works=1
+  perf record -q -e cpu-clock -o "$work/perf.check" -- true >/dev/null 2>&1 || perf_works=0
+  for entry in "${profiled[@]}"; do
+    label=${entry%%=*}
+    IFS=: read -r tool set where <<<"${entry#*=}"
+    prefix=(strace -f -c -w -o "$work/strace.profile")
+    one_run "$tool" "$set" "$where"
+    prefix=()
+    profile_lines+=("$label: $took s under strace; wall time in system calls:$(
+      awk '$1 ~ /^[0-9.]+$/ && NF >= 5 { print $2, $4, $NF }' "$work/strace.profile" |
+        sort -k1,1gr | awk '
+          $3 == "total" { total = $1; next }
+          shown++ < 6 { list = list sprintf(" %s %.3f s (%d),", $3, $1, $2) }
+          END { printf " %.3f s:%s", total, list }' | sed 's/,$//')")
+    if ((perf_works)); then
+      prefix=(perf record -q -e cpu-clock -F 2000 -o "$work/perf.data" --)
+      one_run "$tool" "$set" "$where"
+      prefix=()
+      profile_lines+=("  CPU samples (perf):$(
+        perf report -i "$work/perf.data" --stdio --sort dso,sym 2>/dev/null |
+          awk '$1 ~ /%$/ && shown++ < 8 { $2 = ""; printf " %s,", $0 }' |
+          sed 's/  */ /g; s/,$//')")
+    fi
+  done
+fi
+
 # --- The table -------------------------------------------------------------------------
 echo
 echo "merlox against cp -p and rsync -a: medians of $runs runs each, tools alternating"
@@ -423,6 +460,11 @@ echo
 echo "against: cp = cp -p -R; yardstick = cp -p -R, sync, the copies' cached pages dropped" \
   "(posix_fadvise DONTNEED), cmp of every pair; empty = merlox into an empty directory."
 [[ -n $tree_note ]] && echo "$tree_note"
+if ((${#profile_lines[@]})); then
+  echo
+  echo "Where merlox's time goes (one run of each row under strace -c -f -w, one under perf):"
+  printf '  %s\n' "${profile_lines[@]}"
+fi
 if ((${#syscall_lines[@]})); then
   echo
   echo "System calls per copied file (strace -c -f, $small x 4 KiB, start-up included):"

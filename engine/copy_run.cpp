@@ -86,6 +86,9 @@ class CopyRunner {
     return destinationDir_ + RelativeDir() + entry.hostName;
   }
   void Flush() { dialogs_.console->terminal->Flush(false); }
+  // What the line on standard error says when a signal ends the run from here on: file
+  // number `filesDone`, `source`, was the last one dealt with (none for 0).
+  void NoteStop(int64_t filesDone, const std::string& source);
 
   Dos& dos_;
   Dialogs& dialogs_;
@@ -117,6 +120,7 @@ class CopyRunner {
   int64_t diskNumber_ = 1;
   uint64_t bytesUsed_ = 0;
   int64_t fileIndex_ = 0;
+  std::string previousSource_;  // the source path of the last file taken up
   bool verifyResult_ = true;
   int64_t filesCopied_ = 0;
 };
@@ -229,10 +233,13 @@ bool CopyRunner::SetUp() {
   bytesUsed_ = 0;
   panel_.DrawDiskPanel();
   Flush();
+  NoteStop(0, "");
   return measured;
 }
 
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
+  NoteStop(fileIndex_ - 1, previousSource_);
+  previousSource_ = SourcePath(entry);
   const AttributeRule rule = LookUpAttribute(entry.Attribute());
   const bool skipFile = rule.excluded && !options_.includeAllFiles;
 
@@ -274,6 +281,9 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
 
   panel_.ShowActionState(actionWord_);
   Flush();
+  // An ending signal is held back until the transfer is done: it then ends the run after
+  // this file.
+  NoteStop(fileIndex_, previousSource_);
   int stage = 0;
   ShowBeforeTransfer(*dialogs_.console, entry.size);
   CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
@@ -293,6 +303,15 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   if (options_.moveFiles || options_.quickMove) FinishMove(entry);
   ++filesCopied_;
   return true;
+}
+
+void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
+  std::string line = "Run stopped before the first file";
+  if (filesDone > 0) {
+    line = "Run stopped after file " + std::to_string(filesDone) + " of " +
+           std::to_string(filesFound_) + ", " + source;
+  }
+  dialogs_.console->terminal->SetStopLine(line);
 }
 
 void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {

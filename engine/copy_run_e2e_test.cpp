@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -368,6 +369,42 @@ TEST_F(DiskSpanningTest, EscEndsTheRunAtOnce) {
   ASSERT_TRUE(panel.found()) << screen;
   EXPECT_EQ(panel.Text(8, 57, 12), "{ Checking }");
   EXPECT_EQ(panel.Attrs(8, 57, 12), Same(kBlinking, 12));
+}
+
+// SIGINT or SIGTERM while the run waits at the disk-change box ends it at once: the screen
+// as it stood is printed into the normal screen, as at a normal end, and one line on
+// standard error says after which file the run stopped.
+TEST_F(DiskSpanningTest, AnEndingSignalLeavesThePanelAndSaysWhereTheRunStopped) {
+  const struct {
+    int sig;
+    int status;
+  } kCases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : kCases) {
+    EmptyDir(dst_.path());
+    const std::string err = work_.Path("err");
+    TmuxSession tmux("env -u NO_COLOR -u MX LANG=C.UTF-8 MERLOX_DRIVE_A=" +
+                         ShellQuote(dst_.path()) + " MERLOX_DRIVE_A_SIZE=100K " +
+                         ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox") + " " +
+                         ShellQuote(SrcSpec()) + " A: 2>" + ShellQuote(err),
+                     // Room below the grid for what the shell says after it.
+                     work_.path(), 80, 30);
+    ASSERT_TRUE(tmux.WaitFor(kDiskFull)) << c.sig << tmux.Capture();
+    tmux.SignalProgram(c.sig);
+    ASSERT_TRUE(tmux.WaitForExit()) << c.sig << tmux.Capture();
+    EXPECT_EQ(tmux.ExitStatus(), c.status);
+    std::string source = SrcSpec();
+    for (char& ch : source) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    source = source.substr(0, source.size() - 3) + order_[1];
+    EXPECT_EQ(testing::ReadFile(err), "merlox: Run stopped after file 2 of 3, " + source + "\n");
+    // The program has left its alternate screen: what the pane shows now was printed.
+    const Panel panel(tmux.Capture(true));
+    ASSERT_TRUE(panel.found()) << c.sig << tmux.Capture();
+    EXPECT_EQ(panel.Text(17, 8, 23), "Total Files:          3") << c.sig;
+    EXPECT_EQ(panel.Text(18, 8, 23), "Total Bytes:    135,000") << c.sig;
+    EXPECT_EQ(panel.Text(8, 57, 12), "{ Checking }") << c.sig;
+    EXPECT_EQ(panel.Attrs(8, 57, 12), Same(kBlinking, 12)) << c.sig;
+    EXPECT_NE(tmux.Capture().find(kDiskFull), std::string::npos) << c.sig;
+  }
 }
 
 TEST_F(DiskSpanningTest, DiskStillTooFullBringsTheBoxBack) {

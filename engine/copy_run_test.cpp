@@ -98,6 +98,16 @@ TEST_F(CopyRunTest, CopiesEveryFileAndEndsWithCompleted) {
   EXPECT_FALSE(speaker_.events().empty());
 }
 
+// What standard error is to say if a signal ends the run: the last file dealt with.
+TEST_F(CopyRunTest, TheStopLineNamesTheLastFileDealtWith) {
+  WriteFile(src_.Path("a.txt"), "a");
+  WriteFile(src_.Path("b.txt"), "b");
+  const std::vector<std::string> order = Listing();
+  EXPECT_EQ(Run(DosPath(dst_.path())), 2);
+  EXPECT_EQ(terminal_.stopLine(),
+            "Run stopped after file 2 of 2, " + DosPath(src_.path()) + "\\" + order[1]);
+}
+
 TEST_F(CopyRunTest, TransfersThroughTheFullBuffer) {
   WriteFile(src_.Path("letter.txt"), std::string(30000, 'l'));
   world_.fs.Fail(testing::FsCall::kCopyRange, EXDEV);  // where the kernel declines to copy

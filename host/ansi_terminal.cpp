@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/ascii.h"
+#include "host/caret_notation.h"
 #include "host/error_line.h"
 #include "host/real_clock.h"
 #include "host/signal_policy.h"
@@ -33,6 +34,46 @@ struct EmergencyState {
   struct termios raw;  // the program's own keyboard mode
 };
 EmergencyState emergency;
+
+// Texts that a signal handler writes as they stand. Each is kept twice: the program fills
+// the copy not shown and then flips `current`, so a handler that interrupts the filling
+// still finds a whole text in the other.
+template <size_t kCapacity>
+struct SignalText {
+  char bytes[2][kCapacity];
+  volatile size_t length[2] = {0, 0};
+  volatile sig_atomic_t current = 0;
+
+  void Set(const std::string& text) {
+    const int next = 1 - current;
+    const size_t n = text.size() <= kCapacity ? text.size() : 0;
+    std::memcpy(bytes[next], text.data(), n);
+    length[next] = n;
+    current = next;
+  }
+  void WriteTo(int fd) const {
+    const int shown = current;
+    for (size_t done = 0; done < length[shown];) {
+      const ssize_t n = ::write(fd, bytes[shown] + done, length[shown] - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+};
+// The screen as last flushed, in the form of the normal end's printed grid (25 rows of
+// up to 80 glyphs with their colours fit well within it), and the stop line.
+SignalText<96 * 1024> shownScreen;
+SignalText<4200> stopLine;
+volatile int stopLineFd = -1;
+
+// SIGINT and SIGTERM end the run as the user asked: the screen as it stood stays in the
+// normal screen, as at a normal end, and the stop line says how far the run got.
+void EndedBy(int sig) {
+  if (sig != SIGINT && sig != SIGTERM) return;
+  if (emergency.armedBeforeGiveBack && emergency.outFd >= 0) shownScreen.WriteTo(emergency.outFd);
+  if (stopLineFd >= 0) stopLine.WriteTo(stopLineFd);
+}
 
 void GiveBack() {
   emergency.armedBeforeGiveBack = emergency.armed;
@@ -59,7 +100,7 @@ void TakeAgain() {
 }
 
 void InstallHandlers() {
-  InstallSignalPolicy({GiveBack, TakeAgain});
+  InstallSignalPolicy({GiveBack, TakeAgain, EndedBy});
   static bool atExit = false;
   if (!atExit) std::atexit(GiveBack);
   atExit = true;
@@ -143,7 +184,16 @@ void AnsiTerminal::Flush(bool force) {
   if (resized) TakeResize();
   std::string out;
   writer_.Render(grid_.data(), cursorVisible_, cursorRow_, cursorCol_, out);
-  if (!out.empty()) WriteAll(out);
+  if (out.empty()) return;
+  WriteAll(out);
+  std::string kept;
+  if (!GridBlank()) ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, style_, kept);
+  shownScreen.Set(kept);
+}
+
+void AnsiTerminal::SetStopLine(const std::string& text) {
+  stopLine.Set(text.empty() ? "" : "merlox: " + CaretNotation(text) + "\n");
+  stopLineFd = text.empty() || restored_ ? -1 : errFd_;
 }
 
 void AnsiTerminal::SetCursor(bool visible, int row, int col) {
@@ -232,6 +282,7 @@ void AnsiTerminal::Restore(bool keepGrid) {
     WriteAll(out);
   }
   restored_ = true;
+  stopLineFd = -1;
   emergency.armed = 0;
   if (emergency.modeFd >= 0) {
     ::tcsetattr(inFd_, TCSANOW, &savedMode_);

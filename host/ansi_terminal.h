@@ -46,6 +46,7 @@ class AnsiTerminal : public Terminal {
   bool KeyWaiting() override;
   int ReadKey() override;
   void Report(const std::string& text) override;
+  void SetStopLine(const std::string& text) override;
   void Restore(bool keepGrid) override;
 
  private:

@@ -83,10 +83,12 @@ TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
   struct Case {
     int sig;
     const char* status;
+    bool keepsScreen;  // the screen as it stood is printed into the normal screen
   };
   static const Case kCases[] = {
-      {SIGTERM, "status=143"}, {SIGINT, "status=130"}, {SIGHUP, "status=129"},
-      {SIGQUIT, "status=131"}, {SIGSEGV, "status=139"},
+      {SIGTERM, "status=143", true}, {SIGINT, "status=130", true},
+      {SIGHUP, "status=129", false}, {SIGQUIT, "status=131", false},
+      {SIGSEGV, "status=139", false},
   };
   for (const Case& c : kCases) {
     const std::string temp = dir_.Path("copy.tmp");
@@ -100,7 +102,26 @@ TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
     EXPECT_NE(session.Capture().find(c.status), std::string::npos) << session.Capture();
     const auto lines = session.Lines();
     ASSERT_GE(lines.size(), 2u) << c.status;
-    EXPECT_EQ(lines[0], "SHELL-BEFORE") << c.status;
+    if (c.keepsScreen) {
+      // As at a normal end: the grid's 25 rows printed after the shell's line (which
+      // scrolled out with the grid's first row), then what the shell said.
+      ASSERT_GE(lines.size(), 24u) << c.status << session.Capture();
+      int boxLine = -1, statusLine = -1;
+      for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (lines[i].rfind(std::string(19, ' ') + "\xE2\x95\x91  Press any key", 0) == 0) {
+          boxLine = i;
+        }
+        if (lines[i] == c.status) statusLine = i;
+      }
+      EXPECT_EQ(lines[0], "") << c.status << session.Capture();
+      EXPECT_GE(boxLine, 8) << c.status << session.Capture();
+      // The grid's last 15 rows below the box's text row, then the status (after the
+      // shell's "Terminated" for SIGTERM).
+      EXPECT_EQ(statusLine, boxLine + (c.sig == SIGTERM ? 15 : 14))
+          << c.status << session.Capture();
+    } else {
+      EXPECT_EQ(lines[0], "SHELL-BEFORE") << c.status;
+    }
     EXPECT_TRUE(session.CursorVisible()) << c.status;
     EXPECT_FALSE(testing::Exists(temp)) << c.status << ": the registered file is removed";
     EXPECT_EQ(testing::ReadFile(dir_.Path("after")), testing::ReadFile(dir_.Path("before")))

@@ -13,12 +13,14 @@ const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 // Read inside the handlers: plain function pointers, set before the handlers can run.
 void (*volatile giveBack)() = nullptr;
 void (*volatile takeAgain)() = nullptr;
+void (*volatile endedBy)(int) = nullptr;
 volatile sig_atomic_t repaint = 0;
 
 void OnEndingSignal(int sig) {
   const int savedErrno = errno;
   RunCrashCleanup();
   if (giveBack != nullptr) giveBack();
+  if (endedBy != nullptr) endedBy(sig);
   // The default action ends the process as the signal would have; the signal is blocked
   // in its handler, so it acts as soon as the handler returns (a crash re-faults).
   ::signal(sig, SIG_DFL);
@@ -51,6 +53,7 @@ void OnStop(int sig) {
 void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
   giveBack = hooks.giveBack;
   takeAgain = hooks.takeAgain;
+  endedBy = hooks.endedBy;
   static bool installed = false;
   if (installed) return;
   installed = true;

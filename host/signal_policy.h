@@ -22,6 +22,9 @@ namespace merlox::host {
 struct TerminalSignalHooks {
   void (*giveBack)() = nullptr;   // put the terminal back as the user had it
   void (*takeAgain)() = nullptr;  // take it over again after a stop
+  // After giveBack, when the ending signal `sig` is about to end the process: the last
+  // words of the display (the screen as it stood, a line on standard error).
+  void (*endedBy)(int sig) = nullptr;
 };
 
 // Installs the handlers of the policy (once per process; later calls only replace the

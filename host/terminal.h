@@ -56,20 +56,28 @@ class Terminal {
   // control bytes in caret notation.
   virtual void Report(const std::string& text) = 0;
 
+  // The line that SIGINT or SIGTERM leaves on standard error, "merlox: " + text (control
+  // bytes in caret notation), after the screen as it stood has been printed into the
+  // normal screen; "" for none. Kept until the next call or the end of the display.
+  virtual void SetStopLine(const std::string& text) = 0;
+
   // Ends the display and puts the terminal back as it was. With `keepGrid` the final
   // grid is printed into the normal screen and the cursor shown on the line below it,
   // unless the grid is blank (spaces on black): then the user's screen is left as it was.
   virtual void Restore(bool keepGrid) = 0;
 };
 
-// The speaker: tones of a frequency, or the terminal bell where the host has no speaker.
+// The speaker: tones of a frequency where the host has a speaker the user may write;
+// otherwise the terminal bell, or nothing at all without a terminal.
 class Speaker {
  public:
   virtual ~Speaker() = default;
   virtual void Tone(int hz) = 0;
   virtual void Silence() = 0;
-  // True when Tone is heard; otherwise a tune rings the bell once.
+  // True when Tone is heard; then a tune's notes take their time. Otherwise a tune is one
+  // Bell and takes no time.
   virtual bool HasTones() const = 0;
+  // Rings the terminal bell; does nothing without a terminal.
   virtual void Bell() = 0;
 };
 
@@ -78,6 +86,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void Sleep(double milliseconds) = 0;
+  // Milliseconds on a steady scale: the clock tick counter changes whenever this passes a
+  // whole multiple of a tick.
+  virtual double Now() const = 0;
 };
 
 }  // namespace merlox::host

@@ -34,6 +34,7 @@ class MemoryTerminal : public Terminal {
   bool KeyWaiting() override { return !keys_.empty(); }
   int ReadKey() override;
   void Report(const std::string& text) override { reports_.push_back(text); }
+  void SetStopLine(const std::string& text) override { stopLine_ = text; }
   void Restore(bool keepGrid) override;
 
   // The cell at (row, col), counted from 1.
@@ -62,6 +63,7 @@ class MemoryTerminal : public Terminal {
   };
   const std::vector<CursorState>& cursorHistory() const { return cursorHistory_; }
   const std::vector<std::string>& reports() const { return reports_; }
+  const std::string& stopLine() const { return stopLine_; }
   int flushes() const { return flushes_; }
   int forcedFlushes() const { return forcedFlushes_; }
   // The bytes the screen writer produced for all flushes so far: what a terminal would
@@ -85,6 +87,7 @@ class MemoryTerminal : public Terminal {
   int cursorCol_ = 1;
   std::vector<CursorState> cursorHistory_;
   std::vector<std::string> reports_;
+  std::string stopLine_;
   int flushes_ = 0;
   int forcedFlushes_ = 0;
   int keysRead_ = 0;
@@ -123,6 +126,7 @@ class MemorySpeaker : public Speaker {
 // A clock that adds up the waits instead of sleeping.
 class ManualClock : public Clock {
  public:
+  double Now() const override { return now_; }
   void Sleep(double milliseconds) override {
     now_ += milliseconds;
     sleeps_.push_back(milliseconds);
