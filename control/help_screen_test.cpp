@@ -29,6 +29,7 @@ class FrameClock : public host::Clock {
     units.push_back(static_cast<int>(std::lround(milliseconds * 44 / kTickMilliseconds)));
     frames.emplace_back(terminal_->Grid(), terminal_->Grid() + 25 * 80);
   }
+  double Now() override { return 0; }
   std::vector<int> units;
   std::vector<std::vector<host::Cell>> frames;
 

@@ -15,6 +15,8 @@ void RealClock::Sleep(double milliseconds) {
   }
 }
 
+double RealClock::Now() { return MonotonicMilliseconds(); }
+
 double MonotonicMilliseconds() {
   struct timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);

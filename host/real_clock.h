@@ -9,6 +9,7 @@ namespace merlox::host {
 class RealClock : public Clock {
  public:
   void Sleep(double milliseconds) override;
+  double Now() override;
 };
 
 // Milliseconds on the monotonic clock.

@@ -83,6 +83,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void Sleep(double milliseconds) = 0;
+  // The time now in milliseconds, on a clock that only goes forward (its start is of no
+  // meaning): how long a step took.
+  virtual double Now() = 0;
 };
 
 }  // namespace merlox::host

@@ -131,6 +131,9 @@ class ManualClock : public Clock {
     sleeps_.push_back(milliseconds);
   }
   double now() const { return now_; }
+  double Now() override { return now_; }
+  // Moves the clock on without a wait of the program's.
+  void Advance(double milliseconds) { now_ += milliseconds; }
   const std::vector<double>& sleeps() const { return sleeps_; }
 
  private:
