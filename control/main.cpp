@@ -63,7 +63,7 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
   Dos dos{&fs, &drives, &error};
 
   terminal = host::OpenTerminal();
-  std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker();
+  std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);
   host::RealClock clock;
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};

@@ -38,7 +38,9 @@ void PcSpeaker::Bell() {
   }
 }
 
-std::unique_ptr<Speaker> OpenSpeaker() {
+std::unique_ptr<Speaker> OpenSpeaker(int terminalFd) {
+  // Without a terminal nobody sits at the machine to hear anything.
+  if (!::isatty(terminalFd)) return std::make_unique<PcSpeaker>(-1, -1);
   int deviceFd = -1;
   glob_t found;
   if (::glob("/dev/input/by-path/*-pcspkr-event-spkr", 0, nullptr, &found) == 0) {
@@ -47,7 +49,7 @@ std::unique_ptr<Speaker> OpenSpeaker() {
     }
   }
   ::globfree(&found);
-  return std::make_unique<PcSpeaker>(deviceFd, ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1);
+  return std::make_unique<PcSpeaker>(deviceFd, terminalFd);
 }
 
 }  // namespace merlox::host

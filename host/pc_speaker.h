@@ -27,9 +27,11 @@ class PcSpeaker : public Speaker {
   int bellFd_;
 };
 
-// The speaker for the run: the speaker device when there is one that can be written, and
-// the bell on standard output when it is a terminal.
-std::unique_ptr<Speaker> OpenSpeaker();
+// The speaker for a run drawn on `terminalFd` (standard output): the speaker device when
+// there is one the user may write, and the bell on `terminalFd`. When `terminalFd` is not a
+// terminal, a speaker that is silent: no tones (HasTones false) and a Bell that does
+// nothing.
+std::unique_ptr<Speaker> OpenSpeaker(int terminalFd);
 
 }  // namespace merlox::host
 

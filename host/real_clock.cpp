@@ -15,7 +15,7 @@ void RealClock::Sleep(double milliseconds) {
   }
 }
 
-double RealClock::Now() { return MonotonicMilliseconds(); }
+double RealClock::Now() const { return MonotonicMilliseconds(); }
 
 double MonotonicMilliseconds() {
   struct timespec now;

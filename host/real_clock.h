@@ -9,7 +9,7 @@ namespace merlox::host {
 class RealClock : public Clock {
  public:
   void Sleep(double milliseconds) override;
-  double Now() override;
+  double Now() const override;
 };
 
 // Milliseconds on the monotonic clock.

@@ -67,14 +67,17 @@ class Terminal {
   virtual void Restore(bool keepGrid) = 0;
 };
 
-// The speaker: tones of a frequency, or the terminal bell where the host has no speaker.
+// The speaker: tones of a frequency where the host has a speaker the user may write;
+// otherwise the terminal bell, or nothing at all without a terminal.
 class Speaker {
  public:
   virtual ~Speaker() = default;
   virtual void Tone(int hz) = 0;
   virtual void Silence() = 0;
-  // True when Tone is heard; otherwise a tune rings the bell once.
+  // True when Tone is heard; then a tune's notes take their time. Otherwise a tune is one
+  // Bell and takes no time.
   virtual bool HasTones() const = 0;
+  // Rings the terminal bell; does nothing without a terminal.
   virtual void Bell() = 0;
 };
 
@@ -83,9 +86,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void Sleep(double milliseconds) = 0;
-  // The time now in milliseconds, on a clock that only goes forward (its start is of no
-  // meaning): how long a step took.
-  virtual double Now() = 0;
+  // Milliseconds on a steady scale: the clock tick counter changes whenever this passes a
+  // whole multiple of a tick.
+  virtual double Now() const = 0;
 };
 
 }  // namespace merlox::host

@@ -1,5 +1,7 @@
 #include "screen/sound.h"
 
+#include <cmath>
+
 namespace merlox {
 namespace {
 
@@ -37,22 +39,32 @@ void WaitTicks(Console& console, int ticks) {
   if (ticks > 0) console.clock->Sleep(ticks * kTickMilliseconds);
 }
 
+// Until the tick counter next changes: up to one tick, a whole one right after a change.
+void WaitForTickChange(Console& console) {
+  console.clock->Sleep(kTickMilliseconds - std::fmod(console.clock->Now(), kTickMilliseconds));
+}
+
 }  // namespace
 
 void PlayTune(Console& console, int tune) {
   // What was drawn must be on the screen while the tune plays.
   console.terminal->Flush(true);
-  WaitTicks(console, 1);
-  if (tune < 1 || tune > 10) return;
-  const Tune& t = kTunes[tune - 1];
+  const bool known = tune >= 1 && tune <= 10;
   host::Speaker& speaker = *console.speaker;
-  const bool tones = speaker.HasTones();
-  if (!tones) speaker.Bell();
+  // Notes that nobody hears are not waited out: the bell stands for the whole tune (and
+  // is silent without a terminal).
+  if (!speaker.HasTones()) {
+    if (known) speaker.Bell();
+    return;
+  }
+  WaitForTickChange(console);
+  if (!known) return;
+  const Tune& t = kTunes[tune - 1];
   for (int i = 0; i < t.count; ++i) {
-    if (tones) speaker.Tone(t.notes[i].hz);
+    speaker.Tone(t.notes[i].hz);
     WaitTicks(console, t.notes[i].ticks);
   }
-  if (tones) speaker.Silence();
+  speaker.Silence();
 }
 
 int32_t CalibrateDelay(Console&) { return kCalibration; }

@@ -10,8 +10,9 @@ namespace merlox {
 // One clock tick, 54.925 ms; a pause unit is 1/44 of it.
 constexpr double kTickMilliseconds = 54.925;
 
-// Plays tune 1 to 10 (after waiting one tick, as every call does); other numbers play
-// nothing.
+// Plays tune 1 to 10 through a speaker that is heard: after waiting until the tick counter
+// changes (as every call does), each note for its ticks. Other numbers play nothing.
+// Without tones (HasTones false) a tune is one Bell and takes no time.
 void PlayTune(Console& console, int tune);
 // Any non-zero figure: waits are real timed waits.
 int32_t CalibrateDelay(Console& console);

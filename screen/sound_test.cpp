@@ -51,6 +51,25 @@ TEST_F(SoundTest, EveryTuneHasItsNotesAndLength) {
   }
 }
 
+// The first wait lasts until the tick counter changes, not a whole tick.
+TEST_F(SoundTest, TheFirstWaitEndsAtTheNextTickChange) {
+  static const struct {
+    double startMs;
+    double firstWaitMs;
+  } kCases[] = {{0, kTick}, {20, kTick - 20}, {kTick * 3 + 54, 0.925}, {1000, 19 * kTick - 1000}};
+  for (const auto& c : kCases) {
+    host::ManualClock clock;
+    clock.Sleep(c.startMs);
+    host::MemorySpeaker speaker(&clock);
+    Console console{&terminal_, &speaker, &clock, {}};
+    PlayTune(console, 9);
+    ASSERT_EQ(clock.sleeps().size(), 8u) << c.startMs;  // the start, the first wait, 6 notes
+    EXPECT_NEAR(clock.sleeps()[1], c.firstWaitMs, 1e-9) << c.startMs;
+    EXPECT_NEAR(speaker.events()[0].atMilliseconds, c.startMs + c.firstWaitMs, 1e-9) << c.startMs;
+    EXPECT_NEAR(clock.now(), c.startMs + c.firstWaitMs + 6 * kTick, 1e-9) << c.startMs;
+  }
+}
+
 TEST_F(SoundTest, OutOfRangeTunesOnlyWaitOneTick) {
   for (int tune : {0, 11, -1, 65535}) {
     host::ManualClock clock;
@@ -62,13 +81,18 @@ TEST_F(SoundTest, OutOfRangeTunesOnlyWaitOneTick) {
   }
 }
 
-TEST_F(SoundTest, WithoutTonesATuneRingsTheBellOnceAndKeepsItsTime) {
+TEST_F(SoundTest, WithoutTonesATuneRingsTheBellOnceAndTakesNoTime) {
   host::MemorySpeaker bellOnly(&clock_, false);
   console_.speaker = &bellOnly;
-  PlayTune(console_, 6);
-  EXPECT_EQ(bellOnly.bells(), 1);
+  for (int tune = 1; tune <= 10; ++tune) PlayTune(console_, tune);
+  EXPECT_EQ(bellOnly.bells(), 10);
+  // Out of range: nothing to ring, and still no wait.
+  for (int tune : {0, 11, -1}) PlayTune(console_, tune);
+  EXPECT_EQ(bellOnly.bells(), 10);
   EXPECT_TRUE(bellOnly.events().empty());
-  EXPECT_NEAR(clock_.now(), 5 * kTick, 1e-9);
+  EXPECT_TRUE(clock_.sleeps().empty());
+  // What was drawn is on the screen when the bell rings.
+  EXPECT_EQ(terminal_.forcedFlushes(), 13);
 }
 
 TEST_F(SoundTest, PauseWaitsUnitsOfATickBy44) {

@@ -126,12 +126,12 @@ class MemorySpeaker : public Speaker {
 // A clock that adds up the waits instead of sleeping.
 class ManualClock : public Clock {
  public:
+  double Now() const override { return now_; }
   void Sleep(double milliseconds) override {
     now_ += milliseconds;
     sleeps_.push_back(milliseconds);
   }
   double now() const { return now_; }
-  double Now() override { return now_; }
   // Moves the clock on without a wait of the program's.
   void Advance(double milliseconds) { now_ += milliseconds; }
   const std::vector<double>& sleeps() const { return sleeps_; }

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<merlox::host::Terminal> terminal = merlox::host::OpenTerminal();
-  std::unique_ptr<merlox::host::Speaker> speaker = merlox::host::OpenSpeaker();
+  std::unique_ptr<merlox::host::Speaker> speaker = merlox::host::OpenSpeaker(STDOUT_FILENO);
   merlox::host::RealClock clock;
   merlox::Console console{terminal.get(), speaker.get(), &clock, {}};
 
