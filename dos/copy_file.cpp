@@ -131,6 +131,7 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
               std::vector<char>& buffer, int& stage, const ProgressHook& progress) {
   DosOperation op(*dos.error);
   host::HeldSignals held;
+  host::Drives::Scope scope(*dos.drives);
   stage = kStageNothingOpened;
   Copy(dos, op, source, destination, buffer, stage, progress);
 }

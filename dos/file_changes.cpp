@@ -25,6 +25,7 @@ bool Existing(Dos& dos, DosOperation& op, const std::string& name,
 
 void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   DosOperation op(*dos.error);
+  host::Drives::Scope scope(*dos.drives);
   host::Drives::Location source;
   std::string entry;
   host::FileStat stat;
@@ -55,6 +56,7 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
 
 void DeleteFile(Dos& dos, const std::string& name) {
   DosOperation op(*dos.error);
+  host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
   std::string entry;
   host::FileStat stat;
@@ -114,6 +116,7 @@ void SetDirectoryTime(Dos& dos, const std::string& name, int64_t mtimeSec, int64
 
 void FlushFile(Dos& dos, const std::string& name) {
   DosOperation op(*dos.error);
+  host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
   std::string entry;
   host::FileStat stat;

@@ -42,6 +42,7 @@ struct PassOverUnexamined {
 template <typename Visit, typename Unexamined = PassOverUnexamined>
 DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = true,
                Unexamined unexamined = Unexamined()) {
+  host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
   DosCode status = dos.drives->ResolveParent(spec, &where);
   if (!status.ok()) return status;

@@ -19,6 +19,7 @@ DirStamp DirStamp::Taken(const FileStat& st) {
   DirStamp stamp;
   stamp.Renew(st);
   stamp.trusted_ = !IsRecent(st.mtimeSec);
+  stamp.settled_ = stamp.trusted_;
   return stamp;
 }
 
@@ -33,6 +34,7 @@ void DirStamp::Renew(const FileStat& st) {
   device_ = st.device;
   inode_ = st.inode;
   trusted_ = true;
+  settled_ = false;
 }
 
 }  // namespace merlox::host

@@ -23,6 +23,11 @@ class DirStamp {
   // Takes the stamp again after the program's own change, which is already in what was
   // read: what was read is as good as a fresh read, and trusted.
   void Renew(const FileStat& st);
+  // True when the stamp was old enough to be trusted on its own when it was taken. A
+  // renewed stamp is not: someone else's change in the same clock step as the program's
+  // own would leave it as it is, so what was read serves to find names without regard to
+  // case, and a name's absence is still asked of the directory.
+  bool Settled() const { return settled_; }
 
  private:
   int64_t mtimeSec_ = 0;
@@ -30,6 +35,7 @@ class DirStamp {
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
   bool trusted_ = false;
+  bool settled_ = false;
 };
 
 }  // namespace merlox::host

@@ -98,7 +98,7 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
   FileStat st;
   auto known = resolvedDirs_.find(key);
   if (known != resolvedDirs_.end()) {
-    if (fs_->Stat(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory) {
+    if (StatDir(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory) {
       *hostDir = known->second;
       return DosCode::None();
     }
@@ -134,25 +134,57 @@ DosCode Drives::ResolveParent(const std::string& dosPath, Location* out) {
   return WalkTo(parsed.drive, parsed.dirParts, &out->dir);
 }
 
+int Drives::StatDir(const std::string& dir, FileStat* st) {
+  if (scopes_ > 0) {
+    auto known = dirStats_.find(dir);
+    if (known != dirStats_.end()) {
+      *st = known->second;
+      return 0;
+    }
+  }
+  int err = fs_->Stat(dir, st);
+  if (err == 0 && scopes_ > 0) dirStats_[dir] = *st;
+  return err;
+}
+
+const FileStat* Drives::Restat(const std::string& dir, FileStat* st) {
+  dirStats_.erase(dir);
+  return StatDir(dir, st) == 0 ? st : nullptr;
+}
+
 DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
                           std::string* hostName, FileStat* stat) {
   if (name.empty()) return DosCode::Condition(kCondFileNotFound);
-  FileStat st;
-  int err = fs_->Stat(JoinHostPath(dir, name), &st);
-  if (err == 0) {
-    *hostName = name;
-    if (stat != nullptr) *stat = st;
-    return DosCode::None();
+  FileStat dirStat;
+  int err = StatDir(dir, &dirStat);
+  if (err != 0) {
+    listings_.Forget(dir);
+    return TranslateErrno(err, Request::kDirectory);
   }
-  if (err != ENOENT) return TranslateErrno(err);
-  DosCode status;
-  const ListingCache::Listing* listing = listings_.Get(dir, &status);
-  if (listing == nullptr) return status;
+  const ListingCache::Listing* listing = listings_.Current(dir, dirStat);
+  if (listing == nullptr || !listing->stamp.Settled()) {
+    // No listing to trust: the exact name is asked about first, and the directory is
+    // read only when it is not there.
+    FileStat st;
+    err = fs_->Stat(JoinHostPath(dir, name), &st);
+    if (err == 0) {
+      *hostName = name;
+      if (stat != nullptr) *stat = st;
+      return DosCode::None();
+    }
+    if (err != ENOENT) return TranslateErrno(err);
+    DosCode status;
+    listing = listings_.Get(dir, dirStat, &status);
+    if (listing == nullptr) return status;
+  }
   auto it = listing->byFoldedName.find(FoldCase(name));
   if (it == listing->byFoldedName.end() || it->second.empty()) {
     return DosCode::Condition(kCondFileNotFound);
   }
   *hostName = it->second.front();
+  for (const std::string& same : it->second) {
+    if (same == name) *hostName = name;
+  }
   if (stat != nullptr) {
     err = fs_->Stat(JoinHostPath(dir, *hostName), stat);
     if (err != 0) return TranslateErrno(err);
@@ -172,19 +204,31 @@ DosCode Drives::ResolveExisting(const std::string& dosPath, std::string* hostPat
 }
 
 DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries) {
+  FileStat dirStat;
+  int err = StatDir(dir, &dirStat);
+  if (err != 0) {
+    listings_.Forget(dir);
+    return TranslateErrno(err, Request::kDirectory);
+  }
   DosCode status;
-  const ListingCache::Listing* listing = listings_.Get(dir, &status);
+  const ListingCache::Listing* listing = listings_.Get(dir, dirStat, &status);
   if (listing == nullptr) return status;
   *entries = &listing->entries;
   return DosCode::None();
 }
 
 void Drives::NoteCreated(const std::string& dir, const std::string& name) {
-  listings_.NoteCreated(dir, name);
+  dirStats_.erase(dir);
+  if (!listings_.Has(dir)) return;
+  FileStat st;
+  listings_.NoteCreated(dir, name, Restat(dir, &st));
 }
 
 void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
-  listings_.NoteRemoved(dir, name);
+  dirStats_.erase(dir);
+  if (!listings_.Has(dir)) return;
+  FileStat st;
+  listings_.NoteRemoved(dir, name, Restat(dir, &st));
 }
 
 void Drives::NoteSpace(const std::string& dir, int64_t deltaBytes) { usage_.Note(dir, deltaBytes); }

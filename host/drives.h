@@ -28,6 +28,23 @@ class Drives {
 
   FileSystem& fs() { return *fs_; }
 
+  // One request of the program (a copy, a search, a deletion): within it each directory's
+  // status is read at most once, however many lookups in it the request makes. The
+  // program's own changes in a directory read its status again. Scopes nest; what they
+  // learnt is forgotten when the outermost ends, so nothing outlives the request.
+  class Scope {
+   public:
+    explicit Scope(Drives& drives) : drives_(drives) { ++drives_.scopes_; }
+    ~Scope() {
+      if (--drives_.scopes_ == 0) drives_.dirStats_.clear();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Drives& drives_;
+  };
+
   bool IsMapped(char letter) const;
   // The current drive's letter: the drive whose directory is the longest prefix of the
   // working directory; C when none is.
@@ -52,8 +69,9 @@ class Drives {
   // missing (or is not a directory); device 2 when the drive's own directory is missing.
   DosCode ResolveParent(const std::string& dosPath, Location* out);
 
-  // Finds `name` in host directory `dir`: the exact name when it exists (one stat),
-  // otherwise the first listed entry equal to it without regard to ASCII case.
+  // Finds `name` in host directory `dir`: the exact name when it exists, otherwise the
+  // first listed entry equal to it without regard to ASCII case. A cached listing whose
+  // stamp holds answers without a request; otherwise the exact name costs one stat.
   // Returns no failure and sets *hostName when found; condition 2 when there is none.
   // With `stat`, also gives the entry's FileStat (failures of that stat as for the name).
   DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName,
@@ -97,6 +115,11 @@ class Drives {
   std::string DeepestExisting(char drive, const std::vector<std::string>& parts);
   // The drive whose directory holds a host path (longest prefix), or 0.
   char DriveOf(const std::string& hostPath) const;
+  // The status of directory `dir`, read at most once within a scope.
+  int StatDir(const std::string& dir, FileStat* st);
+  // Reads the status of `dir` again after the program's own change in it; nullptr
+  // when it cannot be read.
+  const FileStat* Restat(const std::string& dir, FileStat* st);
 
   FileSystem* fs_;
   std::map<char, DriveSetting> drives_;
@@ -107,6 +130,8 @@ class Drives {
   // Directories resolved before, by drive letter and the components as given; an entry
   // is used only while its host directory still exists.
   std::unordered_map<std::string, std::string> resolvedDirs_;
+  int scopes_ = 0;
+  std::unordered_map<std::string, FileStat> dirStats_;  // read within the open scope
 };
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host

@@ -2,20 +2,14 @@
 
 namespace merlox::host {
 
-const ListingCache::Listing* ListingCache::Get(const std::string& dir, DosCode* status) {
-  FileStat st;
-  int err = fs_->Stat(dir, &st);
-  if (err != 0) {
-    *status = TranslateErrno(err, Request::kDirectory);
-    cache_.erase(dir);
-    return nullptr;
-  }
+const ListingCache::Listing* ListingCache::Get(const std::string& dir, const FileStat& now,
+                                               DosCode* status) {
   auto it = cache_.find(dir);
-  if (it != cache_.end() && it->second.stamp.Holds(st)) return &it->second;
+  if (it != cache_.end() && it->second.stamp.Holds(now)) return &it->second;
   Listing fresh;
-  fresh.stamp = DirStamp::Taken(st);
+  fresh.stamp = DirStamp::Taken(now);
   std::vector<DirEntry> entries;
-  err = fs_->ReadDir(dir, &entries);
+  int err = fs_->ReadDir(dir, &entries);
   if (err != 0) {
     *status = TranslateErrno(err);
     cache_.erase(dir);
@@ -31,16 +25,23 @@ const ListingCache::Listing* ListingCache::Get(const std::string& dir, DosCode* 
   return &slot;
 }
 
-void ListingCache::Renew(const std::string& dir, Listing* listing) {
-  FileStat st;
-  if (fs_->Stat(dir, &st) != 0) {
+const ListingCache::Listing* ListingCache::Current(const std::string& dir,
+                                                   const FileStat& now) const {
+  auto it = cache_.find(dir);
+  if (it == cache_.end() || !it->second.stamp.Holds(now)) return nullptr;
+  return &it->second;
+}
+
+void ListingCache::Renew(const std::string& dir, const FileStat* now) {
+  if (now == nullptr) {
     cache_.erase(dir);
     return;
   }
-  listing->stamp.Renew(st);
+  cache_[dir].stamp.Renew(*now);
 }
 
-void ListingCache::NoteCreated(const std::string& dir, const std::string& name) {
+void ListingCache::NoteCreated(const std::string& dir, const std::string& name,
+                               const FileStat* now) {
   auto it = cache_.find(dir);
   if (it == cache_.end()) return;
   Listing& listing = it->second;
@@ -51,10 +52,11 @@ void ListingCache::NoteCreated(const std::string& dir, const std::string& name) 
     same.push_back(name);
     listing.entries.push_back(DirEntry{name, DirEntry::Type::kRegular});
   }
-  Renew(dir, &listing);
+  Renew(dir, now);
 }
 
-void ListingCache::NoteRemoved(const std::string& dir, const std::string& name) {
+void ListingCache::NoteRemoved(const std::string& dir, const std::string& name,
+                               const FileStat* now) {
   auto it = cache_.find(dir);
   if (it == cache_.end()) return;
   Listing& listing = it->second;
@@ -74,7 +76,7 @@ void ListingCache::NoteRemoved(const std::string& dir, const std::string& name) 
       break;
     }
   }
-  Renew(dir, &listing);
+  Renew(dir, now);
 }
 
 }  // namespace merlox::host

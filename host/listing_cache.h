@@ -15,7 +15,9 @@ namespace merlox::host {
 // The listings of host directories, read once for the run and kept while each
 // directory's stamp holds. The program's own creations, renames and deletions keep
 // them current, so that work per file stays constant however large a directory is.
-// Entries whose names contain "\" are left out: no DOS path can name them.
+// Entries whose names contain "\" are left out: no DOS path can name them. The caller
+// reads the directory's status and hands it in, so that one status serves every
+// question about a directory within one request.
 class ListingCache {
  public:
   explicit ListingCache(FileSystem* fs) : fs_(fs) {}
@@ -26,17 +28,23 @@ class ListingCache {
     std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
   };
 
-  // The listing of `dir`, read again when its stamp no longer holds. nullptr with
-  // *status set when the directory is missing (path not found) or cannot be read. The
-  // pointer stays valid until the next call into this object.
-  const Listing* Get(const std::string& dir, DosCode* status);
+  // The listing of `dir`, whose status is now `now`: the cached one while its stamp
+  // holds, else read again. nullptr with *status set when it cannot be read. The pointer
+  // stays valid until the next call into this object.
+  const Listing* Get(const std::string& dir, const FileStat& now, DosCode* status);
+  // The cached listing of `dir` when its stamp holds for status `now`; nullptr otherwise.
+  const Listing* Current(const std::string& dir, const FileStat& now) const;
+  bool Has(const std::string& dir) const { return cache_.count(dir) != 0; }
+  // Drops what is known of `dir` (it is gone, or its status cannot be read).
+  void Forget(const std::string& dir) { cache_.erase(dir); }
 
-  // Keep a cached listing current after the program's own change in `dir`.
-  void NoteCreated(const std::string& dir, const std::string& name);
-  void NoteRemoved(const std::string& dir, const std::string& name);
+  // Keep a cached listing current after the program's own change in `dir`, whose status
+  // after the change is `now` (nullptr when it could not be read: the listing is dropped).
+  void NoteCreated(const std::string& dir, const std::string& name, const FileStat* now);
+  void NoteRemoved(const std::string& dir, const std::string& name, const FileStat* now);
 
  private:
-  void Renew(const std::string& dir, Listing* listing);
+  void Renew(const std::string& dir, const FileStat* now);
 
   FileSystem* fs_;
   std::unordered_map<std::string, Listing> cache_;
