@@ -30,10 +30,28 @@ void EnsureCalibrated(Console& console, MachineValues& machine) {
 
 }  // namespace
 
+std::vector<std::string> HelpFileCandidates(const std::string& programDir) {
+  std::vector<std::string> names = {programDir + kHelpFileName};
+  // The parent of "C:\opt\merlox\bin\" is "C:\opt\merlox\".
+  std::string dir = programDir;
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  const size_t cut = dir.find_last_of("\\");
+  if (cut != std::string::npos) {
+    names.push_back(dir.substr(0, cut + 1) + "share\\merlox\\" + kHelpFileName);
+  }
+  return names;
+}
+
 std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,
                         const std::string& programDir, HelpScreen& help) {
-  const std::string name = programDir + kHelpFileName;
-  if (!FileExists(dos, name)) return kHelpFileNotFound;
+  std::string name;
+  for (const std::string& candidate : HelpFileCandidates(programDir)) {
+    if (FileExists(dos, candidate)) {
+      name = candidate;
+      break;
+    }
+  }
+  if (name.empty()) return kHelpFileNotFound;
   const int cells = RectCells(1, 1, machine.screenRows, machine.screenCols);
   help.helpImage.assign(cells + 1, 0);
   LoadFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));

@@ -155,6 +155,31 @@ class HelpPreparationTest : public ::testing::Test {
   HelpScreen help_;
 };
 
+TEST(HelpFileCandidatesTest, BesideTheProgramThenInTheSharedDirectoryOfItsPrefix) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(HelpFileCandidates("C:\\usr\\bin\\"),
+            (Names{"C:\\usr\\bin\\MX.HLP", "C:\\usr\\share\\merlox\\MX.HLP"}));
+  EXPECT_EQ(HelpFileCandidates("C:\\bin\\"),
+            (Names{"C:\\bin\\MX.HLP", "C:\\share\\merlox\\MX.HLP"}));
+  EXPECT_EQ(HelpFileCandidates("C:\\"), Names{"C:\\MX.HLP"});
+  EXPECT_EQ(HelpFileCandidates("C:"), Names{"C:MX.HLP"});
+}
+
+TEST_F(HelpPreparationTest, TheSharedCopyIsTakenWhenNoneIsBesideTheProgram) {
+  // The program in <dir>\bin\, the help file in <dir>\share\merlox\ only.
+  testing::MakeDir(dir_.Path("bin"));
+  testing::MakeDir(dir_.Path("share"));
+  testing::MakeDir(dir_.Path("share/merlox"));
+  testing::WriteFile(dir_.Path("share/merlox/MX.HLP"), "1234567" + std::string("S\x1F", 2));
+  programDir_ = testing::DosPath(dir_.Path("bin")) + "\\";
+  ASSERT_EQ(Prepare(), "");
+  EXPECT_EQ(help_.helpImage[1], Word('S', 0x1F));
+  // A copy beside the program comes first.
+  testing::WriteFile(dir_.Path("bin/MX.HLP"), "1234567" + std::string("B\x1F", 2));
+  ASSERT_EQ(Prepare(), "");
+  EXPECT_EQ(help_.helpImage[1], Word('B', 0x1F));
+}
+
 TEST_F(HelpPreparationTest, AMissingFileIsReported) {
   EXPECT_EQ(Prepare(), " Help file not found ");
   EXPECT_TRUE(help_.helpImage.empty());

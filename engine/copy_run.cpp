@@ -12,6 +12,7 @@
 #include "engine/copy_services.h"
 #include "engine/destination_tree.h"
 #include "engine/existing_destination.h"
+#include "engine/file_progress.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
 #include "screen/long_step.h"
@@ -44,6 +45,7 @@ class CopyRunner {
         panel_(*context.dialogs->console, *context.dialogs->colors),
         services_{dos_, dialogs_, options_, log_, panel_},
         existing_(services_),
+        progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
         errorPath_(context.errorPath),
         destinations_(dos_, tree_, destinationDir_) {}
 
@@ -104,6 +106,7 @@ class CopyRunner {
   ProgressPanel panel_;
   CopyServices services_;
   ExistingDestination existing_;
+  FileProgress progress_;  // the line below the panel during a long transfer or comparison
   std::string& errorPath_;  // the context's: what a left error is about
 
   std::string sourceDir_;
@@ -294,7 +297,9 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   NoteStop(fileIndex_, previousSource_);
   int stage = 0;
   ShowBeforeTransfer(*dialogs_.console, entry.size);
-  CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage);
+  CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage,
+           progress_.Pass());
+  progress_.Clear();
   if (dos_.error->ErrorFlag()) {
     // A missing directory is named as the directory, anything else as the file.
     const bool sourceSide = stage == kStageSourceRefused;
@@ -395,11 +400,14 @@ bool CopyRunner::HandleExistingDestination(const DirectoryRecord& entry) {
 
 void CopyRunner::VerifyTransfer(const DirectoryRecord& entry) {
   merlox::VerifyTransfer(services_, entry.hostName, SourcePath(entry), DestinationPath(entry),
-                         verifyResult_);
+                         verifyResult_, progress_.Pass());
+  progress_.Clear();
 }
 
 void CopyRunner::FinishMove(const DirectoryRecord& entry) {
-  merlox::FinishMove(services_, SourcePath(entry), DestinationPath(entry), verifyResult_);
+  merlox::FinishMove(services_, SourcePath(entry), DestinationPath(entry), verifyResult_,
+                     progress_.Pass());
+  progress_.Clear();
 }
 
 void CopyRunner::Complete(bool wentThroughEveryFile) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/end_run.h"
+#include "engine/file_progress.h"
 #include "dos/file_queries.h"
 #include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
@@ -106,6 +107,52 @@ TEST_F(CopyRunTest, TheStopLineNamesTheLastFileDealtWith) {
   EXPECT_EQ(Run(DosPath(dst_.path())), 2);
   EXPECT_EQ(terminal_.stopLine(),
             "Run stopped after file 2 of 2, " + DosPath(src_.path()) + "\\" + order[1]);
+}
+
+// A transfer that runs past half a second shows the progress line below the panel, moved
+// on after every step; the line is gone when the file is done.
+TEST_F(CopyRunTest, ALongTransferShowsTheProgressLineUntilTheFileIsDone) {
+  // A fixed-size volume takes its bytes through the buffer: 256 steps of 12,288 bytes.
+  MapDriveA(10 << 20);
+  WriteFile(src_.Path("big.iso"), std::string(3 << 20, 'b'));
+  const std::string source = src_.Path("big.iso");
+  std::vector<std::string> lines;  // row 23 as each read of the source begins
+  world_.fs.beforeRead = [&](const std::string& path) {
+    if (path != source) return;
+    clock_.Advance(100);
+    lines.push_back(Text(23, 1, 80));
+  };
+  EXPECT_EQ(Run("A:"), 1);
+  ASSERT_EQ(lines.size(), 257u);  // the last read finds the end of the file
+  const std::string blank(80, ' ');
+  EXPECT_EQ(lines[4], blank);  // 400 ms
+  EXPECT_EQ(lines[10], std::string(5, ' ') + "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0"
+                       "\xB0\xB0\xB0   3%  122,880 of 3,145,728  120.0K/s  0:25 left" +
+                       std::string(12, ' '));
+  EXPECT_EQ(Text(23, 1, 80), blank);
+  EXPECT_EQ(host::RowAttrs(terminal_, 23), std::vector<int>(80, 0x07));
+  EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+}
+
+// The comparison of a verified copy shows it the same way.
+TEST_F(CopyRunTest, ALongVerificationShowsTheProgressLine) {
+  options_.verifyCopies = true;
+  WriteFile(src_.Path("big.iso"), std::string(3 << 20, 'v'));
+  const std::string copy = dst_.Path("big.iso");
+  std::vector<std::string> lines;  // row 23 as each 1 MiB block of the copy is read
+  world_.fs.beforeRead = [&](const std::string& path) {
+    if (path != copy) return;
+    clock_.Advance(300);
+    lines.push_back(Text(23, 6, 69));
+  };
+  EXPECT_EQ(Run(DosPath(dst_.path())), 1);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(69, ' '));
+  EXPECT_EQ(lines[1], std::string(69, ' '));  // 300 ms
+  EXPECT_EQ(lines[2], ProgressLineText(2 << 20, 3 << 20, 600));
+  EXPECT_EQ(lines[2].substr(kProgressBarWidth),
+            "  66%  2,097,152 of 3,145,728  3.3M/s  0:01 left" + std::string(6, ' '));
+  EXPECT_EQ(Text(23, 1, 80), std::string(80, ' '));
 }
 
 TEST_F(CopyRunTest, TransfersThroughTheFullBuffer) {

@@ -104,13 +104,31 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
     }
     resolvedDirs_.erase(known);
   }
-  std::string dir = Setting(drive)->root;
-  int err = fs_->Stat(dir, &st);
-  if (err == 0 && st.type != FileStat::Type::kDirectory) err = ENOTDIR;
-  if (err != 0) return TranslateErrno(err, Request::kDriveRoot);
-  for (const std::string& part : parts) {
+  // A directory met for the first time mostly lies in one resolved before (the next
+  // directory of a tree): the walk starts from the deepest of those that still exists.
+  std::string dir;
+  size_t start = parts.size();
+  std::string prefix = key;
+  while (start > 0) {
+    prefix.resize(prefix.size() - parts[start - 1].size() - 1);
+    --start;
+    if (start == 0) break;
+    auto above = resolvedDirs_.find(prefix);
+    if (above != resolvedDirs_.end() && StatDir(above->second, &st) == 0 &&
+        st.type == FileStat::Type::kDirectory) {
+      dir = above->second;
+      break;
+    }
+  }
+  if (start == 0) {
+    dir = Setting(drive)->root;
+    int err = fs_->Stat(dir, &st);
+    if (err == 0 && st.type != FileStat::Type::kDirectory) err = ENOTDIR;
+    if (err != 0) return TranslateErrno(err, Request::kDriveRoot);
+  }
+  for (size_t i = start; i < parts.size(); ++i) {
     std::string entry;
-    DosCode found = FindEntry(dir, part, &entry, &st);
+    DosCode found = FindEntry(dir, parts[i], &entry, &st);
     if (!found.ok()) {
       if (found == DosCode::Condition(kCondFileNotFound)) {
         return DosCode::Condition(kCondPathNotFound);
@@ -119,8 +137,9 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
     }
     if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
     dir = JoinHostPath(dir, entry);
+    prefix += "\\" + parts[i];
+    resolvedDirs_[prefix] = dir;
   }
-  resolvedDirs_[key] = dir;
   *hostDir = dir;
   return DosCode::None();
 }

@@ -3,7 +3,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,40 @@ TEST_F(DrivesResolveTest, ComponentsResolveWithoutRegardToCase) {
     EXPECT_EQ(drives_.ResolveExisting(c.path, &hostPath), c.result) << c.path;
     EXPECT_EQ(hostPath, c.hostPath) << c.path;
   }
+}
+
+// Counts the stats of each host path.
+class CountingStats : public PosixFileSystem {
+ public:
+  int Stat(const std::string& path, FileStat* st) override {
+    ++stats[path];
+    return PosixFileSystem::Stat(path, st);
+  }
+  std::map<std::string, int> stats;
+};
+
+TEST_F(DrivesResolveTest, ANewDirectoryIsReachedFromTheDeepestOneResolvedBefore) {
+  MakeDir(tmp_.Path("tmp/x/sub"));
+  WriteFile(tmp_.Path("tmp/x/sub/g.txt"), "g");
+  CountingStats fs;
+  Drives drives(&fs, {{'C', {tmp_.path(), std::nullopt}}}, tmp_.path());
+  std::string hostPath;
+  ASSERT_EQ(drives.ResolveExisting("C:\\TMP\\X\\FILE.TXT", &hostPath), DosCode::None());
+  fs.stats.clear();
+  ASSERT_EQ(drives.ResolveExisting("C:\\TMP\\X\\SUB\\G.TXT", &hostPath), DosCode::None());
+  EXPECT_EQ(hostPath, tmp_.Path("tmp/x/sub/g.txt"));
+  // Neither the drive's directory nor TMP is walked through again.
+  EXPECT_EQ(fs.stats.count(tmp_.path()), 0u);
+  EXPECT_EQ(fs.stats.count(tmp_.Path("TMP")), 0u);
+  EXPECT_EQ(fs.stats.count(tmp_.Path("tmp")), 0u);
+  // A directory resolved before that has gone is walked around.
+  ASSERT_EQ(::rename(tmp_.Path("tmp/x").c_str(), tmp_.Path("tmp/y").c_str()), 0);
+  MakeDir(tmp_.Path("tmp/x"));
+  MakeDir(tmp_.Path("tmp/x/other"));
+  EXPECT_EQ(drives.ResolveExisting("C:\\TMP\\X\\SUB\\G.TXT", &hostPath),
+            DosCode::Condition(kCondPathNotFound));
+  EXPECT_EQ(drives.ResolveExisting("C:\\TMP\\Y\\SUB\\G.TXT", &hostPath), DosCode::None());
+  EXPECT_EQ(hostPath, tmp_.Path("tmp/y/sub/g.txt"));
 }
 
 TEST_F(DrivesResolveTest, DosPathOfHostPaths) {

@@ -132,6 +132,8 @@ class ManualClock : public Clock {
     sleeps_.push_back(milliseconds);
   }
   double now() const { return now_; }
+  // Moves the clock on without a wait of the program's.
+  void Advance(double milliseconds) { now_ += milliseconds; }
   const std::vector<double>& sleeps() const { return sleeps_; }
 
  private:

@@ -1,0 +1,101 @@
+#include "engine/file_progress.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/field_text.h"
+#include "screen/direct_output.h"
+
+namespace merlox {
+namespace {
+
+constexpr char kFullBlock = '\xDB';
+constexpr char kLightShade = '\xB0';
+// The attribute of the empty screen that the line's cells go back to.
+constexpr int kEmptyAttr = 0x07;
+
+std::string Grouped(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  return digits;
+}
+
+// "1.7M/s": bytes per second in the largest 1024-based unit that leaves at least 1.
+std::string RateText(double bytesPerSecond) {
+  static const char* const kUnits[] = {"B", "K", "M", "G", "T"};
+  int unit = 0;
+  while (unit < 4 && bytesPerSecond >= 1024) {
+    bytesPerSecond /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%s/s", bytesPerSecond, kUnits[unit]);
+  return text;
+}
+
+std::string TimeText(uint64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(seconds / 3600),
+                  static_cast<unsigned long long>(seconds / 60 % 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
+  const uint64_t shown = size == 0 || done > size ? size : done;
+  const double fraction = size == 0 ? 1.0 : static_cast<double>(shown) / size;
+  const int full = static_cast<int>(fraction * kProgressBarWidth);
+  std::string line(static_cast<size_t>(full), kFullBlock);
+  line.append(static_cast<size_t>(kProgressBarWidth - full), kLightShade);
+
+  char percent[16];
+  std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
+  line += percent;
+
+  const ByteFigure sizeFigure = FitByteFigure(size, 10);
+  const int shift = sizeFigure.unit.empty() ? 0 : 10 * (1 + static_cast<int>(
+                        std::string("KMGT").find(sizeFigure.unit)));
+  line += "  " + Grouped(done >> shift) + sizeFigure.unit + " of " +
+          Grouped(sizeFigure.value) + sizeFigure.unit;
+
+  if (done == 0 || elapsedMs <= 0) {
+    line += "  --:-- left";
+  } else {
+    const double rate = done * 1000.0 / elapsedMs;
+    const uint64_t left = done >= size ? 0 : size - done;
+    line += "  " + RateText(rate) + "  " +
+            TimeText(static_cast<uint64_t>(std::ceil(left / rate))) + " left";
+  }
+  line.resize(kProgressWidth, ' ');
+  return line;
+}
+
+ProgressHook FileProgress::Pass() {
+  start_ = console_.clock->Now();
+  return [this](uint64_t done, uint64_t size) { Show(done, size); };
+}
+
+void FileProgress::Show(uint64_t done, uint64_t size) {
+  if (!console_.terminal->Visible()) return;
+  const double elapsed = console_.clock->Now() - start_;
+  if (elapsed < kProgressDelayMs) return;
+  PrintAt(console_, ProgressLineText(done, size, elapsed), kProgressRow, kProgressCol, attr_);
+  shown_ = true;
+  console_.terminal->Flush(false);
+}
+
+void FileProgress::Clear() {
+  if (!shown_) return;
+  PrintAt(console_, std::string(kProgressWidth, ' '), kProgressRow, kProgressCol, kEmptyAttr);
+  shown_ = false;
+}
+
+}  // namespace merlox

@@ -1,0 +1,55 @@
+#ifndef MERLOX_ENGINE_FILE_PROGRESS_H_
+#define MERLOX_ENGINE_FILE_PROGRESS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "dos/copy_file.h"
+#include "screen/console.h"
+
+namespace merlox {
+
+// The progress line's place: row 23 from column 6, below the copy panel and its shadow
+// (rows 3 to 21), where no window of the program draws.
+constexpr int kProgressRow = 23;
+constexpr int kProgressCol = 6;
+constexpr int kProgressWidth = 69;
+// The cells of its bar.
+constexpr int kProgressBarWidth = 15;
+// How long a pass over one file runs before the line shows.
+constexpr double kProgressDelayMs = 500;
+
+// The progress line for `done` bytes of `size` after `elapsedMs` milliseconds, exactly
+// kProgressWidth code page 437 characters: the bar (full blocks for the part done,
+// light shade for the rest), the percentage, the bytes done and the size in the unit in
+// which the size fits a panel field ("1,048,576 of 8,388,608", "471,859K of 1,048,576K"),
+// the rate per second in 1024-based units with one decimal ("85.3M/s"), and the time
+// left, rounded up to the second ("0:07 left", "1:02:03 left"; "--:-- left" while
+// nothing has moved). A size of 0 counts as done.
+std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs);
+
+// The progress line of the work on one file. A pass (the transfer, or the comparison of
+// the copy) that runs longer than kProgressDelayMs shows the line, brought up to date
+// after each step of the pass; Clear takes it away again. Nothing is drawn when the
+// display is not visible.
+class FileProgress {
+ public:
+  FileProgress(Console& console, int attr) : console_(console), attr_(attr) {}
+
+  // The hook for one pass, which begins now.
+  ProgressHook Pass();
+  // Blanks the line when a pass showed it, so that the final screen is the panel alone.
+  void Clear();
+
+ private:
+  void Show(uint64_t done, uint64_t size);
+
+  Console& console_;
+  const int attr_;
+  double start_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_FILE_PROGRESS_H_
