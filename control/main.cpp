@@ -28,12 +28,6 @@ namespace {
 
 // Host code: the process's working directory as a host path ("/" when it cannot be read,
 // for example after it was removed).
-std::string WorkingDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? "/" : path.string();
-}
-
 // The name the program was started under, without its directory.
 std::string ProgramName(const char* argv0) {
   std::string name = argv0 != nullptr ? argv0 : "";
@@ -58,7 +52,9 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
   if (const char* mx = std::getenv("MX")) input.mxValue = mx;
 
   host::PosixFileSystem fs;
-  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), WorkingDirectory());
+  int workingDirError = 0;
+  const std::string workingDir = host::WorkingDirectory(&workingDirError);
+  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), workingDir, workingDirError);
   ErrorState error;
   Dos dos{&fs, &drives, &error};
 
