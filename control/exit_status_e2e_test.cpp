@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -20,13 +21,6 @@ using testing::DosPath;
 using testing::MakeDir;
 using testing::WriteFile;
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // One world per case: a source directory with two files, an empty destination, the
 // program run in the world's directory.
 struct World {
@@ -34,8 +28,8 @@ struct World {
   std::string src = dir.Path("src");
   std::string out = dir.Path("out");
   // The DOS paths as the command text has them: upper-cased.
-  std::string Src() const { return Upper(DosPath(src)); }
-  std::string Out() const { return Upper(DosPath(out)); }
+  std::string Src() const { return host::AsciiUpperCase(DosPath(src)); }
+  std::string Out() const { return host::AsciiUpperCase(DosPath(out)); }
   World() {
     MakeDir(src);
     MakeDir(out);
@@ -57,7 +51,7 @@ struct Case {
 std::string Expand(std::string text, const World& world, const std::string& binDir) {
   const std::pair<std::string, std::string> names[] = {
       {"$SRC", world.Src()}, {"$OUT", world.Out()},
-      {"$DIR", Upper(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
+      {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
   for (const auto& [name, value] : names) {
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
       text.replace(at, name.size(), value);
@@ -227,7 +221,7 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   ASSERT_TRUE(medium.MakeReadOnly());
   testing::MerloxStart start;
   start.workingDir = world.dir.path();
-  const std::string destination = Upper(DosPath(medium.path()));
+  const std::string destination = host::AsciiUpperCase(DosPath(medium.path()));
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
