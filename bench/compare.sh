@@ -110,7 +110,7 @@ merlox=$(cd "$(dirname "$merlox")" && pwd)/$(basename "$merlox")
 if ((quick)); then
   : "${runs:=3}"
   n_small=1000 n_empty=5000 n_large=8 large_mib=8 huge_mib=128 n_crowd=10000
-  tree_tops=10
+  tree_tops=5
 else
   : "${runs:=5}"
   n_small=5000 n_empty=50000 n_large=8 large_mib=64 huge_mib=1024 n_crowd=100000
@@ -197,8 +197,8 @@ run_merlox() {
     echo 'start=$EPOCHREALTIME'
     printf '%q ' "${prefix[@]}" "$merlox" "$(dos "$src")\\*.*" "$(dos "$dest")" "$@"
     echo
-    echo 'end=$EPOCHREALTIME'
-    printf 'echo "$start $end" >%q\n' "$work/took"
+    echo 'status=$? end=$EPOCHREALTIME'
+    printf 'echo "$start $end $status" >%q\n' "$work/took"
     printf 'tmux -L %q wait-for -S ended\n' "$socket"
   } >"$script"
   rm -f "$work/took" "$work/stuck"
@@ -227,8 +227,12 @@ run_merlox() {
     die "merlox did not end by itself ($(dos "$src")\\*.* $*)"
   fi
   tmux -L "$socket" kill-server 2>/dev/null || true
-  local start end
-  read -r start end <"$work/took"
+  local start end status
+  read -r start end status <"$work/took"
+  if [[ $status != 0 ]]; then
+    [[ $quiet ]] && return 1
+    die "merlox ended with status $status ($(dos "$src")\\*.* $*)"
+  fi
   took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
 }
 
@@ -441,7 +445,10 @@ if ((profile)); then
       prefix=()
       profile_lines+=("  CPU samples (perf):$(
         perf report -i "$work/perf.data" --stdio --sort dso,sym 2>/dev/null |
-          awk '$1 ~ /%$/ && shown++ < 8 { $2 = ""; printf " %s,", $0 }' |
+          awk '$1 ~ /%$/ && shown++ < 8 {
+            symbol = $4; for (i = 5; i <= NF; i++) symbol = symbol " " $i
+            if (length(symbol) > 48) symbol = substr(symbol, 1, 45) "..."
+            printf " %s %s %s,", $1, $3, symbol }' |
           sed 's/  */ /g; s/,$//')")
     fi
   done

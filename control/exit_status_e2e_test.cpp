@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -20,13 +21,6 @@ using testing::DosPath;
 using testing::MakeDir;
 using testing::WriteFile;
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // One world per case: a source directory with two files, an empty destination, the
 // program run in the world's directory.
 struct World {
@@ -34,8 +28,8 @@ struct World {
   std::string src = dir.Path("src");
   std::string out = dir.Path("out");
   // The DOS paths as the command text has them: upper-cased.
-  std::string Src() const { return Upper(DosPath(src)); }
-  std::string Out() const { return Upper(DosPath(out)); }
+  std::string Src() const { return host::AsciiUpperCase(DosPath(src)); }
+  std::string Out() const { return host::AsciiUpperCase(DosPath(out)); }
   World() {
     MakeDir(src);
     MakeDir(out);
@@ -57,7 +51,7 @@ struct Case {
 std::string Expand(std::string text, const World& world, const std::string& binDir) {
   const std::pair<std::string, std::string> names[] = {
       {"$SRC", world.Src()}, {"$OUT", world.Out()},
-      {"$DIR", Upper(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
+      {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
   for (const auto& [name, value] : names) {
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
       text.replace(at, name.size(), value);
@@ -68,56 +62,55 @@ std::string Expand(std::string text, const World& world, const std::string& binD
 }
 
 // Source and destination as the user types them, then the options.
-void Args(testing::MerloxStart& start, const World& w, const std::string& source,
+void Args(testing::MerloxStart& start, const std::string& source,
           const std::string& destination, std::vector<std::string> options = {}) {
   start.args = {source, destination};
   start.args.insert(start.args.end(), options.begin(), options.end());
-  (void)w;
 }
 
 const Case kCases[] = {
     // 0: the run did what was asked.
     {"every file copied",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", w.Out()); }, 0, ""},
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Out()); }, 0, ""},
     {"a hidden file skipped",
      [](World& w, testing::MerloxStart& s) {
        WriteFile(w.src + "/.hidden", "h");
-       Args(s, w, w.Src() + "\\*.*", w.Out());
+       Args(s, w.Src() + "\\*.*", w.Out());
      },
      0, ""},
     {"an existing newer destination skipped by /U",
      [](World& w, testing::MerloxStart& s) {
        WriteFile(w.out + "/a.txt", "newer");
        testing::SetMtime(w.src + "/a.txt", 1000000000);
-       Args(s, w, w.Src() + "\\*.*", w.Out(), {"/U"});
+       Args(s, w.Src() + "\\*.*", w.Out(), {"/U"});
      },
      0, ""},
     {"an existing destination backed up",
      [](World& w, testing::MerloxStart& s) {
        WriteFile(w.out + "/a.txt", "old");
-       Args(s, w, w.Src() + "\\*.*", w.Out());
+       Args(s, w.Src() + "\\*.*", w.Out());
      },
      0, ""},
     {"--version", [](World&, testing::MerloxStart& s) { s.args = {"--version"}; }, 0, ""},
 
     // 1: the copy run met something, or something was not done.
     {"nothing matched",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.XYZ", w.Out()); }, 1,
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.XYZ", w.Out()); }, 1,
      "merlox: File not found - $SRC\\*.XYZ\n"},
     {"a missing source directory",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\ARCHIVE\\*.*", w.Out()); },
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\ARCHIVE\\*.*", w.Out()); },
      1, "merlox: Path not found - $SRC\\ARCHIVE\\\n"},
     {"an invalid source drive",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, "Q:\\*.*", w.Out()); }, 1,
+     [](World& w, testing::MerloxStart& s) { Args(s, "Q:\\*.*", w.Out()); }, 1,
      "merlox: Invalid drive spec - Q:\\\n"},
     {"a missing destination directory",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", w.Out() + "\\NEW"); },
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Out() + "\\NEW"); },
      1, "merlox: Path not found - $OUT\\NEW\\\n"},
     {"a transfer refused by a read-only destination",
      [](World& w, testing::MerloxStart& s) {
        WriteFile(w.out + "/a.txt", "kept");
        ::chmod((w.out + "/a.txt").c_str(), 0444);
-       Args(s, w, w.Src() + "\\*.*", w.Out(), {"/O"});
+       Args(s, w.Src() + "\\*.*", w.Out(), {"/O"});
      },
      1, "merlox: Read-only conflict - $OUT\\a.txt\n"},
     {"a file larger than the whole disk skipped",
@@ -125,7 +118,7 @@ const Case kCases[] = {
        MakeDir(w.dir.Path("a"));
        WriteFile(w.src + "/big.bin", std::string(4096, 'b'));
        s.env = {{"MERLOX_DRIVE_A", w.dir.Path("a")}, {"MERLOX_DRIVE_A_SIZE", "2K"}};
-       Args(s, w, w.Src() + "\\*.*", "A:\\");
+       Args(s, w.Src() + "\\*.*", "A:\\");
      },
      1, ""},
     {"Esc at the request for a new disk",
@@ -134,24 +127,24 @@ const Case kCases[] = {
        WriteFile(w.src + "/a.txt", std::string(3000, 'a'));
        WriteFile(w.src + "/b.txt", std::string(3000, 'b'));
        s.env = {{"MERLOX_DRIVE_A", w.dir.Path("a")}, {"MERLOX_DRIVE_A_SIZE", "4K"}};
-       Args(s, w, w.Src() + "\\*.*", "A:\\");
+       Args(s, w.Src() + "\\*.*", "A:\\");
      },
      1, "merlox: Disk full - Please insert new disk - A:\\\n"},
     {"a source that stays under a quick move",
      [](World& w, testing::MerloxStart& s) {
        ::chmod((w.src + "/b.txt").c_str(), 0444);
-       Args(s, w, w.Src() + "\\*.*", w.Out(), {"/MQ"});
+       Args(s, w.Src() + "\\*.*", w.Out(), {"/MQ"});
      },
      1, ""},
     {"a log file that cannot be created",
      [](World& w, testing::MerloxStart& s) {
-       Args(s, w, w.Src() + "\\*.*", w.Out(), {"/L@" + w.Src() + "\\NODIR\\RUN.LOG"});
+       Args(s, w.Src() + "\\*.*", w.Out(), {"/L@" + w.Src() + "\\NODIR\\RUN.LOG"});
      },
      1, "merlox: Path not found - $SRC\\NODIR\\RUN.LOG\n"},
     {"Esc at a printer that is not ready",
      [](World& w, testing::MerloxStart& s) {
        s.env = {{"MERLOX_LPT1", w.dir.Path("no-printer")}};
-       Args(s, w, w.Src() + "\\*.*", w.Out(), {"/P"});
+       Args(s, w.Src() + "\\*.*", w.Out(), {"/P"});
      },
      1, "merlox: Printer LPT1: not ready - Please check\n"},
     {"no help file beside the program",
@@ -159,44 +152,67 @@ const Case kCases[] = {
        MakeDir(w.dir.Path("bin"));
        testing::Shell("cp " + testing::MerloxBinary() + " " + w.dir.Path("bin/merlox"));
        s.binary = w.dir.Path("bin/merlox");
-       Args(s, w, w.Src() + "\\*.*", w.Out());
+       Args(s, w.Src() + "\\*.*", w.Out());
      },
      1, "merlox: Help file not found - $BIN\\MX.HLP\n"},
 
     // 2: refused before the copy run began.
     {"an invalid option",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", w.Out(), {"/X"}); },
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Out(), {"/X"}); },
      2, "merlox: Invalid parameter - X\n"},
     {"an invalid log file name",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", w.Out(), {"/L@"}); },
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Out(), {"/L@"}); },
      2, "merlox: Invalid filename - \n"},
     {"source same as destination",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, "X", "X", {"/Q"}); }, 2,
+     [](World&, testing::MerloxStart& s) { Args(s, "X", "X", {"/Q"}); }, 2,
      "merlox: File cannot be copied onto itself - Source same as Destination\n"},
     {"a directory onto itself",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", w.Src()); }, 2,
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Src()); }, 2,
      "merlox: File cannot be copied onto itself - Source same as Destination\n"},
     {"an invalid destination drive",
-     [](World& w, testing::MerloxStart& s) { Args(s, w, w.Src() + "\\*.*", "Q:"); }, 2,
+     [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", "Q:"); }, 2,
      "merlox: Invalid drive spec - Q:\n"},
 };
 
-TEST(ExitStatusEndToEnd, EveryKindOfRunEndsWithItsStatus) {
-  for (const Case& c : kCases) {
-    World world;
-    testing::MerloxStart start;
-    start.workingDir = world.dir.path();
-    c.setUp(world, start);
-    const std::string binDir = start.binary.substr(0, start.binary.rfind('/'));
-    testing::HeadlessResult result = testing::RunHeadless(start);
-    EXPECT_EQ(result.status, c.status) << c.label << "\n" << result.err;
-    EXPECT_EQ(result.err, Expand(c.err, world, binDir)) << c.label;
-  }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+// One test per case, so that the runs of the table go in parallel.
+class ExitStatusEndToEnd : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ExitStatusEndToEnd, EachKindOfRunEndsWithItsStatus) {
+  const Case& c = GetParam();
+  World world;
+  testing::MerloxStart start;
+  start.workingDir = world.dir.path();
+  c.setUp(world, start);
+  const std::string binDir = start.binary.substr(0, start.binary.rfind('/'));
+  testing::HeadlessResult result = testing::RunHeadless(start);
+  EXPECT_EQ(result.status, c.status) << c.label << "\n" << result.err;
+  EXPECT_EQ(result.err, Expand(c.err, world, binDir)) << c.label;
 }
+
+// The case's label as a test name: its words run together.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool capital = true;
+  for (char ch : info.param.label) {
+    const bool alnum =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    if (!alnum) {
+      capital = true;
+      continue;
+    }
+    name += capital && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    capital = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusEndToEnd, ::testing::ValuesIn(kCases), CaseName);
 
 // A backup that cannot be made (the destination is a write-protected medium) leaves the
 // existing file and ends the file loop: status 1.
-TEST(ExitStatusEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
+TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   World world;
   std::remove((world.src + "/b.txt").c_str());
   testing::ScratchMount medium("64k");
@@ -205,7 +221,7 @@ TEST(ExitStatusEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   ASSERT_TRUE(medium.MakeReadOnly());
   testing::MerloxStart start;
   start.workingDir = world.dir.path();
-  const std::string destination = Upper(DosPath(medium.path()));
+  const std::string destination = host::AsciiUpperCase(DosPath(medium.path()));
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);

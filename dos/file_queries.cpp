@@ -47,7 +47,22 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   DosCode status = dos.drives->ResolveParent(spec, &where);
   if (!status.ok()) return status;
 
-  if (!pattern || !HasWildcard(where.name)) {
+  if (!pattern) {
+    // A name that comes from the host is asked about exactly as it stands: where the file
+    // system tells names apart by case, another entry that differs from it only in case
+    // is another file; where it folds case, it finds that entry itself.
+    std::string entry = where.name;
+    FileStat st;
+    int err = dos.fs->Stat(where.HostPath(entry), &st);
+    if (NoFileBehind(err) && entry.size() > 1 && entry.back() == '.') {
+      entry.pop_back();  // "README." names README, as on DOS
+      err = dos.fs->Stat(where.HostPath(entry), &st);
+    }
+    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+    return DosCode::None();
+  }
+  if (!HasWildcard(where.name)) {
     // A plain name stands for the entry it resolves to, exactly as every other operation
     // finds it (exact case first, then the listing cache): one lookup, however large the
     // directory is.
@@ -132,6 +147,14 @@ bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record)
       /*pattern=*/false);
   op.Request(status);
   return found;
+}
+
+bool WrittenByThisRun(Dos& dos, const std::string& name) {
+  host::Drives::Scope scope(*dos.drives);
+  host::Drives::Location where;
+  if (!dos.drives->ResolveParent(name, &where).ok() || where.name.empty()) return false;
+  FileStat st;
+  return dos.fs->Stat(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
 }
 
 int64_t FileCount(Dos& dos, const std::string& spec) {

@@ -29,6 +29,10 @@ bool FileExists(Dos& dos, const std::string& spec);
 // wildcards. Errors as FileExists.
 bool NamedFileExists(Dos& dos, const std::string& name);
 bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record);
+// True when `name`, a name that comes from the host, stands for a file that this run's
+// copies wrote: on a destination that folds case, two sources that differ only in case
+// name one file. Leaves the error state alone.
+bool WrittenByThisRun(Dos& dos, const std::string& name);
 // The number of matching files (errors as FileExists; 0 after an error). A matching entry
 // whose status cannot be read (an I/O error, access denied: anything but that no file is
 // behind the name) counts as a file, so that it can be reported.

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorPathNotFound = 76;
+constexpr int kErrorFileExists = 58;
 constexpr int kCompletionTune = 9;
 // The date and time texts of a directory record.
 constexpr size_t kDateTextLength = 8;
@@ -68,6 +69,9 @@ class CopyRunner {
   // A listed file whose status could not be read: shown as skipped, logged and reported
   // with its error, and the run goes on.
   void SkipUnexamined(const DirectoryRecord& entry);
+  // A file whose destination is one this run wrote (a case twin on a destination that
+  // folds case): not copied, its source kept, shown, logged and reported.
+  void SkipWrittenThisRun(const DirectoryRecord& entry);
   // The steps of one file that may skip it return false for a skipped file.
   bool PassesUpdateTest(const DirectoryRecord& entry);
   bool PassesCapacityTest(const DirectoryRecord& entry);
@@ -266,6 +270,10 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     return true;
   }
 
+  if (WrittenByThisRun(dos_, DestinationPath(entry))) {
+    SkipWrittenThisRun(entry);
+    return true;
+  }
   freeSpace_ = DiskFree(dos_, destinationDir_);
   if (!PassesUpdateTest(entry)) return true;
   if (!PassesCapacityTest(entry)) return true;
@@ -326,6 +334,15 @@ void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
   MarkNotDone(dialogs_);
   bool abortFlag = false;
   MessageBox(dialogs_, errorText + " - " + SourcePath(entry), abortFlag);
+}
+
+void CopyRunner::SkipWrittenThisRun(const DirectoryRecord& entry) {
+  panel_.ShowState(PanelState::kSkipping);
+  const std::string errorText = ErrorText(kErrorFileExists);
+  log_.EndFileEventIfAbandoned(log_.LogSkipWrittenThisRun(errorText));
+  MarkNotDone(dialogs_);
+  bool abortFlag = false;
+  MessageBox(dialogs_, errorText + " - " + DestinationPath(entry), abortFlag);
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {

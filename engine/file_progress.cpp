@@ -5,6 +5,7 @@
 
 #include "engine/field_text.h"
 #include "screen/direct_output.h"
+#include "screen/long_step.h"
 
 namespace merlox {
 namespace {
@@ -80,15 +81,21 @@ std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
 
 ProgressHook FileProgress::Pass() {
   start_ = console_.clock->Now();
+  lastDone_ = 0;
   return [this](uint64_t done, uint64_t size) { Show(done, size); };
 }
 
 void FileProgress::Show(uint64_t done, uint64_t size) {
+  const uint64_t step = done >= lastDone_ ? done - lastDone_ : 0;
+  lastDone_ = done;
   if (!console_.terminal->Visible()) return;
   const double elapsed = console_.clock->Now() - start_;
   if (elapsed < kProgressDelayMs) return;
   PrintAt(console_, ProgressLineText(done, size, elapsed), kProgressRow, kProgressCol, attr_);
   shown_ = true;
+  // The next step is as large as this one: after a large step the line must not wait for
+  // the flush limit while it runs.
+  ShowBeforeTransfer(console_, step);
   console_.terminal->Flush(false);
 }
 

@@ -47,6 +47,7 @@ class FileProgress {
   Console& console_;
   const int attr_;
   double start_ = 0;
+  uint64_t lastDone_ = 0;  // where the pass stood at the step before
   bool shown_ = false;
 };
 

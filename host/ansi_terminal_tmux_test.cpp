@@ -94,8 +94,14 @@ TEST_F(TerminalTmuxTest, EndingSignalWhileWaitingRestoresTheTerminal) {
     const std::string temp = dir_.Path("copy.tmp");
     testing::TmuxSession session(Command("pid=" + dir_.Path("pid") + " temp=" + temp));
     ASSERT_TRUE(session.WaitFor("Press any key")) << c.status << session.Capture();
+    // The demo writes its pid after the box is shown, and the file it registers before.
+    const std::string pidFile = dir_.Path("pid");
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      const std::string pid = testing::ReadFile(pidFile);
+      return !pid.empty() && pid.back() == '\n';
+    })) << c.status;
     ASSERT_TRUE(testing::Exists(temp)) << c.status;
-    const int pid = std::stoi(testing::ReadFile(dir_.Path("pid")));
+    const int pid = std::stoi(testing::ReadFile(pidFile));
     ASSERT_GT(pid, 1) << c.status;
     ASSERT_EQ(::kill(pid, c.sig), 0) << c.status;
     ASSERT_TRUE(session.WaitFor(kAfterSaved)) << c.status << session.Capture();

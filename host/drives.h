@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +95,14 @@ class Drives {
   // measuring it again for the next file costs a stat per directory.
   void NoteSpace(const std::string& dir, int64_t deltaBytes);
 
+  // The files the program's copies have written during the run, by identity (device and
+  // inode): a later file of the same run never replaces or backs up one of them, however
+  // the destination's file system matches names.
+  void NoteWritten(const FileStat& st) { written_.insert({st.device, st.inode}); }
+  bool WrittenThisRun(const FileStat& st) const {
+    return written_.count({st.device, st.inode}) != 0;
+  }
+
   // Total and free bytes of what a drive text names: its first character is the drive
   // letter (empty text: the current drive). A fixed-size volume reports its capacity and
   // the capacity less its regular files, each rounded up to 512 bytes; any other drive
@@ -132,6 +141,7 @@ class Drives {
   std::unordered_map<std::string, std::string> resolvedDirs_;
   int scopes_ = 0;
   std::unordered_map<std::string, FileStat> dirStats_;  // read within the open scope
+  std::set<std::pair<uint64_t, uint64_t>> written_;
 };
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host

@@ -131,7 +131,11 @@ size_t KeyParser::Sequence(int& key) const {
       return i;  // not a sequence after all: it ends before this byte, without a key
     }
     if (c == ';') firstParameter = false;
-    if (firstParameter && c >= '0' && c <= '9') number = number * 10 + (c - '0');
+    // Digits past any key's number stop counting, so that a long parameter can neither
+    // overflow nor wrap round to a key's number.
+    if (firstParameter && c >= '0' && c <= '9' && number < 100000) {
+      number = number * 10 + (c - '0');
+    }
   }
   return 0;
 }

@@ -89,6 +89,8 @@ TEST(KeyParserTest, SequencesTable) {
       {"page down", "\x1B[6~", {-81}},
       {"keys in a row", "y\x1B[Bn", {121, -80, 110}},
       {"unknown sequence", "\x1B[99~a", {97}},
+      // 2^32 + 15: a number that wrapped round would be F5's.
+      {"parameter too long for any key", "\x1B[4294967311~a", {97}},
       {"UTF-8 box", "\xE2\x94\x80", {0xC4}},
       {"UTF-8 e acute", "\xC3\xA9", {0x82}},
       {"UTF-8 not in the code page", "\xE2\x82\xAC", {}},

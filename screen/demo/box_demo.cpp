@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const int window = merlox::MakeAttr(15, 1);
   const int shadow = merlox::MakeAttr(8, 0);
   merlox::FillRect(console, 8, 20, 14, 60, window, ' ');
-  merlox::DrawBox(console, 8, 20, 14, 60, 2, window);
+  merlox::DrawBox(console, 8, 20, 14, 60, merlox::kFrameDouble, window);
   merlox::PaintRect(console, 15, 22, 15, 62, shadow);
   merlox::PaintRect(console, 9, 61, 14, 62, shadow);
   merlox::PrintAt(console, "Glyphs \x01\x03\x0E \xB0\xB1\xB2\xDB \x82t\x82", 10, 23,

@@ -1,0 +1,205 @@
+// A move killed with SIGKILL at random moments: the real program run as a child over real
+// files, killed, and the two directories examined. Whatever the moment, no file is lost,
+// no final name holds a partial copy and an existing destination is still somewhere.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/dos_fixture.h"
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// Bytes that differ from file to file and from place to place, so that a copy that is
+// short, shifted or mixed up with another is never equal to its source.
+std::string Pattern(size_t size, uint32_t seed) {
+  std::mt19937 bits(seed);
+  std::string data(size, '\0');
+  for (char& c : data) c = static_cast<char>(bits());
+  return data;
+}
+
+// The sources of every trial: a few files of some MiB and a small one.
+const std::map<std::string, std::string>& Sources() {
+  static const std::map<std::string, std::string> sources = {
+      {"alpha.bin", Pattern(4 << 20, 1)},
+      {"beta.bin", Pattern(3 << 20, 2)},
+      {"delta.bin", Pattern(2 << 20, 3)},
+      {"gamma.txt", "a small file\n"},
+  };
+  return sources;
+}
+// What the destination holds of beta.bin before the run: it must survive, as beta.bin or
+// as its backup.
+const char kOldBeta[] = "the destination's own beta\n";
+
+struct Mode {
+  const char* text;
+  std::vector<std::string> options;
+};
+const Mode kModes[] = {
+    {"/M", {"/M"}},
+    {"/MQ", {"/MQ"}},
+    {"/V /M", {"/V", "/M"}},
+};
+
+class MoveKillTest : public ::testing::Test {
+ protected:
+  // Fresh source and destination directories.
+  void Prepare() {
+    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dir_.Path("dst") + "'");
+    testing::MakeDir(dir_.Path("src"));
+    testing::MakeDir(dir_.Path("dst"));
+    for (const auto& [name, content] : Sources()) WriteFile(dir_.Path("src/" + name), content);
+    WriteFile(dir_.Path("dst/beta.bin"), kOldBeta);
+  }
+
+  // Starts the move without a terminal (every key is Esc); returns the child's pid.
+  pid_t Start(const Mode& mode) {
+    std::vector<std::string> args = {testing::MerloxBinary(),
+                                     DosPath(dir_.Path("src")) + "\\*.*",
+                                     DosPath(dir_.Path("dst"))};
+    args.insert(args.end(), mode.options.begin(), mode.options.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Waits for the child; its exit status, or 128 + the signal that ended it.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // What is wrong with the two directories after a run stopped anywhere; "" when nothing.
+  std::string Damage() {
+    std::string damage;
+    std::map<std::string, std::string> left;  // every visible name of the destination
+    for (const std::string& side : {std::string("src"), std::string("dst")}) {
+      const std::string names = ListDir(dir_.Path(side));
+      size_t start = 0;
+      while (start < names.size()) {
+        size_t end = names.find(' ', start);
+        if (end == std::string::npos) end = names.size();
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (side == "dst" && name[0] == '.') continue;  // a temporary file may stay
+        const std::string content = ReadFile(dir_.Path(side + "/" + name));
+        if (side == "src") {
+          const auto source = Sources().find(name);
+          if (source == Sources().end() || content != source->second) {
+            damage += " source " + name + " changed;";
+          }
+        } else {
+          left[name] = content;
+        }
+      }
+    }
+    for (const auto& [name, content] : Sources()) {
+      const bool inSource = testing::Exists(dir_.Path("src/" + name));
+      const auto copy = left.find(name);
+      if (!inSource && (copy == left.end() || copy->second != content)) {
+        damage += " " + name + " lost;";
+      }
+    }
+    bool oldBeta = false;
+    for (const auto& [name, content] : left) {
+      const auto source = Sources().find(name);
+      if (content == kOldBeta) {
+        oldBeta = true;
+      } else if (source == Sources().end() || content != source->second) {
+        damage += " " + name + " in the destination is partial or foreign;";
+      }
+    }
+    if (!oldBeta) damage += " the destination's own beta.bin destroyed;";
+    return damage;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
+  // The seed is printed, and taken from MERLOX_KILL_SEED when set, to repeat a run.
+  uint32_t seed = std::random_device{}();
+  if (const char* given = std::getenv("MERLOX_KILL_SEED")) seed = std::strtoul(given, nullptr, 10);
+  std::cout << "kill trial seed " << seed << "\n";
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
+
+  for (const Mode& mode : kModes) {
+    // One whole run first: what the move leaves, and how long its files take here (until
+    // the last source is gone), which bounds the moments of the trials.
+    Prepare();
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t whole = Start(mode);
+    auto moved = std::chrono::steady_clock::now();
+    int status = -1;
+    bool sourcesGone = false;
+    while (status < 0) {
+      int raw = 0;
+      if (::waitpid(whole, &raw, WNOHANG) == whole) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+      if (!sourcesGone && ListDir(dir_.Path("src")).empty()) {
+        sourcesGone = true;
+        moved = std::chrono::steady_clock::now();
+      }
+    }
+    ASSERT_EQ(status, 0) << mode.text;
+    EXPECT_EQ(ListDir(dir_.Path("src")), "") << mode.text;
+    EXPECT_EQ(ListDir(dir_.Path("dst")), "alpha.bin beta.SAV beta.bin delta.bin gamma.txt")
+        << mode.text;
+    EXPECT_EQ(Damage(), "") << mode.text;
+
+    // A little past the last file, so that the end of the run is met too.
+    const int64_t span =
+        std::chrono::duration_cast<std::chrono::microseconds>(moved - begin).count() * 5 / 4;
+    for (int trial = 1; trial <= 3; ++trial) {
+      Prepare();
+      const int64_t at = std::uniform_int_distribution<int64_t>(0, span)(random);
+      const pid_t pid = Start(mode);
+      // The kill's moment is the trial itself, not a wait for something to happen.
+      std::this_thread::sleep_for(std::chrono::microseconds(at));
+      ::kill(pid, SIGKILL);
+      status = Wait(pid);
+      std::cout << mode.text << " trial " << trial << ": killed at " << at << " us of " << span
+                << " (status " << status << "): source [" << ListDir(dir_.Path("src"))
+                << "] destination [" << ListDir(dir_.Path("dst")) << "]\n";
+      EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merlox
