@@ -72,6 +72,10 @@ class CopyRunner {
   // A file whose destination is one this run wrote (a case twin on a destination that
   // folds case): not copied, its source kept, shown, logged and reported.
   void SkipWrittenThisRun(const DirectoryRecord& entry);
+  // What both have in common: '{ Skipping }', the log's skip line with the error's text,
+  // the run marked as not done, and the box "<error text> - <path>"; the run goes on.
+  using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
+  void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path);
   // The steps of one file that may skip it return false for a skipped file.
   bool PassesUpdateTest(const DirectoryRecord& entry);
   bool PassesCapacityTest(const DirectoryRecord& entry);
@@ -328,21 +332,21 @@ void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
 }
 
 void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
-  panel_.ShowState(PanelState::kSkipping);
-  const std::string errorText = ErrorText(entry.statusError);
-  log_.EndFileEventIfAbandoned(log_.LogSkipUnexamined(errorText));
-  MarkNotDone(dialogs_);
-  bool abortFlag = false;
-  MessageBox(dialogs_, errorText + " - " + SourcePath(entry), abortFlag);
+  SkipWithError(entry.statusError, &CopyLog::LogSkipUnexamined, SourcePath(entry));
 }
 
 void CopyRunner::SkipWrittenThisRun(const DirectoryRecord& entry) {
+  SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, DestinationPath(entry));
+}
+
+void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip,
+                               const std::string& path) {
   panel_.ShowState(PanelState::kSkipping);
-  const std::string errorText = ErrorText(kErrorFileExists);
-  log_.EndFileEventIfAbandoned(log_.LogSkipWrittenThisRun(errorText));
+  const std::string errorText = ErrorText(errorNumber);
+  log_.EndFileEventIfAbandoned((log_.*logSkip)(errorText));
   MarkNotDone(dialogs_);
   bool abortFlag = false;
-  MessageBox(dialogs_, errorText + " - " + DestinationPath(entry), abortFlag);
+  MessageBox(dialogs_, errorText + " - " + path, abortFlag);
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {

@@ -6,27 +6,19 @@
 //   nothing waits any more);
 // - a clock on which every reading of the time is 600 ms after the one before, so that the
 //   line shows from the first step with figures that do not depend on the machine.
-// Everything else is the program's own: its drives, terminal, speaker, printers and run.
+// Everything else is the program's own (RunOnHost).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <iostream>
 #include <memory>
-#include <string>
-#include <system_error>
-#include <vector>
 
+#include "control/host_run.h"
 #include "control/internal_error.h"
-#include "control/run.h"
-#include "dos/dos.h"
-#include "host/ansi_terminal.h"
-#include "host/drives.h"
 #include "host/file_system.h"
-#include "host/pc_speaker.h"
-#include "host/printer.h"
 #include "host/real_clock.h"
 
 namespace {
@@ -71,28 +63,13 @@ class SteppingClock : public merlox::host::Clock {
   mutable double now_ = 0;
 };
 
-std::string WorkingDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? "/" : path.string();
-}
-
 int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& terminal) {
-  using namespace merlox;
-  RunInput input;
+  merlox::RunInput input;
   input.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  input.standardOutput = &std::cout;
   GatedFileSystem fs;
-  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), WorkingDirectory());
-  ErrorState error;
-  Dos dos{&fs, &drives, &error};
-  terminal = host::OpenTerminal();
-  std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);
   SteppingClock clock;
-  host::HostPrinters printers(host::PrinterPathsFromEnvironment());
-  Console console{terminal.get(), speaker.get(), &clock, {}};
-  const int status = Run(console, dos, printers, input);
-  terminal->Restore(true);
-  return status;
+  return merlox::RunOnHost(input, fs, clock, terminal);
 }
 
 }  // namespace
