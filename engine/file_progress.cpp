@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kFullBlock = '\xDB';
 constexpr char kLightShade = '\xB0';
+// How often the line is drawn again at most while small steps follow one another: the
+// display's own flush limit.
+constexpr double kRedrawMs = 30;
 // The attribute of the empty screen that the line's cells go back to.
 constexpr int kEmptyAttr = 0x07;
 
@@ -89,8 +92,13 @@ void FileProgress::Show(uint64_t done, uint64_t size) {
   const uint64_t step = done >= lastDone_ ? done - lastDone_ : 0;
   lastDone_ = done;
   if (!console_.terminal->Visible()) return;
-  const double elapsed = console_.clock->Now() - start_;
+  const double now = console_.clock->Now();
+  const double elapsed = now - start_;
   if (elapsed < kProgressDelayMs) return;
+  // Small steps (a transfer through the buffer) come far faster than the display shows
+  // them: the line is drawn again only as often as it can be seen.
+  if (step < kLongTransferBytes && shown_ && now - drawnAt_ < kRedrawMs) return;
+  drawnAt_ = now;
   PrintAt(console_, ProgressLineText(done, size, elapsed), kProgressRow, kProgressCol, attr_);
   shown_ = true;
   // The next step is as large as this one: after a large step the line must not wait for
