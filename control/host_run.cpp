@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
@@ -13,21 +11,12 @@
 #include "host/printer.h"
 
 namespace merlox {
-namespace {
-
-// Host code: the process's working directory as a host path ("/" when it cannot be read,
-// for example after it was removed).
-std::string WorkingDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? "/" : path.string();
-}
-
-}  // namespace
 
 int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
               std::unique_ptr<host::Terminal>& terminal) {
-  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), WorkingDirectory());
+  int workingDirError = 0;
+  const std::string workingDir = host::WorkingDirectory(&workingDirError);
+  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), workingDir, workingDirError);
   ErrorState error;
   Dos dos{&fs, &drives, &error};
 

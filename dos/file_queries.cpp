@@ -206,6 +206,7 @@ std::string CurrentDir(Dos& dos, const std::string& drive) {
     op.SetErrorFromCondition(host::kCondInvalidDrive);
     return "";
   }
+  if (!op.Request(dos.drives->CurrentDirFailure(letter))) return "";
   return dos.drives->CurrentDir(letter);
 }
 

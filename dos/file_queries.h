@@ -45,7 +45,9 @@ int64_t FileCount(Dos& dos, const std::string& spec);
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
                      DirectoryRecord* records, size_t capacity);
 // "\" and the current directory of the drive named by the first character ("" for the
-// current drive); "" with error 77 for a drive that is not mapped.
+// current drive); "" with error 77 for a drive that is not mapped, and "" with the error
+// of the working directory (76 when it was removed, 75 when it cannot be read) for the
+// current drive when its current directory cannot be found.
 std::string CurrentDir(Dos& dos, const std::string& drive);
 // The program's own file as a DOS path under the drive map; "" when no drive holds it.
 // Leaves the error state alone.

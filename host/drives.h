@@ -25,7 +25,11 @@ namespace merlox::host {
 class Drives {
  public:
   // `workingDir` is the process's working directory as a host path.
-  Drives(FileSystem* fs, std::map<char, DriveSetting> drives, const std::string& workingDir);
+  // `workingDir` is the process's working directory as a host path. `workingDirError`,
+  // when not 0, is why it cannot be found or read (it was removed after the program was
+  // started in it): `workingDir` is then the path it had, where the host still tells it.
+  Drives(FileSystem* fs, std::map<char, DriveSetting> drives, const std::string& workingDir,
+         int workingDirError = 0);
 
   FileSystem& fs() { return *fs_; }
 
@@ -52,6 +56,10 @@ class Drives {
   char CurrentDrive() const { return currentDrive_; }
   // "\" followed by the drive's current directory, "\" for its root. REQUIRES: mapped.
   std::string CurrentDir(char letter) const;
+  // Why the drive's current directory cannot be given: for the current drive when the
+  // working directory cannot be found (path not found) or read; no failure otherwise. A
+  // path that starts from such a directory is refused with the same failure.
+  DosCode CurrentDirFailure(char letter) const;
   const DriveSetting* Setting(char letter) const;
 
   // A DOS path taken apart: its drive, the host directory of its directory part (which
@@ -134,6 +142,7 @@ class Drives {
   std::map<char, DriveSetting> drives_;
   char currentDrive_ = 'C';
   std::string currentDir_;  // of the current drive, in DOS form ("\" or "\A\B")
+  DosCode currentDirFailure_;
   ListingCache listings_;
   VolumeUsage usage_;
   // Directories resolved before, by drive letter and the components as given; an entry
