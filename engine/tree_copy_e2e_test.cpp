@@ -148,6 +148,16 @@ TEST_F(TreeCopyTest, MadeDirectoriesKeepTheSourcesModeAndTime) {
   EXPECT_EQ(MtimeOf(Dst("a")), 1100000000);
 }
 
+TEST_F(TreeCopyTest, ASourceInTheCurrentDirectoryTakesItsTreeWhateverTheNames) {
+  PutFile(Src("top.txt"), "2");
+  PutFile(Src("x:y/f.txt"), "1");  // not a drive
+  MakeDirs(Dst());
+  start_.workingDir = Src();
+  const testing::HeadlessResult result = Run({"*.*", "C:\\dst", "/R"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(TreeText(Dst()), "top.txt=2 | x:y/ | x:y/f.txt=1");
+}
+
 TEST_F(TreeCopyTest, ADestinationDirectoryThatCannotBeMadeEndsTheFileLoop) {
   PutFile(Src("top.txt"), "1");
   PutFile(Src("a/x.txt"), "22");
