@@ -92,6 +92,7 @@ const Case kCases[] = {
      },
      0, ""},
     {"--version", [](World&, testing::MerloxStart& s) { s.args = {"--version"}; }, 0, ""},
+    {"--help", [](World&, testing::MerloxStart& s) { s.args = {"--help"}; }, 0, ""},
 
     // 1: the copy run met something, or something was not done.
     {"nothing matched",
@@ -228,6 +229,31 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n"
                         "merlox: Write protect violation - " + destination + "\\a.txt\n");
   EXPECT_EQ(testing::ReadFile(medium.path() + "/a.txt"), "old");
+}
+
+// A signal ends the run with 128 + its number. The run waits at a box for a key from a
+// FIFO that is held open, so the signal comes while it waits.
+TEST(ExitStatusSignalEndToEnd, ASignalGivesOneHundredTwentyEightPlusItsNumber) {
+  for (const auto& [name, status] : {std::pair<const char*, int>{"TERM", 143}, {"INT", 130}}) {
+    World world;
+    testing::MerloxStart start;
+    start.workingDir = world.dir.path();
+    start.env = {{"MERLOX_LPT1", world.dir.Path("no-printer")}};
+    start.args = {world.Src() + "\\*.*", world.Out(), "/P"};
+    const std::string err = world.dir.Path("err");
+    const std::string script =
+        "cd " + testing::ShellQuote(start.workingDir) + " || exit 1; mkfifo keys || exit 1; " +
+        "(exec " + testing::MerloxCommand(start) + ") <keys >/dev/null 2>err & pid=$!; " +
+        "exec 3>keys; n=0; until grep -q 'not ready' err 2>/dev/null; do " +
+        "n=$((n+1)); if [ $n -gt 1500 ]; then kill -KILL $pid; exit 1; fi; sleep 0.02; done; " +
+        "kill -" + name + " $pid; wait $pid; echo $? >status";
+    ASSERT_EQ(testing::Shell(script), 0) << name;
+    EXPECT_EQ(testing::ReadFile(world.dir.Path("status")), std::to_string(status) + "\n")
+        << name;
+    EXPECT_EQ(testing::ReadFile(err), "merlox: Printer LPT1: not ready - Please check\n")
+        << name;
+    EXPECT_EQ(testing::ListDir(world.out), "") << name;
+  }
 }
 
 }  // namespace

@@ -180,7 +180,12 @@ bool CopyRunner::ListFiles() {
 }
 
 bool CopyRunner::ListTree() {
-  tree_ = ReadTree(dos_, sourceSpec_, options_.includeAllFiles, destinationDir_, totalBytes_);
+  // The walk starts from the source directory in full, so that no directory name below
+  // it (one holding a ":") can be read as a drive.
+  const size_t split = sourceSpec_.find_last_of("\\:");
+  const std::string name = sourceSpec_.substr(split == std::string::npos ? 0 : split + 1);
+  tree_ = ReadTree(dos_, sourceDir_ + name, options_.includeAllFiles, destinationDir_,
+                   totalBytes_);
   if (dos_.error->ErrorFlag()) {
     errorPath_ = sourceDir_;
     return false;
