@@ -274,7 +274,8 @@ TEST(FileQueriesScanTest, TheCountAndTheListingShareOneScanWhileTheDirectoryStay
     int64_t mtime;  // of the directory, before the count
     bool shared;
   };
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  // Ahead of the clock: as recent as a stamp can be, however slowly the test runs.
+  const int64_t now = static_cast<int64_t>(std::time(nullptr)) + 3600;
   const Case cases[] = {
       {"a directory stamped long ago", 1000000000, true},
       {"the same directory changed since", 1000000100, true},

@@ -36,7 +36,8 @@ TEST(DirStampTest, AnOldStampHoldsUntilTheDirectoryChanges) {
 
 TEST(DirStampTest, ARecentStampIsNotTrustedUntilTheProgramsOwnChangeRenewsIt) {
   // Whole seconds or nanoseconds alike: the clock step of the file system may be coarse.
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  // A stamp ahead of the clock is as recent as one can be, however slowly the test runs.
+  const int64_t now = static_cast<int64_t>(std::time(nullptr)) + 3600;
   for (int64_t nsec : {int64_t{0}, int64_t{123456789}}) {
     const FileStat recent = DirectoryStamped(now, nsec);
     DirStamp stamp = DirStamp::Taken(recent);
