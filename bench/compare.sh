@@ -197,8 +197,8 @@ run_merlox() {
     echo 'start=$EPOCHREALTIME'
     printf '%q ' "${prefix[@]}" "$merlox" "$(dos "$src")\\*.*" "$(dos "$dest")" "$@"
     echo
-    echo 'end=$EPOCHREALTIME'
-    printf 'echo "$start $end" >%q\n' "$work/took"
+    echo 'status=$? end=$EPOCHREALTIME'
+    printf 'echo "$start $end $status" >%q\n' "$work/took"
     printf 'tmux -L %q wait-for -S ended\n' "$socket"
   } >"$script"
   rm -f "$work/took" "$work/stuck"
@@ -227,8 +227,12 @@ run_merlox() {
     die "merlox did not end by itself ($(dos "$src")\\*.* $*)"
   fi
   tmux -L "$socket" kill-server 2>/dev/null || true
-  local start end
-  read -r start end <"$work/took"
+  local start end status
+  read -r start end status <"$work/took"
+  if [[ $status != 0 ]]; then
+    [[ $quiet ]] && return 1
+    die "merlox ended with status $status ($(dos "$src")\\*.* $*)"
+  fi
   took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -20,13 +21,6 @@ using testing::DosPath;
 using testing::MakeDir;
 using testing::WriteFile;
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // One world per case: a source directory with two files, an empty destination, the
 // program run in the world's directory.
 struct World {
@@ -34,8 +28,8 @@ struct World {
   std::string src = dir.Path("src");
   std::string out = dir.Path("out");
   // The DOS paths as the command text has them: upper-cased.
-  std::string Src() const { return Upper(DosPath(src)); }
-  std::string Out() const { return Upper(DosPath(out)); }
+  std::string Src() const { return host::AsciiUpperCase(DosPath(src)); }
+  std::string Out() const { return host::AsciiUpperCase(DosPath(out)); }
   World() {
     MakeDir(src);
     MakeDir(out);
@@ -57,7 +51,7 @@ struct Case {
 std::string Expand(std::string text, const World& world, const std::string& binDir) {
   const std::pair<std::string, std::string> names[] = {
       {"$SRC", world.Src()}, {"$OUT", world.Out()},
-      {"$DIR", Upper(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
+      {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
   for (const auto& [name, value] : names) {
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
       text.replace(at, name.size(), value);
@@ -98,6 +92,7 @@ const Case kCases[] = {
      },
      0, ""},
     {"--version", [](World&, testing::MerloxStart& s) { s.args = {"--version"}; }, 0, ""},
+    {"--help", [](World&, testing::MerloxStart& s) { s.args = {"--help"}; }, 0, ""},
 
     // 1: the copy run met something, or something was not done.
     {"nothing matched",
@@ -227,13 +222,38 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   ASSERT_TRUE(medium.MakeReadOnly());
   testing::MerloxStart start;
   start.workingDir = world.dir.path();
-  const std::string destination = Upper(DosPath(medium.path()));
+  const std::string destination = host::AsciiUpperCase(DosPath(medium.path()));
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n"
                         "merlox: Write protect violation - " + destination + "\\a.txt\n");
   EXPECT_EQ(testing::ReadFile(medium.path() + "/a.txt"), "old");
+}
+
+// A signal ends the run with 128 + its number. The run waits at a box for a key from a
+// FIFO that is held open, so the signal comes while it waits.
+TEST(ExitStatusSignalEndToEnd, ASignalGivesOneHundredTwentyEightPlusItsNumber) {
+  for (const auto& [name, status] : {std::pair<const char*, int>{"TERM", 143}, {"INT", 130}}) {
+    World world;
+    testing::MerloxStart start;
+    start.workingDir = world.dir.path();
+    start.env = {{"MERLOX_LPT1", world.dir.Path("no-printer")}};
+    start.args = {world.Src() + "\\*.*", world.Out(), "/P"};
+    const std::string err = world.dir.Path("err");
+    const std::string script =
+        "cd " + testing::ShellQuote(start.workingDir) + " || exit 1; mkfifo keys || exit 1; " +
+        "(exec " + testing::MerloxCommand(start) + ") <keys >/dev/null 2>err & pid=$!; " +
+        "exec 3>keys; n=0; until grep -q 'not ready' err 2>/dev/null; do " +
+        "n=$((n+1)); if [ $n -gt 1500 ]; then kill -KILL $pid; exit 1; fi; sleep 0.02; done; " +
+        "kill -" + name + " $pid; wait $pid; echo $? >status";
+    ASSERT_EQ(testing::Shell(script), 0) << name;
+    EXPECT_EQ(testing::ReadFile(world.dir.Path("status")), std::to_string(status) + "\n")
+        << name;
+    EXPECT_EQ(testing::ReadFile(err), "merlox: Printer LPT1: not ready - Please check\n")
+        << name;
+    EXPECT_EQ(testing::ListDir(world.out), "") << name;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // file beside them and under share/merlox/, and the manual page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "testing/dos_fixture.h"
@@ -40,6 +42,15 @@ std::string ManualText(const std::string& path) {
     }
   }
   return text;
+}
+
+// True when `name` stands in `text` as a whole word: not followed by a letter or digit.
+bool HasToken(const std::string& text, const std::string& name) {
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const size_t next = at + name.size();
+    if (next == text.size() || !std::isalnum(static_cast<unsigned char>(text[next]))) return true;
+  }
+  return false;
 }
 
 TEST_F(InstallTest, PutsEveryFileInItsPlace) {
@@ -103,6 +114,17 @@ TEST_F(InstallTest, TheManualPageRendersAndNamesWhatTheHelpNames) {
                            "NO_COLOR", "MX.HLP", "MX.LOG", "merlox286", "128"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name;
   }
+  // And every option the help's source names, as the help screen shows it.
+  const std::string help =
+      testing::ReadFile(std::string(MERLOX_SOURCE_DIR) + "/help/mx_help.txt");
+  const std::regex option("(^|[ ,(])(/[A-Z][A-Z]*[0-9]?)");
+  int options = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
+    const std::string name = (*it)[2];
+    EXPECT_TRUE(HasToken(text, name)) << name;
+    ++options;
+  }
+  EXPECT_GE(options, 16);
   if (testing::Shell("command -v man >/dev/null 2>&1") != 0) return;
   testing::TempDir out;
   ASSERT_EQ(testing::Shell("MANWIDTH=80 man -l " + ShellQuote(page) + " >" +

@@ -5,34 +5,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "control/host_run.h"
 #include "control/internal_error.h"
 #include "control/run.h"
-#include "dos/dos.h"
-#include "host/ansi_terminal.h"
 #include "host/caret_notation.h"
-#include "host/drives.h"
 #include "host/file_system.h"
-#include "host/pc_speaker.h"
-#include "host/printer.h"
 #include "host/real_clock.h"
 
 namespace {
-
-// Host code: the process's working directory as a host path ("/" when it cannot be read,
-// for example after it was removed).
-std::string WorkingDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? "/" : path.string();
-}
 
 // The name the program was started under, without its directory.
 std::string ProgramName(const char* argv0) {
@@ -58,20 +43,8 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
   if (const char* mx = std::getenv("MX")) input.mxValue = mx;
 
   host::PosixFileSystem fs;
-  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), WorkingDirectory());
-  ErrorState error;
-  Dos dos{&fs, &drives, &error};
-
-  terminal = host::OpenTerminal();
-  std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);
   host::RealClock clock;
-  host::HostPrinters printers(host::PrinterPathsFromEnvironment());
-  Console console{terminal.get(), speaker.get(), &clock, {}};
-  const int status = Run(console, dos, printers, input);
-  // The final grid stays in the user's screen, the cursor below it: after an early end a
-  // copy run's panel shows how far the run got.
-  terminal->Restore(true);
-  return status;
+  return RunOnHost(input, fs, clock, terminal);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -178,8 +178,7 @@ TEST(MerloxEndToEnd, ArgumentsKeepTheirSpaces) {
   EXPECT_EQ(testing::ReadFile(dir.Path("2024 BACKUP/q1 report.txt")), "first quarter");
   // The log, named in the case typed, shows the arguments joined by single spaces,
   // upper-cased.
-  std::string upperBase = base;
-  for (char& c : upperBase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upperBase = host::AsciiUpperCase(base);
   EXPECT_EQ(testing::ListDir(dir.path()), "2024 BACKUP Nightly.log OLD REPORTS");
   const std::string log = testing::ReadFile(dir.Path("Nightly.log"));
   EXPECT_NE(log.find("    Command Line - " + upperBase + "\\OLD REPORTS\\*.* " + upperBase +

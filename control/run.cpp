@@ -36,9 +36,6 @@ namespace {
   EndWithMessage(dialogs, text, about);
 }
 
-void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
-              RunOutcome& outcome);
-
 }  // namespace
 
 std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
@@ -52,17 +49,6 @@ std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return {"/H"};
   return arguments;
-}
-
-int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
-  RunOutcome outcome;
-  try {
-    RunSteps(console, dos, printers, input, outcome);
-  } catch (const EndOfRun& end) {
-    // Whatever the run had opened was closed while unwinding to here.
-    if (!end.complete) outcome.notDone = true;
-  }
-  return outcome.ExitStatus();
 }
 
 namespace {
@@ -86,7 +72,9 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
 
   const std::vector<std::string> arguments = CommandArguments(input.arguments);
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
-  if (source.kind == CommandSource::Kind::kNone) ShowHelp(console, machine, help, input.standardOutput);
+  if (source.kind == CommandSource::Kind::kNone) {
+    ShowHelp(console, machine, help, input.standardOutput);
+  }
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
@@ -138,4 +126,16 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
 }
 
 }  // namespace
+
+int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
+  RunOutcome outcome;
+  try {
+    RunSteps(console, dos, printers, input, outcome);
+  } catch (const EndOfRun& end) {
+    // Whatever the run had opened was closed while unwinding to here.
+    if (!end.complete) outcome.notDone = true;
+  }
+  return outcome.ExitStatus();
+}
+
 }  // namespace merlox

@@ -201,6 +201,11 @@ bool CopyLog::LogSkipUnexamined(const std::string& errorText) {
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
 }
 
+bool CopyLog::LogSkipWrittenThisRun(const std::string& errorText) {
+  const std::string text = "File skipped, same destination as an earlier file - " + errorText;
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
+}
+
 bool CopyLog::LogSkipSameOrNewer() { return WriteLine(Line::kSkipSameOrNewer); }
 bool CopyLog::LogSkipTooLarge() { return WriteLine(Line::kSkipTooLarge); }
 bool CopyLog::LogAbortTooLarge() { return WriteLine(Line::kAbortTooLarge); }

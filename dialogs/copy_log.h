@@ -63,6 +63,10 @@ class CopyLog {
   bool LogSkipAttribute(const std::string& attrText);
   // "File skipped, cannot be examined - " + errorText: the file's status could not be read.
   bool LogSkipUnexamined(const std::string& errorText);
+  // "File skipped, same destination as an earlier file - " + errorText: the destination
+  // is a file this run wrote (two sources that differ only in case, on a destination
+  // that folds case).
+  bool LogSkipWrittenThisRun(const std::string& errorText);
   // "File skipped, existing destination file is same/newer".
   bool LogSkipSameOrNewer();
   // The skip line of a file larger than the whole destination disk (kSkipTooLargeText).

@@ -91,11 +91,12 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
   // An existing file of the final name is replaced; the one without owner-write
   // permission refuses the copy, as creating over it would.
+  // The destination's name comes from the host: it is asked about as it stands.
   std::string finalName = where.name;
   std::string existing;
   host::FileStat st;
-  if (dos.drives->FindEntry(where.dir, where.name, &existing, &st).ok()) {
-    finalName = existing;
+  if (dos.fs->Stat(where.HostPath(where.name), &st) == 0) {
+    existing = where.name;
     if (st.type == host::FileStat::Type::kDirectory) {
       op.SetErrorFromCondition(host::kCondAccessDenied);
       return;
@@ -119,6 +120,7 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, progress)) return;
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
+  dos.drives->NoteWritten(out.identity());
   if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
   const uint64_t replaced = finalName == existing ? host::RoundUp512(st.size) : 0;
   dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -

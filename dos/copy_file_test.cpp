@@ -141,14 +141,22 @@ TEST_F(CopyFileTest, RefusalsBeforeAnyCopy) {
   EXPECT_EQ(ListDir(dir.path()), "src") << "nothing was created";
 }
 
-TEST_F(CopyFileTest, FindsNamesWithoutRegardToCaseAndReplacesUnderExistingName) {
+TEST_F(CopyFileTest, DirectoriesWithoutRegardToCaseTheNameAsItStands) {
+  // The directories were typed; the name of a copy comes from the host, and on a file
+  // system that tells names apart by case another case is another file.
   testing::MakeDir(dir.Path("Sub"));
   WriteFile(dir.Path("Sub/File.txt"), "new content");
   WriteFile(dir.Path("Report.TXT"), "old");
   Copy(D("SUB\\FILE.TXT"), D("REPORT.TXT"));
   EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(ListDir(dir.path()), "Report.TXT Sub");
-  EXPECT_EQ(ReadFile(dir.Path("Report.TXT")), "new content");
+  EXPECT_EQ(ListDir(dir.path()), "REPORT.TXT Report.TXT Sub");
+  EXPECT_EQ(ReadFile(dir.Path("REPORT.TXT")), "new content");
+  EXPECT_EQ(ReadFile(dir.Path("Report.TXT")), "old");
+
+  Copy(D("SUB\\FILE.TXT"), D("Report.TXT"));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(ListDir(dir.path()), "REPORT.TXT Report.TXT Sub");
+  EXPECT_EQ(ReadFile(dir.Path("Report.TXT")), "new content") << "replaced under its name";
 }
 
 TEST_F(CopyFileTest, ReadOnlyDestinationIsAConflictEvenForRoot) {
@@ -188,7 +196,7 @@ TEST_F(CopyFileTest, AsUnprivilegedUser) {
 TEST_F(CopyFileTest, CopyOntoItselfKeepsTheFile) {
   std::string data = Pattern(50000);
   WriteFile(dir.Path("same"), data);
-  Copy(D("same"), D("SAME"));
+  Copy(D("SAME"), D("same"));
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(ReadFile(dir.Path("same")), data);
   EXPECT_EQ(ListDir(dir.path()), "same");

@@ -40,8 +40,9 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
     op.SetErrorFromCondition(host::kCondNotSameDevice);
     return;
   }
-  std::string taken;
-  if (dos.drives->FindEntry(target.dir, target.name, &taken).ok()) {
+  // The new name comes from the host (a backup name): it is asked about as it stands.
+  host::FileStat taken;
+  if (dos.fs->Stat(target.HostPath(target.name), &taken) == 0) {
     op.SetErrorFromCondition(host::kCondAccessDenied);
     return;
   }

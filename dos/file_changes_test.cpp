@@ -45,7 +45,7 @@ TEST_F(FileChangesTest, RenameRefusals) {
     int error;
   };
   const Case cases[] = {
-      {D("a"), D("b"), 75},           // a file of the new name exists (in another case)
+      {D("a"), D("B"), 75},           // a file of the new name exists
       {D("missing"), D("x"), 53},     {D("nodir\\a"), D("x"), 76},
       {D("a"), D("nodir\\x"), 76},    {D("sub"), D("x"), 75},
       {D("a"), "Q:\\X", 77},          {"", D("x"), 64},
@@ -56,6 +56,13 @@ TEST_F(FileChangesTest, RenameRefusals) {
   }
   EXPECT_EQ(ListDir(dir.path()), "B a sub");
   EXPECT_EQ(ReadFile(dir.Path("B")), "b");
+
+  // The new name comes from the host (a backup name): it is taken as it stands, and
+  // where the file system tells names apart by case, "b" is not "B".
+  RenameFile(world.dos, D("a"), D("b"));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(ListDir(dir.path()), "B b sub");
+  EXPECT_EQ(ReadFile(dir.Path("b")), "a");
 }
 
 TEST_F(FileChangesTest, DeleteAndItsRefusals) {

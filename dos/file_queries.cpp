@@ -47,7 +47,22 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   DosCode status = dos.drives->ResolveParent(spec, &where);
   if (!status.ok()) return status;
 
-  if (!pattern || !HasWildcard(where.name)) {
+  if (!pattern) {
+    // A name that comes from the host is asked about exactly as it stands: where the file
+    // system tells names apart by case, another entry that differs from it only in case
+    // is another file; where it folds case, it finds that entry itself.
+    std::string entry = where.name;
+    FileStat st;
+    int err = dos.fs->Stat(where.HostPath(entry), &st);
+    if (NoFileBehind(err) && entry.size() > 1 && entry.back() == '.') {
+      entry.pop_back();  // "README." names README, as on DOS
+      err = dos.fs->Stat(where.HostPath(entry), &st);
+    }
+    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+    return DosCode::None();
+  }
+  if (!HasWildcard(where.name)) {
     // A plain name stands for the entry it resolves to, exactly as every other operation
     // finds it (exact case first, then the listing cache): one lookup, however large the
     // directory is.
@@ -69,8 +84,26 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   }
 
   const std::vector<host::DirEntry>* entries = nullptr;
-  status = dos.drives->List(where.dir, &entries);
+  uint64_t generation = 0;
+  status = dos.drives->List(where.dir, &entries, &generation);
   if (!status.ok()) return status;
+  // The count of a run and its listing search one directory one after the other: where
+  // its listing did not change in between, the statuses read for the first serve both.
+  if (const host::Drives::Scan* last = dos.drives->LastScan(where.dir, where.name, generation)) {
+    // It serves the next search once: a file can change without its directory changing.
+    const host::Drives::Scan scan = *last;
+    dos.drives->KeepScan({});
+    for (const host::Drives::ScanResult& found : scan.results) {
+      if (found.err != 0) {
+        if (!unexamined(found.name, found.err)) break;
+      } else if (!visit(found.name, found.stat)) {
+        break;
+      }
+    }
+    return DosCode::None();
+  }
+  host::Drives::Scan scan{where.dir, where.name, generation, {}};
+  bool complete = true;
   for (const host::DirEntry& entry : *entries) {
     // The listing already tells directories and special files apart; anything else
     // (files, links, unknown types) is looked at, following links.
@@ -82,12 +115,22 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     FileStat st;
     // A dangling link, or an entry gone since the listing, is not a file.
     if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
-      if (!NoFileBehind(err) && !unexamined(entry.name, err)) break;
+      if (NoFileBehind(err)) continue;
+      scan.results.push_back({entry.name, err, st});
+      if (!unexamined(entry.name, err)) {
+        complete = false;
+        break;
+      }
       continue;
     }
     if (st.type != FileStat::Type::kRegular) continue;
-    if (!visit(entry.name, st)) break;
+    scan.results.push_back({entry.name, 0, st});
+    if (!visit(entry.name, st)) {
+      complete = false;
+      break;
+    }
   }
+  if (complete) dos.drives->KeepScan(std::move(scan));
   return DosCode::None();
 }
 
@@ -140,6 +183,14 @@ bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record)
   return found;
 }
 
+bool WrittenByThisRun(Dos& dos, const std::string& name) {
+  host::Drives::Scope scope(*dos.drives);
+  host::Drives::Location where;
+  if (!dos.drives->ResolveParent(name, &where).ok() || where.name.empty()) return false;
+  FileStat st;
+  return dos.fs->Stat(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
+}
+
 int64_t FileCount(Dos& dos, const std::string& spec) {
   DosOperation op(*dos.error);
   int64_t count = 0;
@@ -189,6 +240,7 @@ std::string CurrentDir(Dos& dos, const std::string& drive) {
     op.SetErrorFromCondition(host::kCondInvalidDrive);
     return "";
   }
+  if (!op.Request(dos.drives->CurrentDirFailure(letter))) return "";
   return dos.drives->CurrentDir(letter);
 }
 

@@ -30,6 +30,10 @@ bool FileExists(Dos& dos, const std::string& spec);
 // I/O error, access denied) exists for NamedFileExists: the name is not free.
 bool NamedFileExists(Dos& dos, const std::string& name);
 bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record);
+// True when `name`, a name that comes from the host, stands for a file that this run's
+// copies wrote: on a destination that folds case, two sources that differ only in case
+// name one file. Leaves the error state alone.
+bool WrittenByThisRun(Dos& dos, const std::string& name);
 // The number of matching files (errors as FileExists; 0 after an error). A matching entry
 // whose status cannot be read (an I/O error, access denied: anything but that no file is
 // behind the name) counts as a file, so that it can be reported.
@@ -42,7 +46,9 @@ int64_t FileCount(Dos& dos, const std::string& spec);
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
                      DirectoryRecord* records, size_t capacity);
 // "\" and the current directory of the drive named by the first character ("" for the
-// current drive); "" with error 77 for a drive that is not mapped.
+// current drive); "" with error 77 for a drive that is not mapped, and "" with the error
+// of the working directory (76 when it was removed, 75 when it cannot be read) for the
+// current drive when its current directory cannot be found.
 std::string CurrentDir(Dos& dos, const std::string& drive);
 // The program's own file as a DOS path under the drive map; "" when no drive holds it.
 // Leaves the error state alone.

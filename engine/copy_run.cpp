@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorPathNotFound = 76;
+constexpr int kErrorFileExists = 58;
 constexpr int kCompletionTune = 9;
 // The date and time texts of a directory record.
 constexpr size_t kDateTextLength = 8;
@@ -68,6 +69,13 @@ class CopyRunner {
   // A listed file whose status could not be read: shown as skipped, logged and reported
   // with its error, and the run goes on.
   void SkipUnexamined(const DirectoryRecord& entry);
+  // A file whose destination is one this run wrote (a case twin on a destination that
+  // folds case): not copied, its source kept, shown, logged and reported.
+  void SkipWrittenThisRun(const DirectoryRecord& entry);
+  // What both have in common: '{ Skipping }', the log's skip line with the error's text,
+  // the run marked as not done, and the box "<error text> - <path>"; the run goes on.
+  using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
+  void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path);
   // The steps of one file that may skip it return false for a skipped file.
   bool PassesUpdateTest(const DirectoryRecord& entry);
   bool PassesCapacityTest(const DirectoryRecord& entry);
@@ -178,7 +186,12 @@ bool CopyRunner::ListFiles() {
 }
 
 bool CopyRunner::ListTree() {
-  tree_ = ReadTree(dos_, sourceSpec_, options_.includeAllFiles, destinationDir_, totalBytes_);
+  // The walk starts from the source directory in full, so that no directory name below
+  // it (one holding a ":") can be read as a drive.
+  const size_t split = sourceSpec_.find_last_of("\\:");
+  const std::string name = sourceSpec_.substr(split == std::string::npos ? 0 : split + 1);
+  tree_ = ReadTree(dos_, sourceDir_ + name, options_.includeAllFiles, destinationDir_,
+                   totalBytes_);
   if (dos_.error->ErrorFlag()) {
     errorPath_ = sourceDir_;
     return false;
@@ -272,6 +285,10 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     return true;
   }
 
+  if (WrittenByThisRun(dos_, DestinationPath(entry))) {
+    SkipWrittenThisRun(entry);
+    return true;
+  }
   freeSpace_ = DiskFree(dos_, destinationDir_);
   if (!PassesUpdateTest(entry)) return true;
   if (!PassesCapacityTest(entry)) return true;
@@ -326,12 +343,21 @@ void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
 }
 
 void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
+  SkipWithError(entry.statusError, &CopyLog::LogSkipUnexamined, SourcePath(entry));
+}
+
+void CopyRunner::SkipWrittenThisRun(const DirectoryRecord& entry) {
+  SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, DestinationPath(entry));
+}
+
+void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip,
+                               const std::string& path) {
   panel_.ShowState(PanelState::kSkipping);
-  const std::string errorText = ErrorText(entry.statusError);
-  log_.EndFileEventIfAbandoned(log_.LogSkipUnexamined(errorText));
+  const std::string errorText = ErrorText(errorNumber);
+  log_.EndFileEventIfAbandoned((log_.*logSkip)(errorText));
   MarkNotDone(dialogs_);
   bool abortFlag = false;
-  MessageBox(dialogs_, errorText + " - " + SourcePath(entry), abortFlag);
+  MessageBox(dialogs_, errorText + " - " + path, abortFlag);
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {

@@ -2,6 +2,7 @@
 // directories, its screen read back cell by cell with colours.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dos/file_queries.h"
+#include "engine/file_progress.h"
 #include "host/cp437.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
@@ -315,6 +317,49 @@ TEST_F(CopyRunEndToEndTest, ThirdOfFiveFailingEndsTheLoopAndShowsTheErrorAfterCo
   EXPECT_TRUE(Exists(dst_.Path(order[1])));
   EXPECT_FALSE(Exists(dst_.Path(order[3])));
   EXPECT_FALSE(Exists(dst_.Path(order[4])));
+}
+
+// A transfer that takes long shows its progress line below the panel in the real
+// terminal. The transfer runs through the file-system seam in steps of 1 MiB that the
+// test releases one at a time (gated_merlox), and each reading of the time is 600 ms after
+// the one before: every step's line is known to the cell.
+TEST_F(CopyRunEndToEndTest, ALongTransferShowsItsProgressLineStepByStep) {
+  const uint64_t kMiB = 1 << 20;
+  WriteFile(src_.Path("BIG.ISO"), std::string(8 * kMiB, 'b'));
+  const std::string gate = work_.Path("gate");
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  // Read and write, so that opening it waits for nobody; closing it lets the rest go (no
+  // other process may hold it open).
+  const int release = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  TmuxSession tmux("env -u NO_COLOR -u MX LANG=C.UTF-8 MERLOX_TEST_GATE=" + ShellQuote(gate) +
+                       " " + ShellQuote(std::string(MERLOX_BIN_DIR) + "/gated_merlox") + " " +
+                       ShellQuote(SrcSpec()) + " " + ShellQuote(DosPath(dst_.path())),
+                   work_.path());
+  ASSERT_TRUE(tmux.WaitFor("{ Copying  }")) << tmux.Capture();
+  EXPECT_EQ(Panel(tmux.Capture(true)).Text(23, 1, 80), std::string(80, ' '));
+  for (uint64_t step = 1; step <= 8; ++step) {
+    ASSERT_EQ(::write(release, "x", 1), 1);
+    const std::string line = ProgressLineText(step * kMiB, 8 * kMiB, 600.0 * step);
+    // The figures, as the screen shows them once the step is done.
+    const std::string figures = line.substr(kProgressBarWidth + 7, 22);
+    ASSERT_TRUE(tmux.WaitFor(figures)) << figures << "\n" << tmux.Capture();
+    const Panel panel(tmux.Capture(true));
+    EXPECT_EQ(panel.Text(23, 6, kProgressWidth), line) << step;
+    EXPECT_EQ(panel.Attrs(23, 6, kProgressWidth), Same(kWindow, kProgressWidth)) << step;
+    EXPECT_EQ(panel.Text(8, 57, 12), "{ Copying  }") << step;
+  }
+  EXPECT_EQ(Panel(tmux.Capture(true)).Text(23, 6, 32),
+            std::string(kProgressBarWidth, '\xDB') + " 100%  8,388,608 ");
+  ::close(release);
+  ASSERT_TRUE(tmux.WaitForExit(20)) << tmux.Capture();
+  EXPECT_EQ(tmux.ExitStatus(), 0);
+  EXPECT_EQ(testing::ReadFile(dst_.Path("BIG.ISO")), std::string(8 * kMiB, 'b'));
+  // The final screen is the panel alone: the line is gone.
+  const Panel panel(tmux.Capture(true));
+  ASSERT_TRUE(panel.found()) << tmux.Capture();
+  EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
+  EXPECT_EQ(panel.Text(23, 1, 80), std::string(80, ' '));
 }
 
 class DiskSpanningTest : public CopyRunEndToEndTest {

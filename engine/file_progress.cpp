@@ -5,12 +5,16 @@
 
 #include "engine/field_text.h"
 #include "screen/direct_output.h"
+#include "screen/long_step.h"
 
 namespace merlox {
 namespace {
 
 constexpr char kFullBlock = '\xDB';
 constexpr char kLightShade = '\xB0';
+// How often the line is drawn again at most while small steps follow one another: the
+// display's own flush limit.
+constexpr double kRedrawMs = 30;
 // The attribute of the empty screen that the line's cells go back to.
 constexpr int kEmptyAttr = 0x07;
 
@@ -80,15 +84,26 @@ std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
 
 ProgressHook FileProgress::Pass() {
   start_ = console_.clock->Now();
+  lastDone_ = 0;
   return [this](uint64_t done, uint64_t size) { Show(done, size); };
 }
 
 void FileProgress::Show(uint64_t done, uint64_t size) {
+  const uint64_t step = done >= lastDone_ ? done - lastDone_ : 0;
+  lastDone_ = done;
   if (!console_.terminal->Visible()) return;
-  const double elapsed = console_.clock->Now() - start_;
+  const double now = console_.clock->Now();
+  const double elapsed = now - start_;
   if (elapsed < kProgressDelayMs) return;
+  // Small steps (a transfer through the buffer) come far faster than the display shows
+  // them: the line is drawn again only as often as it can be seen.
+  if (step < kLongTransferBytes && shown_ && now - drawnAt_ < kRedrawMs) return;
+  drawnAt_ = now;
   PrintAt(console_, ProgressLineText(done, size, elapsed), kProgressRow, kProgressCol, attr_);
   shown_ = true;
+  // The next step is as large as this one: after a large step the line must not wait for
+  // the flush limit while it runs.
+  ShowBeforeTransfer(console_, step);
   console_.terminal->Flush(false);
 }
 

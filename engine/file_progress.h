@@ -30,7 +30,8 @@ std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs);
 
 // The progress line of the work on one file. A pass (the transfer, or the comparison of
 // the copy) that runs longer than kProgressDelayMs shows the line, brought up to date
-// after each step of the pass; Clear takes it away again. Nothing is drawn when the
+// after each step of the pass (after small steps at most every 30 ms); Clear takes it
+// away again. Nothing is drawn when the
 // display is not visible.
 class FileProgress {
  public:
@@ -47,6 +48,8 @@ class FileProgress {
   Console& console_;
   const int attr_;
   double start_ = 0;
+  uint64_t lastDone_ = 0;  // where the pass stood at the step before
+  double drawnAt_ = 0;     // when the line was last drawn
   bool shown_ = false;
 };
 

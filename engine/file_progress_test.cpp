@@ -84,6 +84,22 @@ TEST_F(FileProgressTest, ShowsOnlyAfterHalfASecondAndClearsToTheEmptyRow) {
   EXPECT_EQ(Row(), blank);
 }
 
+// Small steps redraw the line at most every 30 ms; a step of 1 MiB or more always does.
+TEST_F(FileProgressTest, SmallStepsRedrawAtMostEveryThirtyMilliseconds) {
+  ProgressHook hook = progress_.Pass();
+  clock_.Advance(600);
+  hook(12288, 10 << 20);
+  const std::string first = Row();
+  clock_.Advance(29);
+  hook(24576, 10 << 20);
+  EXPECT_EQ(Row(), first);
+  clock_.Advance(1);
+  hook(36864, 10 << 20);
+  EXPECT_NE(Row().find("36,864 of 10,485,760"), std::string::npos) << Row();
+  hook(36864 + (1 << 20), 10 << 20);
+  EXPECT_NE(Row().find("1,085,440 of 10,485,760"), std::string::npos) << Row();
+}
+
 TEST_F(FileProgressTest, NothingIsDrawnWithoutADisplay) {
   terminal_.SetVisible(false);
   ProgressHook hook = progress_.Pass();

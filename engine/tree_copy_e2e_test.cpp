@@ -72,8 +72,8 @@ class TreeCopyTest : public ::testing::Test {
   }
 
   // A tree of three levels with hidden directories and files, links to directories (one
-  // a loop), an empty directory, one whose files do not match, and names that keep bytes
-  // above 127 and spaces.
+  // a loop), an empty directory, one whose files do not match, one whose only match is
+  // hidden (made only with /ALL), and names that keep bytes above 127 and spaces.
   void MakeTree() {
     PutFile(Src("top.txt"), "1");
     PutFile(Src("a/x.txt"), "22");
@@ -83,6 +83,7 @@ class TreeCopyTest : public ::testing::Test {
     PutFile(Src("a/.hidden.txt"), "6");
     PutFile(Src(".hid/h.txt"), "55");
     PutFile(Src("a/nomatch/readme.md"), "md");
+    PutFile(Src("a/skipped/.only.txt"), "7");  // matches, but is hidden
     MakeDirs(Src("a/empty"));
     ASSERT_EQ(::symlink("a", Src("link_to_a").c_str()), 0);
     ASSERT_EQ(::symlink("../..", Src("a/b \xe9/d/loop").c_str()), 0);
@@ -111,8 +112,8 @@ TEST_F(TreeCopyTest, CopiesTheTreeWithHiddenDirectoriesOnlyWithAll) {
        "a/ln.txt=22 | a/x.txt=22 | top.txt=1"},
       {{"/R", "/ALL"},
        ".hid/ | .hid/h.txt=55 | a/ | a/.hidden.txt=6 | a/b \xe9/ | a/b \xe9/d/ | "
-       "a/b \xe9/d/deep.txt=4444 | a/b \xe9/y z\xfc.txt=333 | a/ln.txt=22 | a/x.txt=22 | "
-       "top.txt=1"},
+       "a/b \xe9/d/deep.txt=4444 | a/b \xe9/y z\xfc.txt=333 | a/ln.txt=22 | a/skipped/ | "
+       "a/skipped/.only.txt=7 | a/x.txt=22 | top.txt=1"},
       // Without /R nothing below the source directory is looked at.
       {{}, "top.txt=1"},
   };
@@ -145,6 +146,16 @@ TEST_F(TreeCopyTest, MadeDirectoriesKeepTheSourcesModeAndTime) {
   // Each stamp is set once everything below the directory is in it.
   EXPECT_EQ(MtimeOf(Dst("a/b")), 1000000000);
   EXPECT_EQ(MtimeOf(Dst("a")), 1100000000);
+}
+
+TEST_F(TreeCopyTest, ASourceInTheCurrentDirectoryTakesItsTreeWhateverTheNames) {
+  PutFile(Src("top.txt"), "2");
+  PutFile(Src("x:y/f.txt"), "1");  // not a drive
+  MakeDirs(Dst());
+  start_.workingDir = Src();
+  const testing::HeadlessResult result = Run({"*.*", "C:\\dst", "/R"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(TreeText(Dst()), "top.txt=2 | x:y/ | x:y/f.txt=1");
 }
 
 TEST_F(TreeCopyTest, ADestinationDirectoryThatCannotBeMadeEndsTheFileLoop) {

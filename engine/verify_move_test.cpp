@@ -20,6 +20,7 @@
 
 #include "dialogs/end_run.h"
 #include "engine/copy_run.h"
+#include "host/ascii.h"
 #include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -497,6 +498,107 @@ TEST_F(VerifyMoveRunTest, ReadOnlySourceVerifiesAndStaysInMoveMode) {
   EXPECT_EQ(got, "1|" + kVerifying);
   EXPECT_TRUE(Exists(src_.Path("a.txt")));
   EXPECT_EQ(ReadFile(dst_.Path("a.txt")), "data");
+}
+
+// ---- Case twins on a destination that folds case ----
+
+// The real file system, folding case in one directory as a FAT medium or a casefolded
+// directory does: a name there finds an entry that differs from it only in case.
+class CaseFoldingFileSystem : public host::PosixFileSystem {
+ public:
+  explicit CaseFoldingFileSystem(std::string dir) : dir_(std::move(dir)) {}
+  int Stat(const std::string& path, host::FileStat* stat) override {
+    return PosixFileSystem::Stat(Fold(path), stat);
+  }
+  int Open(const std::string& path, int flags, unsigned mode, int* fd) override {
+    return PosixFileSystem::Open(Fold(path), flags, mode, fd);
+  }
+  int Unlink(const std::string& path) override { return PosixFileSystem::Unlink(Fold(path)); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return PosixFileSystem::Rename(Fold(from), Fold(to));
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return PosixFileSystem::RenameNoReplace(Fold(from), Fold(to));
+  }
+  int LinkUnnamed(int fd, const std::string& path) override {
+    return PosixFileSystem::LinkUnnamed(fd, Fold(path));
+  }
+
+ private:
+  std::string Fold(const std::string& path) const {
+    const size_t slash = path.rfind('/');
+    if (path.compare(0, slash, dir_) != 0 || slash != dir_.size()) return path;
+    const std::string name = path.substr(slash + 1);
+    for (const std::string& entry : Split(ListDir(dir_))) {
+      if (host::SameIgnoringCase(entry, name)) return dir_ + "/" + entry;
+    }
+    return path;
+  }
+  static std::vector<std::string> Split(const std::string& listing) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < listing.size()) {
+      size_t end = listing.find(' ', start);
+      if (end == std::string::npos) end = listing.size();
+      names.push_back(listing.substr(start, end - start));
+      start = end + 1;
+    }
+    return names;
+  }
+  std::string dir_;
+};
+
+class CaseFoldingMoveTest : public testing::DialogsTest {
+ protected:
+  int64_t Run() {
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()));
+  }
+
+  testing::TempDir src_;
+  testing::TempDir dst_;
+  CaseFoldingFileSystem folding_{dst_.path()};
+  host::Drives drives_{&folding_, {{'C', {"/", {}}}}, "/"};
+  ErrorState error_;
+  Dos dos_{&folding_, &drives_, &error_};
+  CopyContext context_{&dos_, &dialogs_, &options_, &log_};
+};
+
+TEST_F(CaseFoldingMoveTest, AFileTheRunWroteIsNeverReplacedOrBackedUp) {
+  struct Case {
+    const char* text;
+    bool moveFiles, quickMove, verifyCopies, overwrite;
+  };
+  const Case cases[] = {
+      {"/M /O", true, false, false, true},
+      {"/MQ /O", false, true, false, true},
+      {"/V /M /O", true, false, true, true},
+      {"/M with backups", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    testing::Shell("rm -f '" + dst_.path() + "'/*");
+    WriteFile(src_.Path("report.txt"), "lower-case file");
+    WriteFile(src_.Path("REPORT.TXT"), "UPPER-CASE FILE");
+    options_.moveFiles = c.moveFiles;
+    options_.quickMove = c.quickMove;
+    options_.verifyCopies = c.verifyCopies;
+    options_.overwriteExisting = c.overwrite;
+    boxes_.texts.clear();
+    EXPECT_EQ(Run(), 1) << c.text;
+    // Whichever the directory lists first is copied and moved; the other stays.
+    const std::string kept = ListDir(src_.path());
+    ASSERT_TRUE(kept == "report.txt" || kept == "REPORT.TXT") << c.text << ": " << kept;
+    const std::string moved = kept == "report.txt" ? "REPORT.TXT" : "report.txt";
+    EXPECT_EQ(ListDir(dst_.path()), moved) << c.text << ": one file, no backup";
+    EXPECT_EQ(ReadFile(dst_.Path(moved)),
+              moved == "report.txt" ? "lower-case file" : "UPPER-CASE FILE")
+        << c.text;
+    EXPECT_EQ(ReadFile(src_.Path(kept)), kept == "report.txt" ? "lower-case file" : "UPPER-CASE FILE")
+        << c.text;
+    EXPECT_EQ(boxes_.texts,
+              std::vector<std::string>{"File already exists - " + DosPath(dst_.Path(kept))})
+        << c.text;
+    testing::Shell("rm -f '" + src_.path() + "'/*");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "host/drive_settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -10,6 +13,23 @@ namespace merlox::host {
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+std::string WorkingDirectory(int* error) {
+  *error = 0;
+  char path[PATH_MAX];
+  if (::getcwd(path, sizeof path) != nullptr) return path;
+  *error = errno;
+  // The kernel still names a removed directory, marked as deleted.
+  ssize_t length = ::readlink("/proc/self/cwd", path, sizeof path - 1);
+  if (length <= 0) return "";
+  std::string named(path, static_cast<size_t>(length));
+  const std::string deleted = " (deleted)";
+  if (named.size() > deleted.size() &&
+      named.compare(named.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    named.resize(named.size() - deleted.size());
+  }
+  return named.empty() || named[0] != '/' ? "" : named;
 }
 
 std::optional<uint64_t> ParseCapacity(const std::string& text) {

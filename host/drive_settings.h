@@ -23,6 +23,12 @@ std::map<char, DriveSetting> DriveSettingsFromEnvironment();
 // A host directory in the form the drive map keeps it: without trailing "/" ("/" stays).
 std::string WithoutTrailingSlash(std::string path);
 
+// The process's working directory as a host path. When it cannot be found (it was
+// removed after the program was started in it) or read, *error is why (an errno value)
+// and the path is the one it had where the host still tells it, else "". *error is 0
+// otherwise.
+std::string WorkingDirectory(int* error);
+
 // Parses a capacity text such as "1440K"; nullopt when it is not one.
 std::optional<uint64_t> ParseCapacity(const std::string& text);
 

@@ -24,8 +24,13 @@ std::string Drives::Location::HostPath(const std::string& entry) const {
 }
 
 Drives::Drives(FileSystem* fs, std::map<char, DriveSetting> drives,
-               const std::string& workingDir)
-    : fs_(fs), drives_(std::move(drives)), currentDir_("\\"), listings_(fs), usage_(fs) {
+               const std::string& workingDir, int workingDirError)
+    : fs_(fs),
+      drives_(std::move(drives)),
+      currentDir_("\\"),
+      currentDirFailure_(TranslateErrno(workingDirError, Request::kDirectory)),
+      listings_(fs),
+      usage_(fs) {
   std::string cwd = WithoutTrailingSlash(workingDir);
   size_t best = 0;
   bool found = false;
@@ -52,6 +57,10 @@ const DriveSetting* Drives::Setting(char letter) const {
   return it == drives_.end() ? nullptr : &it->second;
 }
 
+DosCode Drives::CurrentDirFailure(char letter) const {
+  return Upper(letter) == currentDrive_ ? currentDirFailure_ : DosCode::None();
+}
+
 std::string Drives::CurrentDir(char letter) const {
   return Upper(letter) == currentDrive_ ? currentDir_ : "\\";
 }
@@ -74,6 +83,12 @@ DosCode Drives::Parse(const std::string& dosPath, Parsed* out) const {
   }
   if (!IsMapped(out->drive)) return DosCode::Condition(kCondInvalidDrive);
 
+  if (rest.empty() || rest[0] != '\\') {
+    // A path that starts from a current directory that cannot be found names nothing:
+    // least of all the drive's root.
+    DosCode failure = CurrentDirFailure(out->drive);
+    if (!failure.ok()) return failure;
+  }
   DosPath normal = NormalizeDosPath(CurrentDir(out->drive), rest);
   std::vector<std::string>& parts = normal.dirs;
   out->name = std::move(normal.name);
@@ -222,7 +237,17 @@ DosCode Drives::ResolveExisting(const std::string& dosPath, std::string* hostPat
   return DosCode::None();
 }
 
-DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries) {
+const Drives::Scan* Drives::LastScan(const std::string& dir, const std::string& pattern,
+                                     uint64_t generation) const {
+  if (lastScan_.generation != generation || lastScan_.dir != dir ||
+      lastScan_.pattern != pattern) {
+    return nullptr;
+  }
+  return &lastScan_;
+}
+
+DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries,
+                     uint64_t* generation) {
   FileStat dirStat;
   int err = StatDir(dir, &dirStat);
   if (err != 0) {
@@ -233,6 +258,7 @@ DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entri
   const ListingCache::Listing* listing = listings_.Get(dir, dirStat, &status);
   if (listing == nullptr) return status;
   *entries = &listing->entries;
+  if (generation != nullptr) *generation = listing->generation;
   return DosCode::None();
 }
 

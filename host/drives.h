@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +25,11 @@ namespace merlox::host {
 class Drives {
  public:
   // `workingDir` is the process's working directory as a host path.
-  Drives(FileSystem* fs, std::map<char, DriveSetting> drives, const std::string& workingDir);
+  // `workingDir` is the process's working directory as a host path. `workingDirError`,
+  // when not 0, is why it cannot be found or read (it was removed after the program was
+  // started in it): `workingDir` is then the path it had, where the host still tells it.
+  Drives(FileSystem* fs, std::map<char, DriveSetting> drives, const std::string& workingDir,
+         int workingDirError = 0);
 
   FileSystem& fs() { return *fs_; }
 
@@ -51,6 +56,10 @@ class Drives {
   char CurrentDrive() const { return currentDrive_; }
   // "\" followed by the drive's current directory, "\" for its root. REQUIRES: mapped.
   std::string CurrentDir(char letter) const;
+  // Why the drive's current directory cannot be given: for the current drive when the
+  // working directory cannot be found (path not found) or read; no failure otherwise. A
+  // path that starts from such a directory is refused with the same failure.
+  DosCode CurrentDirFailure(char letter) const;
   const DriveSetting* Setting(char letter) const;
 
   // A DOS path taken apart: its drive, the host directory of its directory part (which
@@ -84,7 +93,30 @@ class Drives {
   // The listing of a host directory, from the cache when the directory has not changed
   // since it was read. Entries whose names contain "\" are left out. The pointer stays
   // valid until the next call into this object.
-  DosCode List(const std::string& dir, const std::vector<DirEntry>** entries);
+  // `generation`, when given, is the listing's: it changes whenever the listing is read
+  // again or changed.
+  DosCode List(const std::string& dir, const std::vector<DirEntry>** entries,
+               uint64_t* generation = nullptr);
+
+  // What one search of a directory found, kept so that a second search of the same
+  // pattern over the same listing (the count of a run and then its listing) needs no
+  // status of its entries again.
+  struct ScanResult {
+    std::string name;
+    int err = 0;  // of reading the entry's status
+    FileStat stat;
+  };
+  struct Scan {
+    std::string dir;
+    std::string pattern;
+    uint64_t generation = 0;
+    std::vector<ScanResult> results;
+  };
+  // The last complete search, or nullptr when it was of another directory, pattern or
+  // listing. The search that uses it drops it (KeepScan({})).
+  const Scan* LastScan(const std::string& dir, const std::string& pattern,
+                       uint64_t generation) const;
+  void KeepScan(Scan scan) { lastScan_ = std::move(scan); }
 
   // Keep the cache current after the program's own creations, renames and deletions.
   void NoteCreated(const std::string& dir, const std::string& name);
@@ -93,6 +125,14 @@ class Drives {
   // of `deltaBytes` (already rounded up to 512 per file) in host directory `dir`, so that
   // measuring it again for the next file costs a stat per directory.
   void NoteSpace(const std::string& dir, int64_t deltaBytes);
+
+  // The files the program's copies have written during the run, by identity (device and
+  // inode): a later file of the same run never replaces or backs up one of them, however
+  // the destination's file system matches names.
+  void NoteWritten(const FileStat& st) { written_.insert({st.device, st.inode}); }
+  bool WrittenThisRun(const FileStat& st) const {
+    return written_.count({st.device, st.inode}) != 0;
+  }
 
   // Total and free bytes of what a drive text names: its first character is the drive
   // letter (empty text: the current drive). A fixed-size volume reports its capacity and
@@ -125,6 +165,7 @@ class Drives {
   std::map<char, DriveSetting> drives_;
   char currentDrive_ = 'C';
   std::string currentDir_;  // of the current drive, in DOS form ("\" or "\A\B")
+  DosCode currentDirFailure_;
   ListingCache listings_;
   VolumeUsage usage_;
   // Directories resolved before, by drive letter and the components as given; an entry
@@ -132,6 +173,8 @@ class Drives {
   std::unordered_map<std::string, std::string> resolvedDirs_;
   int scopes_ = 0;
   std::unordered_map<std::string, FileStat> dirStats_;  // read within the open scope
+  std::set<std::pair<uint64_t, uint64_t>> written_;
+  Scan lastScan_;
 };
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host

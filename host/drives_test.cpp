@@ -18,6 +18,13 @@ using testing::MakeDir;
 using testing::TempDir;
 using testing::WriteFile;
 
+// "/tmp/x" as the path from drive C's root: "\\tmp\\x".
+std::string DosPathOfTmp(const std::string& hostPath) {
+  std::string dos;
+  for (char c : hostPath) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
 TEST(DrivesTest, CurrentDriveIsTheLongestPrefixOfTheWorkingDirectory) {
   TempDir tmp;
   PosixFileSystem fs;
@@ -193,6 +200,36 @@ TEST(DrivesSpaceTest, FixedSizeVolumeCountsItsFilesIn512ByteUnits) {
   }
   EXPECT_EQ(drives.WriteRoom("/usr"), std::nullopt);
   EXPECT_EQ(drives.Space("B", &total, &free), DosCode::Condition(kCondInvalidDrive));
+}
+
+TEST(DrivesTest, AWorkingDirectoryThatCannotBeFoundIsAFailureOfTheCurrentDrive) {
+  TempDir tmp;
+  MakeDir(tmp.Path("d"));
+  WriteFile(tmp.Path("d/file"), "x");
+  PosixFileSystem fs;
+  struct Case {
+    int err;
+    DosCode failure;
+  };
+  const Case cases[] = {{ENOENT, DosCode::Condition(kCondPathNotFound)},
+                        {EACCES, DosCode::Condition(kCondAccessDenied)}};
+  for (const Case& c : cases) {
+    Drives drives(&fs, {{'C', {"/", std::nullopt}}, {'D', {tmp.Path("d"), std::nullopt}}},
+                  tmp.Path("gone"), c.err);
+    EXPECT_EQ(drives.CurrentDrive(), 'C') << c.err;
+    EXPECT_EQ(drives.CurrentDirFailure('C'), c.failure) << c.err;
+    EXPECT_EQ(drives.CurrentDirFailure('D'), DosCode::None()) << c.err;
+    std::string host;
+    // A path from the current directory names nothing; one from a root, or on another
+    // drive, is found as ever.
+    for (const char* relative : {"file", "C:file", "..\\file"}) {
+      EXPECT_EQ(drives.ResolveExisting(relative, &host), c.failure) << relative;
+    }
+    EXPECT_EQ(drives.ResolveExisting("D:file", &host), DosCode::None());
+    EXPECT_EQ(host, tmp.Path("d/file"));
+    EXPECT_EQ(drives.ResolveExisting("C:" + DosPathOfTmp(tmp.Path("d/file")), &host),
+              DosCode::None());
+  }
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
                        bool durable) {
   int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
   if (err == 0 && durable) err = fs_->SyncData(fd_);
+  if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
   const std::string finalPath = JoinHostPath(dir_, finalName);
   if (unnamed_) {
     // The unnamed file is named through its descriptor, so it is closed after.

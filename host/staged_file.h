@@ -40,7 +40,7 @@ class StagedFile {
   // Gives the file its modification time, flushes it to the device when `durable`, and
   // puts it in place under `finalName` in its directory (fsync of the directory too when
   // `durable`). Returns 0 or an errno value; on failure nothing of the final name has
-  // changed.
+  // changed. After it, identity() is the status of the file put in place.
   int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec, bool durable);
   // Closes and removes the temporary file.
   void Abandon();
@@ -49,6 +49,7 @@ class StagedFile {
   const std::string& tempPath() const { return tempPath_; }
   bool unnamed() const { return unnamed_; }
   uint64_t written() const { return written_; }
+  const FileStat& identity() const { return identity_; }
 
  private:
   int CreateHidden(unsigned mode);
@@ -61,6 +62,7 @@ class StagedFile {
   bool unnamed_ = false;
   uint64_t written_ = 0;
   std::optional<uint64_t> room_;
+  FileStat identity_;
 };
 
 // The process's file creation mask (read once: the program never changes it).

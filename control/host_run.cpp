@@ -1,0 +1,34 @@
+#include "control/host_run.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "dos/dos.h"
+#include "host/ansi_terminal.h"
+#include "host/drives.h"
+#include "host/pc_speaker.h"
+#include "host/printer.h"
+
+namespace merlox {
+
+int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
+              std::unique_ptr<host::Terminal>& terminal) {
+  int workingDirError = 0;
+  const std::string workingDir = host::WorkingDirectory(&workingDirError);
+  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), workingDir, workingDirError);
+  ErrorState error;
+  Dos dos{&fs, &drives, &error};
+
+  terminal = host::OpenTerminal();
+  std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);
+  host::HostPrinters printers(host::PrinterPathsFromEnvironment());
+  Console console{terminal.get(), speaker.get(), &clock, {}};
+  const int status = Run(console, dos, printers, input);
+  // The final grid stays in the user's screen, the cursor below it: after an early end a
+  // copy run's panel shows how far the run got.
+  terminal->Restore(true);
+  return status;
+}
+
+}  // namespace merlox

@@ -1,0 +1,81 @@
+// The merlox program over two test doubles, for the end-to-end test of the progress line
+// in a real terminal:
+// - a file system whose kernel copies move at most 1 MiB per call and, before each call,
+//   wait for one byte from the FIFO named by MERLOX_TEST_GATE, so that the test releases
+//   a transfer step by step while it reads the screen (once the FIFO has no writer left,
+//   nothing waits any more);
+// - a clock on which every reading of the time is 600 ms after the one before, so that the
+//   line shows from the first step with figures that do not depend on the machine.
+// Everything else is the program's own (RunOnHost).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "control/host_run.h"
+#include "control/internal_error.h"
+#include "host/file_system.h"
+#include "host/real_clock.h"
+
+namespace {
+
+class GatedFileSystem : public merlox::host::PosixFileSystem {
+ public:
+  int CopyRange(int in, int out, size_t count, size_t* done) override {
+    WaitForGate();
+    return PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
+  }
+
+ private:
+  void WaitForGate() {
+    if (closed_) return;
+    if (gate_ < 0) {
+      const char* path = std::getenv("MERLOX_TEST_GATE");
+      gate_ = path != nullptr ? ::open(path, O_RDONLY) : -1;
+      if (gate_ < 0) {
+        closed_ = true;
+        return;
+      }
+    }
+    char byte;
+    ssize_t n;
+    do {
+      n = ::read(gate_, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) closed_ = true;
+  }
+
+  int gate_ = -1;
+  bool closed_ = false;
+};
+
+class SteppingClock : public merlox::host::Clock {
+ public:
+  void Sleep(double milliseconds) override { real_.Sleep(milliseconds); }
+  double Now() const override { return now_ += 600; }
+
+ private:
+  merlox::host::RealClock real_;
+  mutable double now_ = 0;
+};
+
+int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& terminal) {
+  merlox::RunInput input;
+  input.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  input.standardOutput = &std::cout;
+  GatedFileSystem fs;
+  SteppingClock clock;
+  return merlox::RunOnHost(input, fs, clock, terminal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<merlox::host::Terminal> terminal;
+  return merlox::RunGuarded([&] { return RunProgram(argc, argv, terminal); }, terminal,
+                            STDERR_FILENO);
+}
