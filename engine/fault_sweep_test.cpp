@@ -90,11 +90,20 @@ class FaultSweepTest : public testing::DialogsTest {
     return false;
   }
 
-  // True when every file was moved and the old beta.bin kept as its backup.
+  // True when every file was moved and the old beta.bin kept as its backup (beta.SAV,
+  // or beta.SV1 when the first name could not be examined and so counts as taken).
   bool Complete() {
-    return ListDir(Src()).empty() &&
-           ListDir(Dst()) == "alpha.txt beta.SAV beta.bin gamma.txt" &&
-           ReadFile(Dst() + "/beta.SAV") == kOldBeta;
+    if (!ListDir(Src()).empty()) return false;
+    for (const auto& [name, content] : kSources) {
+      if (ReadFile(Dst() + "/" + name) != content) return false;
+    }
+    for (const char* backup : {"beta.SAV", "beta.SV1"}) {
+      if (ListDir(Dst()) == std::string("alpha.txt ") + backup + " beta.bin gamma.txt" &&
+          ReadFile(Dst() + "/" + backup) == kOldBeta) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // What is lost or damaged; "" when nothing. A hidden temporary file may stay only when
