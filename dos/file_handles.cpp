@@ -21,6 +21,7 @@ int DescriptorOf(int handle) { return handle - kHandleOffset; }
 
 void OpenFile(Dos& dos, const std::string& name, int& handle) {
   DosOperation op(*dos.error);
+  host::Drives::Scope scope(*dos.drives);
   handle = -1;
   host::Drives::Location where;
   if (!op.Request(dos.drives->ResolveParent(name, &where))) return;
@@ -42,6 +43,7 @@ void OpenFile(Dos& dos, const std::string& name, int& handle) {
 
 void OpenFileForReading(Dos& dos, const std::string& name, int& handle) {
   DosOperation op(*dos.error);
+  host::Drives::Scope scope(*dos.drives);
   handle = -1;
   std::string path;
   if (!op.Request(dos.drives->ResolveExisting(name, &path))) return;

@@ -84,8 +84,26 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   }
 
   const std::vector<host::DirEntry>* entries = nullptr;
-  status = dos.drives->List(where.dir, &entries);
+  uint64_t generation = 0;
+  status = dos.drives->List(where.dir, &entries, &generation);
   if (!status.ok()) return status;
+  // The count of a run and its listing search one directory one after the other: where
+  // its listing did not change in between, the statuses read for the first serve both.
+  if (const host::Drives::Scan* last = dos.drives->LastScan(where.dir, where.name, generation)) {
+    // It serves the next search once: a file can change without its directory changing.
+    const host::Drives::Scan scan = *last;
+    dos.drives->KeepScan({});
+    for (const host::Drives::ScanResult& found : scan.results) {
+      if (found.err != 0) {
+        if (!unexamined(found.name, found.err)) break;
+      } else if (!visit(found.name, found.stat)) {
+        break;
+      }
+    }
+    return DosCode::None();
+  }
+  host::Drives::Scan scan{where.dir, where.name, generation, {}};
+  bool complete = true;
   for (const host::DirEntry& entry : *entries) {
     // The listing already tells directories and special files apart; anything else
     // (files, links, unknown types) is looked at, following links.
@@ -97,12 +115,22 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     FileStat st;
     // A dangling link, or an entry gone since the listing, is not a file.
     if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
-      if (!NoFileBehind(err) && !unexamined(entry.name, err)) break;
+      if (NoFileBehind(err)) continue;
+      scan.results.push_back({entry.name, err, st});
+      if (!unexamined(entry.name, err)) {
+        complete = false;
+        break;
+      }
       continue;
     }
     if (st.type != FileStat::Type::kRegular) continue;
-    if (!visit(entry.name, st)) break;
+    scan.results.push_back({entry.name, 0, st});
+    if (!visit(entry.name, st)) {
+      complete = false;
+      break;
+    }
   }
+  if (complete) dos.drives->KeepScan(std::move(scan));
   return DosCode::None();
 }
 

@@ -8,8 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
+#include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -255,6 +258,49 @@ TEST_F(FileQueriesTest, SeventyThousandFilesCountAndListInFull) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
   EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "file69999.dat"));
+}
+
+TEST(FileQueriesScanTest, TheCountAndTheListingShareOneScanWhileTheDirectoryStays) {
+  TempDir tmp;
+  MakeDir(tmp.Path("d"));
+  uint64_t sizes = 0;
+  for (int i = 0; i < 20; ++i) {
+    WriteFile(tmp.Path("d/f" + std::to_string(i) + ".txt"), std::string(i, 'x'));
+    sizes += i;
+  }
+  const std::string spec = testing::DosPath(tmp.Path("d")) + "\\*.*";
+  struct Case {
+    const char* what;
+    int64_t mtime;  // of the directory, before the count
+    bool shared;
+  };
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const Case cases[] = {
+      {"a directory stamped long ago", 1000000000, true},
+      {"the same directory changed since", 1000000100, true},
+      {"a directory stamped just now", now, false},
+  };
+  testing::DosWorld world;
+  for (const Case& c : cases) {
+    testing::SetMtime(tmp.Path("d"), c.mtime);
+    EXPECT_EQ(FileCount(world.dos, spec), 20) << c.what;
+    world.fs.Reset();
+    std::vector<DirectoryRecord> records(32);
+    uint64_t total = 0;
+    EXPECT_EQ(ReadDirectory(world.dos, spec, total, records.data(), records.size()), 20u)
+        << c.what;
+    EXPECT_EQ(total, sizes) << c.what;
+    const int stats = world.fs.Count(testing::FsCall::kStat);
+    if (c.shared) {
+      EXPECT_LE(stats, 2) << c.what << ": the statuses read for the count serve the listing";
+    } else {
+      EXPECT_GE(stats, 20) << c.what << ": a stamp that recent is not trusted";
+    }
+    // They serve once: the next search reads every status again.
+    world.fs.Reset();
+    EXPECT_EQ(FileCount(world.dos, spec), 20) << c.what;
+    EXPECT_GE(world.fs.Count(testing::FsCall::kStat), 20) << c.what;
+  }
 }
 
 TEST_F(FileQueriesTest, CurrentDirOfEachDrive) {

@@ -237,7 +237,17 @@ DosCode Drives::ResolveExisting(const std::string& dosPath, std::string* hostPat
   return DosCode::None();
 }
 
-DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries) {
+const Drives::Scan* Drives::LastScan(const std::string& dir, const std::string& pattern,
+                                     uint64_t generation) const {
+  if (lastScan_.generation != generation || lastScan_.dir != dir ||
+      lastScan_.pattern != pattern) {
+    return nullptr;
+  }
+  return &lastScan_;
+}
+
+DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries,
+                     uint64_t* generation) {
   FileStat dirStat;
   int err = StatDir(dir, &dirStat);
   if (err != 0) {
@@ -248,6 +258,7 @@ DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entri
   const ListingCache::Listing* listing = listings_.Get(dir, dirStat, &status);
   if (listing == nullptr) return status;
   *entries = &listing->entries;
+  if (generation != nullptr) *generation = listing->generation;
   return DosCode::None();
 }
 

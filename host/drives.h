@@ -93,7 +93,30 @@ class Drives {
   // The listing of a host directory, from the cache when the directory has not changed
   // since it was read. Entries whose names contain "\" are left out. The pointer stays
   // valid until the next call into this object.
-  DosCode List(const std::string& dir, const std::vector<DirEntry>** entries);
+  // `generation`, when given, is the listing's: it changes whenever the listing is read
+  // again or changed.
+  DosCode List(const std::string& dir, const std::vector<DirEntry>** entries,
+               uint64_t* generation = nullptr);
+
+  // What one search of a directory found, kept so that a second search of the same
+  // pattern over the same listing (the count of a run and then its listing) needs no
+  // status of its entries again.
+  struct ScanResult {
+    std::string name;
+    int err = 0;  // of reading the entry's status
+    FileStat stat;
+  };
+  struct Scan {
+    std::string dir;
+    std::string pattern;
+    uint64_t generation = 0;
+    std::vector<ScanResult> results;
+  };
+  // The last complete search, or nullptr when it was of another directory, pattern or
+  // listing. The search that uses it drops it (KeepScan({})).
+  const Scan* LastScan(const std::string& dir, const std::string& pattern,
+                       uint64_t generation) const;
+  void KeepScan(Scan scan) { lastScan_ = std::move(scan); }
 
   // Keep the cache current after the program's own creations, renames and deletions.
   void NoteCreated(const std::string& dir, const std::string& name);
@@ -151,6 +174,7 @@ class Drives {
   int scopes_ = 0;
   std::unordered_map<std::string, FileStat> dirStats_;  // read within the open scope
   std::set<std::pair<uint64_t, uint64_t>> written_;
+  Scan lastScan_;
 };
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host

@@ -7,6 +7,7 @@ const ListingCache::Listing* ListingCache::Get(const std::string& dir, const Fil
   auto it = cache_.find(dir);
   if (it != cache_.end() && it->second.stamp.Holds(now)) return &it->second;
   Listing fresh;
+  fresh.generation = ++generations_;
   fresh.stamp = DirStamp::Taken(now);
   std::vector<DirEntry> entries;
   int err = fs_->ReadDir(dir, &entries);
@@ -37,7 +38,9 @@ void ListingCache::Renew(const std::string& dir, const FileStat* now) {
     cache_.erase(dir);
     return;
   }
-  cache_[dir].stamp.Renew(*now);
+  Listing& listing = cache_[dir];
+  listing.stamp.Renew(*now);
+  listing.generation = ++generations_;
 }
 
 void ListingCache::NoteCreated(const std::string& dir, const std::string& name,

@@ -23,6 +23,8 @@ class ListingCache {
   explicit ListingCache(FileSystem* fs) : fs_(fs) {}
 
   struct Listing {
+    // Changes with every read of the directory and every change the program notes in it.
+    uint64_t generation = 0;
     DirStamp stamp;
     std::vector<DirEntry> entries;
     std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
@@ -48,6 +50,7 @@ class ListingCache {
 
   FileSystem* fs_;
   std::unordered_map<std::string, Listing> cache_;
+  uint64_t generations_ = 0;
 };
 
 }  // namespace merlox::host
