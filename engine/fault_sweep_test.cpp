@@ -14,6 +14,7 @@
 #include "dialogs/end_run.h"
 #include "engine/copy_run.h"
 #include "testing/dialogs_fixture.h"
+#include "testing/move_damage.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -109,44 +110,7 @@ class FaultSweepTest : public testing::DialogsTest {
   // What is lost or damaged; "" when nothing. A hidden temporary file may stay only when
   // the failing call was the deletion that removes one.
   std::string Damage(bool unlinkFailed) {
-    std::string damage;
-    std::map<std::string, std::string> left;
-    for (const std::string& side : {Src(), Dst()}) {
-      const std::string names = ListDir(side);
-      size_t start = 0;
-      while (start < names.size()) {
-        size_t end = names.find(' ', start);
-        if (end == std::string::npos) end = names.size();
-        const std::string name = names.substr(start, end - start);
-        start = end + 1;
-        const std::string content = ReadFile(side + "/" + name);
-        if (side == Src()) {
-          const auto source = kSources.find(name);
-          if (source == kSources.end() || content != source->second) damage += " source " + name + " changed;";
-        } else if (name[0] == '.') {
-          if (!unlinkFailed) damage += " temporary " + name + " left;";
-        } else {
-          left[name] = content;
-        }
-      }
-    }
-    for (const auto& [name, content] : kSources) {
-      const auto copy = left.find(name);
-      if (!testing::Exists(Src() + "/" + name) && (copy == left.end() || copy->second != content)) {
-        damage += " " + name + " lost;";
-      }
-    }
-    bool oldBeta = false;
-    for (const auto& [name, content] : left) {
-      const auto source = kSources.find(name);
-      if (content == kOldBeta) {
-        oldBeta = true;
-      } else if (source == kSources.end() || content != source->second) {
-        damage += " " + name + " partial or foreign;";
-      }
-    }
-    if (!oldBeta) damage += " the destination's own beta.bin destroyed;";
-    return damage;
+    return testing::MoveDamage(Src(), Dst(), kSources, kOldBeta, unlinkFailed);
   }
 
   testing::TempDir dir_;
