@@ -156,7 +156,13 @@ bool NamedFileExists(Dos& dos, const std::string& name) {
         found = true;
         return false;
       },
-      /*pattern=*/false);
+      /*pattern=*/false,
+      // An entry of the name whose status cannot be read still holds the name: taken for
+      // free, a copy would replace the file without its backup.
+      [&](const std::string&, int) {
+        found = true;
+        return false;
+      });
   op.Request(status);
   return found;
 }

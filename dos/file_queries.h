@@ -26,7 +26,8 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 bool FileExists(Dos& dos, const std::string& spec);
 // FileExists and the record of one named file, for names that come from the host (a
 // copy's destination, a backup name): "*" and "?" in the name are characters of it, never
-// wildcards. Errors as FileExists.
+// wildcards. Errors as FileExists. An entry of the name whose status cannot be read (an
+// I/O error, access denied) exists for NamedFileExists: the name is not free.
 bool NamedFileExists(Dos& dos, const std::string& name);
 bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record);
 // True when `name`, a name that comes from the host, stands for a file that this run's

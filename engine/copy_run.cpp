@@ -175,6 +175,12 @@ bool CopyRunner::ListFiles() {
   entries.resize(static_cast<size_t>(filesFound_));
   const size_t listed =
       ReadDirectory(dos_, sourceSpec_, totalBytes_, entries.data(), entries.size());
+  if (dos_.error->ErrorFlag()) {
+    // The directory could be counted but not listed: the run fails as a failed count
+    // does, rather than go through no file and call that complete.
+    errorPath_ = sourceDir_;
+    return false;
+  }
   entries.resize(listed);
   return true;
 }

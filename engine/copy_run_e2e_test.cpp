@@ -538,14 +538,7 @@ TEST(UnexaminedFileEndToEnd, IsReportedByNameAndTheRunGoesOn) {
   testing::TempDir work;
   ASSERT_EQ(::chmod(work.path().c_str(), 0777), 0);
   // The program and its help file where the user can reach them.
-  testing::MakeDir(work.Path("bin"));
-  const std::string bin = testing::MerloxBinary();
-  testing::Shell("cp " + ShellQuote(bin) + " " + ShellQuote(bin.substr(0, bin.rfind('/')) +
-                 "/MX.HLP") + " " + ShellQuote(work.Path("bin")));
-  const std::string wrapper = work.Path("as-nobody");
-  WriteFile(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                         ShellQuote(work.Path("bin/merlox")) + " \"$@\"\n");
-  ASSERT_EQ(::chmod(wrapper.c_str(), 0755), 0);
+  const testing::SharedProgram program;
   testing::MakeDir(work.Path("src"));
   testing::MakeDir(work.Path("out"));
   testing::MakeDir(work.Path("secret"));
@@ -558,7 +551,7 @@ TEST(UnexaminedFileEndToEnd, IsReportedByNameAndTheRunGoesOn) {
   ASSERT_EQ(::symlink("../secret/x", work.Path("src/b.txt").c_str()), 0);
 
   testing::MerloxStart start;
-  start.binary = wrapper;
+  start.binary = program.AsNobody();
   start.workingDir = work.path();
   // The command text is taken in upper case; the names the host gives keep theirs.
   std::string src = DosPath(work.Path("src"));

@@ -16,6 +16,7 @@ constexpr char kFirstBackupExtension[] = "SAV";
 constexpr char kNumberedBackupPrefix[] = "SV";
 constexpr int kLowestBackupLimit = 1;
 constexpr int kHighestBackupLimit = 9;
+constexpr int kErrorPathNotFound = 76;  // a directory of the path is missing
 
 }  // namespace
 
@@ -78,7 +79,17 @@ bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
 }
 
 bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
-  if (!NamedFileExists(dos_, destinationName)) return true;
+  if (!NamedFileExists(dos_, destinationName)) {
+    // A directory of the name that is still to be made leaves the name free; a
+    // destination that cannot be examined may be a file, which must not be replaced
+    // unseen: the file loop ends as after a failed backup.
+    const int error = dos_.error->ErrorNumber();
+    if (error == 0 || error == kErrorPathNotFound) return true;
+    bool abortFlag = false;
+    MessageBox(dialogs_, ErrorText(error) + " - " + destinationName, abortFlag);
+    dos_.error->SetErrorNumber(error);
+    return false;
+  }
   ShowState(PanelState::kExists);
   if (options_.overwriteExisting) {
     log_.EndFileEventIfAbandoned(log_.LogExistsNoBackup());

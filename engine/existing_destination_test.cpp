@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -218,6 +219,18 @@ TEST_F(ExistingDestinationTest, UpdateTestComparesToTheMinute) {
 }
 
 // The run stops at a file whose existing copy cannot be kept, before it is replaced.
+TEST_F(ExistingDestinationTest, DestinationThatCannotBeExaminedIsNotReplaced) {
+  // Its status cannot be read: it may be a file, so it is neither taken as absent nor
+  // replaced unseen.
+  WriteFile(dir_.Path("DATA.DBF"), "old");
+  world_.fs.Fail(testing::FsCall::kStat, EIO, dir_.Path("DATA.DBF"));
+  EXPECT_FALSE(step_.HandleExistingDestination(Dest("DATA.DBF")));
+  EXPECT_EQ(world_.error.ErrorNumber(), 57);  // left for the run, which ends its file loop
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Device I/O error - " + Dest("DATA.DBF")});
+  world_.fs.Reset();
+  EXPECT_EQ(Contents(), "DATA.DBF=old");
+}
+
 TEST_F(ExistingDestinationTest, RunEndsAtAFileThatCannotBeBackedUp) {
   testing::TempDir src;
   WriteFile(src.Path("DATA.DBF"), "new");

@@ -20,6 +20,7 @@
 
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
+#include "testing/move_damage.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -27,7 +28,6 @@ namespace {
 
 using testing::DosPath;
 using testing::ListDir;
-using testing::ReadFile;
 using testing::WriteFile;
 
 // Bytes that differ from file to file and from place to place, so that a copy that is
@@ -105,47 +105,10 @@ class MoveKillTest : public ::testing::Test {
   }
 
   // What is wrong with the two directories after a run stopped anywhere; "" when nothing.
+  // SIGKILL may leave a hidden temporary file, never anything under a final name.
   std::string Damage() {
-    std::string damage;
-    std::map<std::string, std::string> left;  // every visible name of the destination
-    for (const std::string& side : {std::string("src"), std::string("dst")}) {
-      const std::string names = ListDir(dir_.Path(side));
-      size_t start = 0;
-      while (start < names.size()) {
-        size_t end = names.find(' ', start);
-        if (end == std::string::npos) end = names.size();
-        const std::string name = names.substr(start, end - start);
-        start = end + 1;
-        if (side == "dst" && name[0] == '.') continue;  // a temporary file may stay
-        const std::string content = ReadFile(dir_.Path(side + "/" + name));
-        if (side == "src") {
-          const auto source = Sources().find(name);
-          if (source == Sources().end() || content != source->second) {
-            damage += " source " + name + " changed;";
-          }
-        } else {
-          left[name] = content;
-        }
-      }
-    }
-    for (const auto& [name, content] : Sources()) {
-      const bool inSource = testing::Exists(dir_.Path("src/" + name));
-      const auto copy = left.find(name);
-      if (!inSource && (copy == left.end() || copy->second != content)) {
-        damage += " " + name + " lost;";
-      }
-    }
-    bool oldBeta = false;
-    for (const auto& [name, content] : left) {
-      const auto source = Sources().find(name);
-      if (content == kOldBeta) {
-        oldBeta = true;
-      } else if (source == Sources().end() || content != source->second) {
-        damage += " " + name + " in the destination is partial or foreign;";
-      }
-    }
-    if (!oldBeta) damage += " the destination's own beta.bin destroyed;";
-    return damage;
+    return testing::MoveDamage(dir_.Path("src"), dir_.Path("dst"), Sources(), kOldBeta,
+                               /*hiddenAllowed=*/true);
   }
 
   testing::TempDir dir_;

@@ -23,6 +23,9 @@ constexpr int kInsideCol = 7;
 constexpr int kValueCol = 21;
 constexpr int kFileFieldWidth = 18;
 constexpr int kPathFieldWidth = 53;
+// The disk panel's left and right frames; the destination path's row runs under it.
+constexpr int kDiskPanelCol = 39;
+constexpr int kDiskPanelRight = 69;
 constexpr int kAttrFieldWidth = 4;
 constexpr int kStatusRow = 8;
 constexpr int kStatusCol = 41;
@@ -74,17 +77,31 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
   for (const Label& label : kMainLabels) {
     PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
   }
+  diskPanelOpen_ = false;
   ShowPaths(sourceDir, destinationPath);
 }
 
 void ProgressPanel::ShowPaths(const std::string& sourceDir, const std::string& destinationPath) {
   PrintField(sourceDir, 6, kValueCol, kPathFieldWidth, colors_.windowColor);
-  PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
+  if (!diskPanelOpen_) {
+    PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
+    return;
+  }
+  // Drawn again for a later directory: the path's cells beside the disk panel and under its
+  // shadow are written as on the first drawing, and the panel itself stays whole.
+  std::string cells = FitText(destinationPath, kPathFieldWidth);
+  cells.resize(kPathFieldWidth, ' ');
+  const size_t beside = kDiskPanelCol - kValueCol;
+  const size_t shadow = kDiskPanelRight + 1 - kValueCol;
+  PrintAt(console_, cells.substr(0, beside), 13, kValueCol, colors_.windowColor);
+  PrintAt(console_, cells.substr(shadow, 2), 13, kDiskPanelRight + 1, kKeepAttr);
+  PrintAt(console_, cells.substr(shadow + 2), 13, kDiskPanelRight + 3, colors_.windowColor);
 }
 
 void ProgressPanel::DrawDiskPanel() {
-  OpenWindow(console_, 7, 39, 16, 69, diskPanelColor_, kFrameSingle, "", ' ', true,
-             colors_.shadowColor);
+  OpenWindow(console_, 7, kDiskPanelCol, 16, kDiskPanelRight, diskPanelColor_, kFrameSingle,
+             "", ' ', true, colors_.shadowColor);
+  diskPanelOpen_ = true;
 }
 
 void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {

@@ -76,6 +76,8 @@ class ProgressPanel {
   Console& console_;
   const ColorScheme& colors_;
   int diskPanelColor_;
+  // Once the disk panel is open it covers the destination path's row from its left frame on.
+  bool diskPanelOpen_ = false;
 };
 
 }  // namespace merlox

@@ -230,6 +230,36 @@ TEST_F(ProgressPanelTest, LongNamesAndPathsKeepToTheirFields) {
   EXPECT_EQ(Row(8).substr(38, 31), V + " SHORTNAM.TXT    { Checking }" + V);
 }
 
+// The paths drawn again for a later directory (a run over a tree) look as a panel drawn
+// afresh with them would, and the disk panel's frame on the destination's row stays whole.
+TEST_F(ProgressPanelTest, PathsDrawnAgainKeepTheDiskPanelWhole) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\TMP\\UX\\SRC\\sub\\", "C:\\TMP\\UX\\DST\\sub\\"},
+      {"C:\\S\\", "A:\\D\\"},
+      {"C:\\HOME\\" + std::string(70, 'x') + "\\", "C:\\MNT\\" + std::string(70, 'y') + "\\OUT\\"},
+  };
+  for (const auto& [source, destination] : cases) {
+    panel_.DrawMainPanel(source, destination);
+    panel_.DrawDiskPanel();
+    const std::string fresh6 = Row(6), fresh13 = Row(13);
+    const std::vector<int> attrs13 = RowAttrs(13);
+    panel_.DrawMainPanel("C:\\" + std::string(60, 'p') + "\\",
+                         "A:\\" + std::string(60, 'q') + "\\");
+    panel_.DrawDiskPanel();
+    panel_.ShowPaths(source, destination);
+    EXPECT_EQ(Row(6), fresh6) << destination;
+    EXPECT_EQ(Row(13), fresh13) << destination;
+    EXPECT_EQ(RowAttrs(13), attrs13) << destination;
+  }
+  EXPECT_EQ(Row(13), Layout({{6, V}, {10, "Path     :"}, {21, "C:\\MNT\\yyyyyyyyyyy"}, {39, V},
+                             {69, V}, {70, "OUT\\"}, {74, V}}));
+  panel_.DrawMainPanel("C:\\S\\", "A:\\");
+  panel_.DrawDiskPanel();
+  panel_.ShowPaths("C:\\S\\", "C:\\TMP\\UX\\DST\\sub\\");
+  EXPECT_EQ(Row(13), Layout({{6, V}, {10, "Path     :"}, {21, "C:\\TMP\\UX\\DST\\sub\\"}, {39, V},
+                             {69, V}, {74, V}}));
+}
+
 // A byte figure too wide for its 10 cells is shown in the smallest unit that fits, its
 // letter in the field's last cell in the figure's colour.
 TEST_F(ProgressPanelTest, WideByteFiguresTakeAUnitAndKeepToTheirCells) {

@@ -405,7 +405,9 @@ TEST_F(TreeCopyTest, PanelAndLogOfARunWithSubdirectories) {
     return text;
   };
   EXPECT_EQ(field(6, 10, 30), "Path     : C:\\SRC\\sub\\deeper\\ ");
-  EXPECT_EQ(field(13, 10, 30), "Path     : C:\\DST\\sub\\deeper\\ ");
+  // The destination's path keeps to its cells: the disk panel's frame stays on its row.
+  EXPECT_EQ(field(13, 10, 30), "Path     : C:\\DST\\sub\\deeper\\\xE2\x94\x82");
+  EXPECT_EQ(field(13, 69, 1), "\xE2\x94\x82");
   EXPECT_EQ(field(14, 21, 12), "z.txt       ");
   EXPECT_EQ(field(17, 8, 23), "Total Files:          3");
   EXPECT_EQ(field(18, 8, 23), "Total Bytes:      1,235");

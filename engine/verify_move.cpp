@@ -175,7 +175,15 @@ void FinishMove(CopyServices& services, const std::string& source,
   const OptionSettings& options = services.options;
   // A failed verification of the run keeps the source whichever move was asked for.
   if (!verifyResult) return;
-  if (options.moveFiles && NamedFileExists(dos, destination)) {
+  const bool moving = options.moveFiles || options.quickMove;
+  const bool copyThere = moving && NamedFileExists(dos, destination);
+  if (moving && !copyThere && dos.error->ErrorFlag()) {
+    // The copy cannot be examined: its source stays, and the run says it was not done.
+    MarkNotDone(services.dialogs);
+    dos.error->SetErrorNumber(0);
+    return;
+  }
+  if (options.moveFiles && copyThere) {
     if (!options.verifyCopies) {
       Show(services, PanelState::kVerifying);
       verifyResult = VerifyCopy(services, source, destination, progress);
@@ -195,7 +203,7 @@ void FinishMove(CopyServices& services, const std::string& source,
     }
     if (deleted) services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
     else MarkNotDone(services.dialogs);
-  } else if (options.quickMove && NamedFileExists(dos, destination)) {
+  } else if (options.quickMove && copyThere) {
     bool flushed = false;
     ShowBeforeLongStep(*services.dialogs.console);
     if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(services.dialogs);

@@ -177,7 +177,7 @@ void AnsiTerminal::TakeResize() {
 
 void AnsiTerminal::Flush(bool force) {
   if (!visible_ || restored_) return;
-  const double now = MonotonicMilliseconds();
+  const double now = flushClock_ ? flushClock_() : MonotonicMilliseconds();
   const bool resized = RepaintRequested();
   if (!force && !resized && now - lastFlush_ < kFlushIntervalMs) return;
   lastFlush_ = now;

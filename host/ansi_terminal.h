@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ class AnsiTerminal : public Terminal {
   void SetStopLine(const std::string& text) override;
   void Restore(bool keepGrid) override;
 
+  // The clock of the flush limit, in milliseconds: the host's monotonic clock unless a
+  // test gives its own, so that the limit is tested without waiting out real time.
+  void SetFlushClock(std::function<double()> now) { flushClock_ = std::move(now); }
+
  private:
   // True when every cell is a space (or NUL) on black: nothing worth keeping.
   bool GridBlank() const;
@@ -69,6 +74,7 @@ class AnsiTerminal : public Terminal {
   bool endOfInput_ = false;
   bool restored_ = false;
   double lastFlush_ = -1e9;
+  std::function<double()> flushClock_;
   struct termios savedMode_;
   bool keyModeTried_ = false;
 };

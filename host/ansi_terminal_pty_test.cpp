@@ -87,13 +87,18 @@ TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
   EXPECT_EQ(first.substr(0, 8), "\x1B[0m\x1B[2J") << "the size is taken, the screen cleared";
   EXPECT_NE(first.find("\x1B[1;1H\x1B[0;37;40m"), std::string::npos);
 
+  // The flush limit runs on the test's own clock: no flush is held back or let through by
+  // how busy the machine is.
+  double now = 1000;
+  terminal.SetFlushClock([&now] { return now; });
   terminal.Grid()[0] = Cell{0xC9, 0x1F};
   terminal.Flush(true);
   EXPECT_EQ(Sent(), "\x1B[1;1H\x1B[0;97;44m\xE2\x95\x94");
   terminal.Grid()[1] = Cell{'A', 0x1F};
+  now += 29;
   terminal.Flush(false);  // within 30 ms of the last one: held back
   EXPECT_EQ(Sent(), "");
-  ::usleep(40000);
+  now += 1;
   terminal.Flush(false);
   EXPECT_EQ(Sent(), "\x1B[2GA");
 

@@ -18,7 +18,7 @@ const CallName kCallNames[] = {
     {FsCall::kSyncData, "sync"},    {FsCall::kSyncDirectory, "syncdir"},
     {FsCall::kDropCache, "drop"},   {FsCall::kCopyRange, "copyrange"},
     {FsCall::kOpenUnnamed, "unnamed"}, {FsCall::kLinkUnnamed, "link"},
-    {FsCall::kWriteOut, "writeout"},
+    {FsCall::kWriteOut, "writeout"}, {FsCall::kMakeDirectory, "mkdir"},
 };
 
 }  // namespace
@@ -218,6 +218,11 @@ int FaultFileSystem::LinkUnnamed(int fd, const std::string& path) {
   const int err = PosixFileSystem::LinkUnnamed(fd, path);
   if (err == 0) names_[fd] = path;
   return err;
+}
+
+int FaultFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
+  if (const int err = Enter(FsCall::kMakeDirectory, path)) return err;
+  return PosixFileSystem::MakeDirectory(path, mode);
 }
 
 int FaultFileSystem::WriteOut(int fd) {

@@ -17,7 +17,7 @@ namespace merlox::testing {
 enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
-  kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut,
+  kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -79,6 +79,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
   int LinkUnnamed(int fd, const std::string& path) override;
   int WriteOut(int fd) override;
+  int MakeDirectory(const std::string& path, unsigned mode) override;
 
  private:
   // Logs the call and returns the errno value it must fail with, 0 when it goes ahead.

@@ -1,0 +1,162 @@
+// A move with one failing host call: every call of the file-system seam that a move makes
+// (read, write, kernel copy, create, link, rename, flush, delete, stat, directory read, ...)
+// fails once in turn, with an I/O error. Each run either completes or says what went wrong,
+// and whatever fails, nothing is lost.
+#include <cerrno>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/end_run.h"
+#include "engine/copy_run.h"
+#include "testing/dialogs_fixture.h"
+#include "testing/move_damage.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::FsCall;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+const std::map<std::string, std::string> kSources = {
+    {"alpha.txt", std::string(20000, 'a')},
+    {"beta.bin", std::string(70000, 'b')},
+    {"gamma.txt", "g"},
+};
+// The destination's own beta.bin: it must survive, as itself or as its backup.
+const char kOldBeta[] = "the destination's own beta\n";
+
+struct Mode {
+  const char* text;
+  bool moveFiles, quickMove, verifyCopies;
+  bool kernelDeclines;  // the bytes go through read and write
+};
+const Mode kModes[] = {
+    {"/M", true, false, false, false},
+    {"/MQ", false, true, false, false},
+    {"/V /M", true, false, true, false},
+    {"/M, read and write", true, false, false, true},
+    {"/V /M, read and write", true, false, true, true},
+};
+
+class FaultSweepTest : public testing::DialogsTest {
+ protected:
+  FaultSweepTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+    // On a scratch tmpfs when the tests may mount, so the flushes to the device are cheap.
+    if (testing::IsRoot()) {
+      mount_ = std::make_unique<testing::ScratchMount>("8m");
+      if (mount_->mounted()) root_ = mount_->path();
+    }
+    if (root_.empty()) root_ = dir_.path();
+    dialogs_.outcome = &outcome_;
+  }
+
+  std::string Src() const { return root_ + "/src"; }
+  std::string Dst() const { return root_ + "/dst"; }
+
+  // Fresh directories, a fresh drive map (no listing kept from the last run) and no
+  // fault, error, box or outcome left.
+  void Prepare(const Mode& mode) {
+    testing::Shell("rm -rf '" + Src() + "' '" + Dst() + "'");
+    testing::MakeDir(Src());
+    testing::MakeDir(Dst());
+    for (const auto& [name, content] : kSources) WriteFile(Src() + "/" + name, content);
+    WriteFile(Dst() + "/beta.bin", kOldBeta);
+    world_.MapDrives({{'C', {"/", {}}}});
+    world_.error.SetErrorNumber(0);
+    world_.fs.Reset();
+    if (mode.kernelDeclines) world_.fs.Fail(FsCall::kCopyRange, EXDEV);
+    boxes_.Reset();
+    outcome_ = RunOutcome{};
+    options_.moveFiles = mode.moveFiles;
+    options_.quickMove = mode.quickMove;
+    options_.verifyCopies = mode.verifyCopies;
+  }
+
+  // Runs the move; true when it ended early.
+  bool Run() {
+    try {
+      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(Dst()));
+    } catch (const EndOfRun&) {
+      return true;
+    }
+    return false;
+  }
+
+  // True when every file was moved and the old beta.bin kept as its backup (beta.SAV,
+  // or beta.SV1 when the first name could not be examined and so counts as taken).
+  bool Complete() {
+    if (!ListDir(Src()).empty()) return false;
+    for (const auto& [name, content] : kSources) {
+      if (ReadFile(Dst() + "/" + name) != content) return false;
+    }
+    for (const char* backup : {"beta.SAV", "beta.SV1"}) {
+      if (ListDir(Dst()) == std::string("alpha.txt ") + backup + " beta.bin gamma.txt" &&
+          ReadFile(Dst() + "/" + backup) == kOldBeta) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // What is lost or damaged; "" when nothing. A hidden temporary file may stay only when
+  // the failing call was the deletion that removes one.
+  std::string Damage(bool unlinkFailed) {
+    return testing::MoveDamage(Src(), Dst(), kSources, kOldBeta, unlinkFailed);
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<testing::ScratchMount> mount_;
+  std::string root_;
+  RunOutcome outcome_;
+  CopyContext context_;
+};
+
+TEST_F(FaultSweepTest, EveryCallOfAMoveFailingOnceLosesNothing) {
+  int runs = 0;
+  int statusOnly = 0;
+  for (const Mode& mode : kModes) {
+    // The run without a fault: it completes, and its calls are the ones to fail.
+    Prepare(mode);
+    const long before = world_.fs.calls();
+    ASSERT_FALSE(Run()) << mode.text;
+    ASSERT_TRUE(Complete()) << mode.text << ": " << ListDir(Src()) << " / " << ListDir(Dst());
+    ASSERT_FALSE(outcome_.notDone) << mode.text;
+    const long calls = world_.fs.calls() - before;
+
+    for (long n = 1; n <= calls; ++n) {
+      Prepare(mode);
+      world_.fs.FailCall(n, EIO);
+      const bool ended = Run();
+      ++runs;
+      if (world_.fs.injected().empty()) continue;  // the run took another way before it
+      const std::string failed = world_.fs.injected().front();
+      const std::string what = std::string(mode.text) + ", failing " + failed;
+      const bool unlinkFailed = failed.compare(0, 7, "unlink ") == 0;
+      EXPECT_EQ(Damage(unlinkFailed), "") << what;
+      // A run that did not do everything says so: it leaves the error for the program
+      // run to show in a box (which then marks the run as not done), or it has shown
+      // its own box, or at the least its exit status says it (a source that stays
+      // because its deletion failed is said so only by the exit status).
+      if ((!Complete() || ended) && !world_.error.ErrorFlag()) {
+        EXPECT_TRUE(outcome_.notDone)
+            << what << ": reported as done; " << ListDir(Src()) << " / " << ListDir(Dst());
+        if (boxes_.texts.empty()) ++statusOnly;
+      }
+    }
+    std::cout << mode.text << ": " << calls << " calls, each failed once\n";
+  }
+  std::cout << runs << " runs with one failing call, " << statusOnly
+            << " of them told by the exit status alone\n";
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,63 @@
+#include "testing/move_damage.h"
+
+#include <dirent.h>
+
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace merlox::testing {
+namespace {
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (struct dirent* entry = ::readdir(d)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string MoveDamage(const std::string& srcDir, const std::string& dstDir,
+                       const std::map<std::string, std::string>& sources,
+                       const std::string& oldContent, bool hiddenAllowed) {
+  std::string damage;
+  for (const std::string& name : Names(srcDir)) {
+    const auto source = sources.find(name);
+    if (source == sources.end() || ReadFile(srcDir + "/" + name) != source->second) {
+      damage += " source " + name + " changed;";
+    }
+  }
+  std::map<std::string, std::string> left;  // the visible names of the destination
+  for (const std::string& name : Names(dstDir)) {
+    if (name[0] != '.') {
+      left[name] = ReadFile(dstDir + "/" + name);
+    } else if (!hiddenAllowed) {
+      damage += " temporary " + name + " left;";
+    }
+  }
+  for (const auto& [name, content] : sources) {
+    const auto copy = left.find(name);
+    if (!Exists(srcDir + "/" + name) && (copy == left.end() || copy->second != content)) {
+      damage += " " + name + " lost;";
+    }
+  }
+  bool oldFound = false;
+  for (const auto& [name, content] : left) {
+    const auto source = sources.find(name);
+    if (content == oldContent) {
+      oldFound = true;
+    } else if (source == sources.end() || content != source->second) {
+      damage += " " + name + " in the destination is partial or foreign;";
+    }
+  }
+  if (!oldFound) damage += " the destination's own file destroyed;";
+  return damage;
+}
+
+}  // namespace merlox::testing
