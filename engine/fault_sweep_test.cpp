@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,15 @@ struct Mode {
   const char* text;
   bool moveFiles, quickMove, verifyCopies;
   bool kernelDeclines;  // the bytes go through read and write
+  bool overwrite;       // the copy replaces the old beta.bin (a temporary name, renamed)
 };
 const Mode kModes[] = {
-    {"/M", true, false, false, false},
-    {"/MQ", false, true, false, false},
-    {"/V /M", true, false, true, false},
-    {"/M, read and write", true, false, false, true},
-    {"/V /M, read and write", true, false, true, true},
+    {"/M", true, false, false, false, false},
+    {"/MQ", false, true, false, false, false},
+    {"/V /M", true, false, true, false, false},
+    {"/M, read and write", true, false, false, true, false},
+    {"/V /M, read and write", true, false, true, true, false},
+    {"/M /O", true, false, false, false, true},
 };
 
 class FaultSweepTest : public testing::DialogsTest {
@@ -79,6 +82,7 @@ class FaultSweepTest : public testing::DialogsTest {
     options_.moveFiles = mode.moveFiles;
     options_.quickMove = mode.quickMove;
     options_.verifyCopies = mode.verifyCopies;
+    options_.overwriteExisting = mode.overwrite;
   }
 
   // Runs the move; true when it ended early.
@@ -92,12 +96,14 @@ class FaultSweepTest : public testing::DialogsTest {
   }
 
   // True when every file was moved and the old beta.bin kept as its backup (beta.SAV,
-  // or beta.SV1 when the first name could not be examined and so counts as taken).
+  // or beta.SV1 when the first name could not be examined and so counts as taken), or
+  // replaced when the move overwrites.
   bool Complete() {
     if (!ListDir(Src()).empty()) return false;
     for (const auto& [name, content] : kSources) {
       if (ReadFile(Dst() + "/" + name) != content) return false;
     }
+    if (options_.overwriteExisting) return ListDir(Dst()) == "alpha.txt beta.bin gamma.txt";
     for (const char* backup : {"beta.SAV", "beta.SV1"}) {
       if (ListDir(Dst()) == std::string("alpha.txt ") + backup + " beta.bin gamma.txt" &&
           ReadFile(Dst() + "/" + backup) == kOldBeta) {
@@ -110,7 +116,10 @@ class FaultSweepTest : public testing::DialogsTest {
   // What is lost or damaged; "" when nothing. A hidden temporary file may stay only when
   // the failing call was the deletion that removes one.
   std::string Damage(bool unlinkFailed) {
-    return testing::MoveDamage(Src(), Dst(), kSources, kOldBeta, unlinkFailed);
+    testing::MoveCheck move{Src(), Dst(), kSources, "beta.bin", kOldBeta};
+    move.overwrite = options_.overwriteExisting;
+    move.hiddenAllowed = unlinkFailed;
+    return testing::MoveDamage(move);
   }
 
   testing::TempDir dir_;
@@ -131,6 +140,7 @@ TEST_F(FaultSweepTest, EveryCallOfAMoveFailingOnceLosesNothing) {
     ASSERT_TRUE(Complete()) << mode.text << ": " << ListDir(Src()) << " / " << ListDir(Dst());
     ASSERT_FALSE(outcome_.notDone) << mode.text;
     const long calls = world_.fs.calls() - before;
+    std::set<std::string> kinds;  // the kinds of call that failed
 
     for (long n = 1; n <= calls; ++n) {
       Prepare(mode);
@@ -139,6 +149,7 @@ TEST_F(FaultSweepTest, EveryCallOfAMoveFailingOnceLosesNothing) {
       ++runs;
       if (world_.fs.injected().empty()) continue;  // the run took another way before it
       const std::string failed = world_.fs.injected().front();
+      kinds.insert(failed.substr(0, failed.find(' ')));
       const std::string what = std::string(mode.text) + ", failing " + failed;
       const bool unlinkFailed = failed.compare(0, 7, "unlink ") == 0;
       EXPECT_EQ(Damage(unlinkFailed), "") << what;
@@ -152,7 +163,9 @@ TEST_F(FaultSweepTest, EveryCallOfAMoveFailingOnceLosesNothing) {
         if (boxes_.texts.empty()) ++statusOnly;
       }
     }
-    std::cout << mode.text << ": " << calls << " calls, each failed once\n";
+    std::cout << mode.text << ": " << calls << " calls, each failed once:";
+    for (const std::string& kind : kinds) std::cout << " " << kind;
+    std::cout << "\n";
   }
   std::cout << runs << " runs with one failing call, " << statusOnly
             << " of them told by the exit status alone\n";

@@ -107,8 +107,9 @@ class MoveKillTest : public ::testing::Test {
   // What is wrong with the two directories after a run stopped anywhere; "" when nothing.
   // SIGKILL may leave a hidden temporary file, never anything under a final name.
   std::string Damage() {
-    return testing::MoveDamage(dir_.Path("src"), dir_.Path("dst"), Sources(), kOldBeta,
-                               /*hiddenAllowed=*/true);
+    testing::MoveCheck move{dir_.Path("src"), dir_.Path("dst"), Sources(), "beta.bin", kOldBeta};
+    move.hiddenAllowed = true;
+    return testing::MoveDamage(move);
   }
 
   testing::TempDir dir_;

@@ -23,9 +23,10 @@ std::vector<std::string> Names(const std::string& dir) {
 
 }  // namespace
 
-std::string MoveDamage(const std::string& srcDir, const std::string& dstDir,
-                       const std::map<std::string, std::string>& sources,
-                       const std::string& oldContent, bool hiddenAllowed) {
+std::string MoveDamage(const MoveCheck& move) {
+  const std::string& srcDir = move.srcDir;
+  const std::string& dstDir = move.dstDir;
+  const std::map<std::string, std::string>& sources = move.sources;
   std::string damage;
   for (const std::string& name : Names(srcDir)) {
     const auto source = sources.find(name);
@@ -37,7 +38,7 @@ std::string MoveDamage(const std::string& srcDir, const std::string& dstDir,
   for (const std::string& name : Names(dstDir)) {
     if (name[0] != '.') {
       left[name] = ReadFile(dstDir + "/" + name);
-    } else if (!hiddenAllowed) {
+    } else if (!move.hiddenAllowed) {
       damage += " temporary " + name + " left;";
     }
   }
@@ -50,13 +51,16 @@ std::string MoveDamage(const std::string& srcDir, const std::string& dstDir,
   bool oldFound = false;
   for (const auto& [name, content] : left) {
     const auto source = sources.find(name);
-    if (content == oldContent) {
+    if (content == move.oldContent) {
       oldFound = true;
     } else if (source == sources.end() || content != source->second) {
       damage += " " + name + " in the destination is partial or foreign;";
     }
   }
-  if (!oldFound) damage += " the destination's own file destroyed;";
+  const auto replaced = left.find(move.oldName);
+  const bool overwritten = move.overwrite && replaced != left.end() &&
+                           replaced->second == sources.at(move.oldName);
+  if (!oldFound && !overwritten) damage += " the destination's own file destroyed;";
   return damage;
 }
 

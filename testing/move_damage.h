@@ -6,15 +6,22 @@
 
 namespace merlox::testing {
 
-// What a move from `srcDir` to `dstDir` that stopped anywhere has lost or damaged; ""
-// when nothing. `sources` are the source files by name with their contents, `oldContent`
-// what the destination held of one of them before the move. Damage is: a source changed
-// or gone without its whole copy in the destination; a visible name of the destination
-// that holds neither a whole source nor `oldContent`; `oldContent` found under no name;
-// a hidden (temporary) name left in the destination, unless `hiddenAllowed`.
-std::string MoveDamage(const std::string& srcDir, const std::string& dstDir,
-                       const std::map<std::string, std::string>& sources,
-                       const std::string& oldContent, bool hiddenAllowed);
+// A move from `srcDir` to `dstDir`: the source files by name with their contents, and
+// what the destination held before under `oldName` (one of the sources' names).
+struct MoveCheck {
+  std::string srcDir, dstDir;
+  std::map<std::string, std::string> sources;
+  std::string oldName, oldContent;
+  bool overwrite = false;      // the old file may go once its name holds the whole copy
+  bool hiddenAllowed = false;  // a hidden (temporary) name may stay in the destination
+};
+
+// What the move, stopped anywhere, has lost or damaged; "" when nothing. Damage is: a
+// source changed or gone without its whole copy in the destination; a visible name of
+// the destination that holds neither a whole source nor the old content; the old content
+// found under no name (unless overwritten by the whole copy); a hidden name left in the
+// destination, unless allowed.
+std::string MoveDamage(const MoveCheck& move);
 
 }  // namespace merlox::testing
 
