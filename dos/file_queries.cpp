@@ -186,7 +186,8 @@ bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record)
 bool WrittenByThisRun(Dos& dos, const std::string& name) {
   host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
-  if (!dos.drives->ResolveParent(name, &where).ok() || where.name.empty()) return false;
+  // A directory gone since it was resolved holds nothing the run wrote.
+  if (!dos.drives->ResolveParentAsKnown(name, &where).ok() || where.name.empty()) return false;
   FileStat st;
   return dos.fs->Stat(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
 }

@@ -105,7 +105,7 @@ DosCode Drives::Parse(const std::string& dosPath, Parsed* out) const {
 }
 
 DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
-                       std::string* hostDir) {
+                       std::string* hostDir, bool revalidate) {
   // Every file of a run lies in the same few directories: a directory resolved before
   // costs one stat instead of one per component.
   std::string key(1, drive);
@@ -113,7 +113,8 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
   FileStat st;
   auto known = resolvedDirs_.find(key);
   if (known != resolvedDirs_.end()) {
-    if (StatDir(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory) {
+    if (!revalidate ||
+        (StatDir(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory)) {
       *hostDir = known->second;
       return DosCode::None();
     }
@@ -160,12 +161,20 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
 }
 
 DosCode Drives::ResolveParent(const std::string& dosPath, Location* out) {
+  return Resolve(dosPath, out, /*revalidate=*/true);
+}
+
+DosCode Drives::ResolveParentAsKnown(const std::string& dosPath, Location* out) {
+  return Resolve(dosPath, out, /*revalidate=*/false);
+}
+
+DosCode Drives::Resolve(const std::string& dosPath, Location* out, bool revalidate) {
   Parsed parsed;
   DosCode status = Parse(dosPath, &parsed);
   if (!status.ok()) return status;
   out->drive = parsed.drive;
   out->name = parsed.name;
-  return WalkTo(parsed.drive, parsed.dirParts, &out->dir);
+  return WalkTo(parsed.drive, parsed.dirParts, &out->dir, revalidate);
 }
 
 int Drives::StatDir(const std::string& dir, FileStat* st) {

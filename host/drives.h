@@ -77,6 +77,9 @@ class Drives {
   // NAME_MAX; 15 for a drive that is not mapped; 3 when a directory of the path is
   // missing (or is not a directory); device 2 when the drive's own directory is missing.
   DosCode ResolveParent(const std::string& dosPath, Location* out);
+  // As ResolveParent, but a directory resolved before is taken without asking whether it
+  // still exists: for a question that a directory gone since answers with "no".
+  DosCode ResolveParentAsKnown(const std::string& dosPath, Location* out);
 
   // Finds `name` in host directory `dir`: the exact name when it exists, otherwise the
   // first listed entry equal to it without regard to ASCII case. A cached listing whose
@@ -151,7 +154,9 @@ class Drives {
  private:
   struct Parsed;
   DosCode Parse(const std::string& dosPath, Parsed* out) const;
-  DosCode WalkTo(char drive, const std::vector<std::string>& parts, std::string* hostDir);
+  DosCode Resolve(const std::string& dosPath, Location* out, bool revalidate);
+  DosCode WalkTo(char drive, const std::vector<std::string>& parts, std::string* hostDir,
+                 bool revalidate = true);
   std::string DeepestExisting(char drive, const std::vector<std::string>& parts);
   // The drive whose directory holds a host path (longest prefix), or 0.
   char DriveOf(const std::string& hostPath) const;
