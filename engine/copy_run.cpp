@@ -356,8 +356,11 @@ void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip,
   const std::string errorText = ErrorText(errorNumber);
   log_.EndFileEventIfAbandoned((log_.*logSkip)(errorText));
   MarkNotDone(dialogs_);
+  // As for a directory that cannot be read: the run goes on with the next file whatever
+  // the key; only stop mode, which stops at every error, ends it.
   bool abortFlag = false;
   MessageBox(dialogs_, errorText + " - " + path, abortFlag);
+  if (dialogs_.stopOnError) EndRun();
 }
 
 bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -252,6 +253,30 @@ TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
   EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
   EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");
+}
+
+// Stop mode stops at this error as at every other: the files after it are not copied.
+TEST_F(CopyRunTest, AFileThatCannotBeExaminedEndsTheRunInStopMode) {
+  options_.stopOnError = true;
+  dialogs_.stopOnError = true;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(src_.Path(name), name);
+  // The files listed before the one that cannot be examined are copied, none after it.
+  std::vector<std::string> before;
+  for (const std::string& name : Listing()) {
+    if (name == "b.txt") break;
+    before.push_back(name);
+  }
+  std::sort(before.begin(), before.end());
+  std::string copied;
+  for (const std::string& name : before) copied += (copied.empty() ? "" : " ") + name;
+  world_.fs.Fail(testing::FsCall::kStat, EIO, src_.Path("b.txt"));
+  RunOutcome outcome;
+  dialogs_.outcome = &outcome;
+  EXPECT_THROW(Run(DosPath(dst_.path())), EndOfRun);
+  EXPECT_TRUE(outcome.notDone);
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(ListDir(dst_.path()), copied);
 }
 
 TEST_F(CopyRunTest, FullFloppyAsksForFreshDisksAndGoesOn) {
