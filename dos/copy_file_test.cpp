@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/disk_queries.h"
+#include "host/signal_policy.h"
 #include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -304,33 +305,41 @@ TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {
   }
 }
 
-volatile std::sig_atomic_t interrupts = 0;
-bool copyCompleteAtInterrupt = false;
 std::string interruptProbe;
 
+// The run's own signal policy holds the interrupt back: it acts (here: the process ends
+// with a status that says whether the copy stood complete under its name) only after the
+// file is done, and a second interrupt in the same file changes nothing.
 TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
   std::string data = Pattern(200000);
   WriteFile(dir.Path("src"), data);
   interruptProbe = dir.Path("dst");
-  struct sigaction action = {};
-  struct sigaction previous;
-  action.sa_handler = [](int) {
-    ++interrupts;
-    copyCompleteAtInterrupt = ReadFile(interruptProbe).size() == 200000;
-  };
-  sigaction(SIGINT, &action, &previous);
-  world.fs.beforeRead = [](const std::string&) {
-    if (interrupts == 0) ::raise(SIGINT);
-  };
-  interrupts = 0;
-  Copy(D("src"), D("dst"));
-  world.fs.beforeRead = nullptr;
-  sigaction(SIGINT, &previous, nullptr);
-
-  EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(interrupts, 1);
-  EXPECT_TRUE(copyCompleteAtInterrupt) << "the signal acted before the copy was in place";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    host::TerminalSignalHooks hooks;
+    hooks.endedBy = [](int sig) {
+      struct stat st;
+      const bool complete = ::stat(interruptProbe.c_str(), &st) == 0 && st.st_size == 200000;
+      ::_exit(sig == SIGINT && complete ? 40 : 41);
+    };
+    host::InstallSignalPolicy(hooks);
+    testing::DosWorld world;
+    int reads = 0;
+    world.fs.beforeRead = [&](const std::string&) {
+      if (++reads <= 2) ::raise(SIGINT);
+    };
+    std::vector<char> buf(12288);
+    int st = 0;
+    CopyFile(world.dos, D("src"), D("dst"), buf, st);
+    ::_exit(reads > 0 ? 42 : 43);  // the interrupt never acted
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 40) << "41: the signal acted before the copy was in place";
   EXPECT_EQ(ListDir(dir.path()), "dst src");
+  EXPECT_EQ(ReadFile(dir.Path("dst")), data);
 }
 
 // Hands out fewer bytes than asked for on every read and kernel copy, as network and

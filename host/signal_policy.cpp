@@ -15,8 +15,23 @@ void (*volatile giveBack)() = nullptr;
 void (*volatile takeAgain)() = nullptr;
 void (*volatile endedBy)(int) = nullptr;
 volatile sig_atomic_t repaint = 0;
+// While one file is copied (holdDepth > 0) an ending signal is only noted in heldSignal;
+// it acts when the file is done. Only the main flow changes holdDepth; the handler reads it.
+volatile sig_atomic_t holdDepth = 0;
+volatile sig_atomic_t heldSignal = 0;
+
+bool IsEndingSignal(int sig) {
+  for (int ending : kEndingSignals) {
+    if (sig == ending) return true;
+  }
+  return false;
+}
 
 void OnEndingSignal(int sig) {
+  if (holdDepth > 0 && IsEndingSignal(sig)) {
+    if (heldSignal == 0) heldSignal = sig;
+    return;
+  }
   const int savedErrno = errno;
   RunCrashCleanup();
   if (giveBack != nullptr) giveBack();
@@ -60,8 +75,14 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
-  for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
   for (int sig : kCrashSignals) ::sigaction(sig, &action, nullptr);
+  // A held signal returns from its handler: the call it came in goes on as if it had not.
+  // Every other ending signal is blocked while one is handled, so two cannot interleave.
+  action.sa_flags = SA_RESTART;
+  for (int sig : kEndingSignals) sigaddset(&action.sa_mask, sig);
+  for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
   action.sa_handler = OnResize;
   ::sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnStop;
@@ -70,6 +91,18 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
 
 void AddEndingSignals(sigset_t* set) {
   for (int sig : kEndingSignals) sigaddset(set, sig);
+}
+
+void HoldEndingSignals() { holdDepth = holdDepth + 1; }
+
+void ReleaseEndingSignals() {
+  holdDepth = holdDepth - 1;
+  if (holdDepth > 0) return;
+  // A signal that comes from here on acts at once; one that came before is acted on now.
+  const int sig = heldSignal;
+  if (sig == 0) return;
+  heldSignal = 0;
+  ::raise(sig);
 }
 
 bool RepaintRequested() { return repaint != 0; }

@@ -34,6 +34,11 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks);
 // Adds the ending signals to `set`.
 void AddEndingSignals(sigset_t* set);
 
+// Holds the ending signals back until the matching release (calls nest): one that comes
+// meanwhile is only noted, and acts at the last release. No system call unless one came.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
+
 // Whether the screen must be drawn again in full (a resize, a continue after a stop), and
 // the way to ask for it and to take the request.
 bool RepaintRequested();
