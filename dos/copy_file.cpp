@@ -75,10 +75,17 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     return;
   }
   stage = kStageSourceRefused;
-  std::string sourcePath;
-  if (!op.Request(dos.drives->ResolveExisting(source, &sourcePath))) return;
   OpenSource in(dos.fs);
-  if (!op.Request(host::TranslateErrno(in.Open(sourcePath)))) return;
+  // The exact name in a directory resolved before is the entry the full lookup finds
+  // first, so it is opened at once. When that fails, the full lookup (which also says why
+  // a file cannot be reached) and the open run as for a file met for the first time.
+  host::Drives::Location known;
+  if (!dos.drives->ResolveParentAsKnown(source, &known).ok() || known.name.empty() ||
+      in.Open(known.HostPath(known.name)) != 0) {
+    std::string sourcePath;
+    if (!op.Request(dos.drives->ResolveExisting(source, &sourcePath))) return;
+    if (!op.Request(host::TranslateErrno(in.Open(sourcePath)))) return;
+  }
   host::FileStat sourceStat;
   if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), &sourceStat)))) return;
   stage = kStageSourceOpened;

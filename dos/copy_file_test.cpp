@@ -342,6 +342,29 @@ TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
   EXPECT_EQ(ReadFile(dir.Path("dst")), data);
 }
 
+// A source in a directory reached before is opened by its exact name with no lookup
+// first; a name that differs from the host's in case still finds the file.
+TEST_F(CopyFileTest, ASourceInAKnownDirectoryIsOpenedWithoutALookup) {
+  testing::MakeDir(dir.Path("src"));
+  testing::MakeDir(dir.Path("out"));
+  WriteFile(dir.Path("src/a.txt"), "first");
+  WriteFile(dir.Path("src/b.txt"), "second");
+  Copy(D("src\\a.txt"), D("out\\a.txt"));
+  ASSERT_EQ(Error(), 0);
+  world.fs.Reset();
+  Copy(D("src\\b.txt"), D("out\\b.txt"));
+  ASSERT_EQ(Error(), 0);
+  std::vector<std::string> sourceCalls;
+  for (const std::string& event : world.fs.Only({testing::FsCall::kStat, testing::FsCall::kOpen})) {
+    if (event.find(dir.Path("src")) != std::string::npos) sourceCalls.push_back(event);
+  }
+  EXPECT_EQ(sourceCalls, std::vector<std::string>{"open " + dir.Path("src/b.txt")});
+
+  Copy(D("src\\B.TXT"), D("out\\c.txt"));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(ReadFile(dir.Path("out/c.txt")), "second");
+}
+
 // Hands out fewer bytes than asked for on every read and kernel copy, as network and
 // FUSE file systems may in the middle of a file.
 class ShortStepsFileSystem : public testing::FaultFileSystem {
