@@ -102,7 +102,7 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   std::string finalName = where.name;
   std::string existing;
   host::FileStat st;
-  if (dos.fs->Stat(where.HostPath(where.name), &st) == 0) {
+  if (dos.drives->StatEntry(where.HostPath(where.name), &st) == 0) {
     existing = where.name;
     if (st.type == host::FileStat::Type::kDirectory) {
       op.SetErrorFromCondition(host::kCondAccessDenied);

@@ -1,6 +1,8 @@
 #ifndef MERLOX_DOS_DOS_H_
 #define MERLOX_DOS_DOS_H_
 
+#include <optional>
+
 #include "dos/error_state.h"
 #include "host/drives.h"
 #include "host/file_system.h"
@@ -13,6 +15,19 @@ struct Dos {
   host::FileSystem* fs;
   host::Drives* drives;
   ErrorState* error;
+};
+
+// The requests made for one file of a run (whether the run wrote it, the space, whether
+// it exists, the copy) share what they learn of its directories and names, as one request
+// does. The program ends them before it waits for the user, who may change the disk
+// meanwhile, and before anything it does after the copy.
+class FileRequests {
+ public:
+  explicit FileRequests(Dos& dos) { scope_.emplace(*dos.drives); }
+  void End() { scope_.reset(); }
+
+ private:
+  std::optional<host::Drives::Scope> scope_;
 };
 
 }  // namespace merlox

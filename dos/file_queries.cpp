@@ -53,10 +53,10 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     // is another file; where it folds case, it finds that entry itself.
     std::string entry = where.name;
     FileStat st;
-    int err = dos.fs->Stat(where.HostPath(entry), &st);
+    int err = dos.drives->StatEntry(where.HostPath(entry), &st);
     if (NoFileBehind(err) && entry.size() > 1 && entry.back() == '.') {
       entry.pop_back();  // "README." names README, as on DOS
-      err = dos.fs->Stat(where.HostPath(entry), &st);
+      err = dos.drives->StatEntry(where.HostPath(entry), &st);
     }
     if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
     if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
@@ -77,7 +77,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (status == DosCode::Condition(host::kCondFileNotFound)) return DosCode::None();
     if (!status.ok()) return status;
     FileStat st;
-    const int err = dos.fs->Stat(where.HostPath(entry), &st);
+    const int err = dos.drives->StatEntry(where.HostPath(entry), &st);
     if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
     if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
     return DosCode::None();
@@ -114,7 +114,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (!MatchesWildcard(where.name, entry.name)) continue;
     FileStat st;
     // A dangling link, or an entry gone since the listing, is not a file.
-    if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
+    if (const int err = dos.drives->StatEntry(where.HostPath(entry.name), &st); err != 0) {
       if (NoFileBehind(err)) continue;
       scan.results.push_back({entry.name, err, st});
       if (!unexamined(entry.name, err)) {
@@ -189,7 +189,7 @@ bool WrittenByThisRun(Dos& dos, const std::string& name) {
   // A directory gone since it was resolved holds nothing the run wrote.
   if (!dos.drives->ResolveParentAsKnown(name, &where).ok() || where.name.empty()) return false;
   FileStat st;
-  return dos.fs->Stat(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
+  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
 }
 
 int64_t FileCount(Dos& dos, const std::string& spec) {

@@ -285,17 +285,26 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     return true;
   }
 
+  // The questions about this file and its copy share their lookups up to the first
+  // message box.
+  FileRequests requests(dos_);
   if (WrittenByThisRun(dos_, DestinationPath(entry))) {
+    requests.End();
     SkipWrittenThisRun(entry);
     return true;
   }
   freeSpace_ = DiskFree(dos_, destinationDir_);
   if (!PassesUpdateTest(entry)) return true;
+  if (entry.size > diskCapacity_ || entry.size > freeSpace_) requests.End();
   if (!PassesCapacityTest(entry)) return true;
   PassFreeSpaceTest(entry);
   bytesUsed_ += entry.size;
   panel_.ShowDiskFigures(diskNumber_, fileIndex_, bytesUsed_, freeSpace_);
 
+  // An existing destination (or one that cannot be examined) is asked about in a box.
+  if (NamedFileExists(dos_, DestinationPath(entry)) || dos_.error->ErrorFlag()) {
+    requests.End();
+  }
   if (!HandleExistingDestination(entry)) {
     errorPath_ = DestinationPath(entry);
     return false;
@@ -314,6 +323,7 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   ShowBeforeTransfer(*dialogs_.console, entry.size);
   CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage,
            progress_.Pass());
+  requests.End();
   progress_.Clear();
   if (dos_.error->ErrorFlag()) {
     // A missing directory is named as the directory, anything else as the file.

@@ -447,5 +447,37 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
   }
 }
 
+// The questions about one file (whether the run wrote it, the space, whether it exists)
+// and its copy share their lookups: the destination directory and the destination name
+// are each asked about once, and the source is opened with no lookup before.
+TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
+  for (const char* name : {"a", "b", "c"}) WriteFile(src_.Path(name), "x");
+  EXPECT_EQ(Run(DosPath(dst_.path())), 3);
+  const std::vector<std::string> order = Listing();
+  ASSERT_EQ(order.size(), 3u);
+  // The events from the end of the first file's copy to the end of the second's, with
+  // the two directories named S and D.
+  std::vector<std::string> second;
+  int closes = 0;
+  for (const std::string& event : world_.fs.events) {
+    if (closes == 1) {
+      std::string e = event;
+      for (const auto& [path, letter] : {std::pair{src_.path(), "S"}, {dst_.path(), "D"}}) {
+        const size_t at = e.find(path);
+        if (at != std::string::npos) e.replace(at, path.size(), letter);
+      }
+      second.push_back(e);
+    }
+    if (closes < 3 && event == "close " + src_.Path(order[closes])) ++closes;
+  }
+  const std::string name = order[1];
+  EXPECT_EQ(second, (std::vector<std::string>{
+                        "stat D/" + name, "stat D", "space D", "open S/" + name,
+                        "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
+                        "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
+                        "fstat D/(unnamed)", "link D/" + name, "close D/" + name,
+                        "close S/" + name}));
+}
+
 }  // namespace
 }  // namespace merlox

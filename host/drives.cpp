@@ -1,5 +1,6 @@
 #include "host/drives.h"
 
+#include <cerrno>
 #include <climits>
 
 #include "host/dos_path.h"
@@ -190,8 +191,22 @@ int Drives::StatDir(const std::string& dir, FileStat* st) {
   return err;
 }
 
+int Drives::StatEntry(const std::string& path, FileStat* st) {
+  if (scopes_ > 0) {
+    auto known = entryStats_.find(path);
+    if (known != entryStats_.end()) {
+      *st = known->second.st;
+      return known->second.err;
+    }
+  }
+  const int err = fs_->Stat(path, st);
+  if (scopes_ > 0 && (err == 0 || err == ENOENT)) entryStats_[path] = {err, *st};
+  return err;
+}
+
 const FileStat* Drives::Restat(const std::string& dir, FileStat* st) {
   dirStats_.erase(dir);
+  entryStats_.clear();
   return StatDir(dir, st) == 0 ? st : nullptr;
 }
 
@@ -209,7 +224,7 @@ DosCode Drives::FindEntry(const std::string& dir, const std::string& name,
     // No listing to trust: the exact name is asked about first, and the directory is
     // read only when it is not there.
     FileStat st;
-    err = fs_->Stat(JoinHostPath(dir, name), &st);
+    err = StatEntry(JoinHostPath(dir, name), &st);
     if (err == 0) {
       *hostName = name;
       if (stat != nullptr) *stat = st;
@@ -273,6 +288,7 @@ DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entri
 
 void Drives::NoteCreated(const std::string& dir, const std::string& name) {
   dirStats_.erase(dir);
+  entryStats_.clear();
   if (!listings_.Has(dir)) return;
   FileStat st;
   listings_.NoteCreated(dir, name, Restat(dir, &st));
@@ -280,6 +296,7 @@ void Drives::NoteCreated(const std::string& dir, const std::string& name) {
 
 void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
   dirStats_.erase(dir);
+  entryStats_.clear();
   if (!listings_.Has(dir)) return;
   FileStat st;
   listings_.NoteRemoved(dir, name, Restat(dir, &st));

@@ -33,15 +33,19 @@ class Drives {
 
   FileSystem& fs() { return *fs_; }
 
-  // One request of the program (a copy, a search, a deletion): within it each directory's
-  // status is read at most once, however many lookups in it the request makes. The
-  // program's own changes in a directory read its status again. Scopes nest; what they
-  // learnt is forgotten when the outermost ends, so nothing outlives the request.
+  // One request of the program (a copy, a search, a deletion), or the requests made for
+  // one file without a wait for the user between them: within it each directory's status
+  // is read at most once, however many lookups in it the requests make, and so is each
+  // exact name asked about. The program's own changes read them again. Scopes nest; what
+  // they learnt is forgotten when the outermost ends, so nothing outlives the requests.
   class Scope {
    public:
     explicit Scope(Drives& drives) : drives_(drives) { ++drives_.scopes_; }
     ~Scope() {
-      if (--drives_.scopes_ == 0) drives_.dirStats_.clear();
+      if (--drives_.scopes_ == 0) {
+        drives_.dirStats_.clear();
+        drives_.entryStats_.clear();
+      }
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -89,6 +93,10 @@ class Drives {
   DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName,
                     FileStat* stat = nullptr);
 
+  // The status of the entry at host path `path`, exactly as named: an errno value (0 when
+  // found). Within a scope it is read at most once.
+  int StatEntry(const std::string& path, FileStat* st);
+
   // Resolves a DOS path to an existing entry's host path (condition 2 when the final
   // component is missing, and the failures of ResolveParent).
   DosCode ResolveExisting(const std::string& dosPath, std::string* hostPath);
@@ -132,7 +140,10 @@ class Drives {
   // The files the program's copies have written during the run, by identity (device and
   // inode): a later file of the same run never replaces or backs up one of them, however
   // the destination's file system matches names.
-  void NoteWritten(const FileStat& st) { written_.insert({st.device, st.inode}); }
+  void NoteWritten(const FileStat& st) {
+    written_.insert({st.device, st.inode});
+    entryStats_.clear();
+  }
   bool WrittenThisRun(const FileStat& st) const {
     return written_.count({st.device, st.inode}) != 0;
   }
@@ -162,6 +173,7 @@ class Drives {
   char DriveOf(const std::string& hostPath) const;
   // The status of directory `dir`, read at most once within a scope.
   int StatDir(const std::string& dir, FileStat* st);
+
   // Reads the status of `dir` again after the program's own change in it; nullptr
   // when it cannot be read.
   const FileStat* Restat(const std::string& dir, FileStat* st);
@@ -178,6 +190,12 @@ class Drives {
   std::unordered_map<std::string, std::string> resolvedDirs_;
   int scopes_ = 0;
   std::unordered_map<std::string, FileStat> dirStats_;  // read within the open scope
+  // The exact names asked about within the open scope: the stat's errno and result.
+  struct EntryStat {
+    int err = 0;
+    FileStat st;
+  };
+  std::unordered_map<std::string, EntryStat> entryStats_;
   std::set<std::pair<uint64_t, uint64_t>> written_;
   Scan lastScan_;
 };
