@@ -114,7 +114,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (!MatchesWildcard(where.name, entry.name)) continue;
     FileStat st;
     // A dangling link, or an entry gone since the listing, is not a file.
-    if (const int err = dos.drives->StatEntry(where.HostPath(entry.name), &st); err != 0) {
+    if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
       if (NoFileBehind(err)) continue;
       scan.results.push_back({entry.name, err, st});
       if (!unexamined(entry.name, err)) {

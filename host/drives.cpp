@@ -206,7 +206,7 @@ int Drives::StatEntry(const std::string& path, FileStat* st) {
 
 const FileStat* Drives::Restat(const std::string& dir, FileStat* st) {
   dirStats_.erase(dir);
-  entryStats_.clear();
+  ForgetEntries();
   return StatDir(dir, st) == 0 ? st : nullptr;
 }
 
@@ -288,7 +288,7 @@ DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entri
 
 void Drives::NoteCreated(const std::string& dir, const std::string& name) {
   dirStats_.erase(dir);
-  entryStats_.clear();
+  ForgetEntries();
   if (!listings_.Has(dir)) return;
   FileStat st;
   listings_.NoteCreated(dir, name, Restat(dir, &st));
@@ -296,7 +296,7 @@ void Drives::NoteCreated(const std::string& dir, const std::string& name) {
 
 void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
   dirStats_.erase(dir);
-  entryStats_.clear();
+  ForgetEntries();
   if (!listings_.Has(dir)) return;
   FileStat st;
   listings_.NoteRemoved(dir, name, Restat(dir, &st));

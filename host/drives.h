@@ -44,7 +44,7 @@ class Drives {
     ~Scope() {
       if (--drives_.scopes_ == 0) {
         drives_.dirStats_.clear();
-        drives_.entryStats_.clear();
+        drives_.ForgetEntries();
       }
     }
     Scope(const Scope&) = delete;
@@ -142,7 +142,7 @@ class Drives {
   // the destination's file system matches names.
   void NoteWritten(const FileStat& st) {
     written_.insert({st.device, st.inode});
-    entryStats_.clear();
+    ForgetEntries();
   }
   bool WrittenThisRun(const FileStat& st) const {
     return written_.count({st.device, st.inode}) != 0;
@@ -173,6 +173,11 @@ class Drives {
   char DriveOf(const std::string& hostPath) const;
   // The status of directory `dir`, read at most once within a scope.
   int StatDir(const std::string& dir, FileStat* st);
+  // Forgets the exact names asked about; a map that holds none is left alone, as
+  // clearing one touches every bucket it ever had.
+  void ForgetEntries() {
+    if (!entryStats_.empty()) entryStats_.clear();
+  }
 
   // Reads the status of `dir` again after the program's own change in it; nullptr
   // when it cannot be read.
