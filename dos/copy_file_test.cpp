@@ -194,6 +194,33 @@ TEST_F(CopyFileTest, AsUnprivilegedUser) {
   EXPECT_EQ(ListDir(dir.Path("locked")), "");
 }
 
+// An unnamed copy gets its name with or without the privilege of linking by descriptor:
+// an unprivileged run falls back to the descriptor's /proc name, for every later copy too.
+TEST_F(CopyFileTest, UnnamedCopiesAreNamedWithAndWithoutPrivilege) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "switching users needs root";
+  ::chmod(dir.path().c_str(), 0777);
+  WriteFile(dir.Path("src"), "content");
+  for (const bool privileged : {true, false}) {
+    const std::string out = privileged ? "root" : "nobody";
+    testing::MakeDir(dir.Path(out));
+    ::chmod(dir.Path(out).c_str(), 0777);
+    auto copyTwice = [&] {
+      testing::DosWorld world;
+      std::vector<char> buf(12288);
+      int st = 0;
+      std::string errors;
+      for (const char* name : {"one", "two"}) {
+        CopyFile(world.dos, D("src"), D(out + "\\" + name), buf, st);
+        errors += std::to_string(world.error.ErrorNumber());
+      }
+      return errors + " " + std::to_string(world.fs.Count(testing::FsCall::kOpenUnnamed));
+    };
+    EXPECT_EQ(privileged ? copyTwice() : testing::RunAsNobody(copyTwice), "00 2") << out;
+    EXPECT_EQ(ListDir(dir.Path(out)), "one two") << out;
+    EXPECT_EQ(ReadFile(dir.Path(out + "/two")), "content") << out;
+  }
+}
+
 TEST_F(CopyFileTest, CopyOntoItselfKeepsTheFile) {
   std::string data = Pattern(50000);
   WriteFile(dir.Path("same"), data);

@@ -108,6 +108,11 @@ class PosixFileSystem : public FileSystem {
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
   int DropCache(int fd) override;
+
+ private:
+  // Whether a link by the descriptor itself has been refused (it needs a privilege):
+  // from then on only the descriptor's /proc name is tried.
+  bool linkByDescriptorRefused_ = false;
 };
 
 }  // namespace merlox::host

@@ -117,14 +117,18 @@ int PosixFileSystem::OpenUnnamed(const std::string& dir, unsigned mode, int* fd)
 }
 
 int PosixFileSystem::LinkUnnamed(int fd, const std::string& path) {
-  // Linking by the descriptor itself (AT_EMPTY_PATH) needs a privilege; its /proc name
-  // does not.
+  // Linking by the descriptor itself (AT_EMPTY_PATH) spares the kernel the walk through
+  // /proc, but it needs a privilege; the descriptor's /proc name does not. Where the
+  // descriptor is refused, the run uses only the /proc name from then on.
+  if (!linkByDescriptorRefused_) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return errno;
+  }
   char name[64];
   std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, name, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  // No /proc: the descriptor itself, where the kernel lets us.
-  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) < 0 ? errno : 0;
+  if (::linkat(AT_FDCWD, name, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) < 0) return errno;
+  linkByDescriptorRefused_ = true;
+  return 0;
 }
 
 int PosixFileSystem::Stat(const std::string& path, FileStat* out) {
