@@ -20,8 +20,9 @@ struct CopyContext {
   CopyLog* log;
   // Bytes free for the transfer buffer; on a host memory is plentiful.
   int64_t freeMemory = kPlentifulMemory;
-  // Set by the run: the path that the error it leaves is about (the specification that
-  // matched nothing, the directory that is missing, the file whose transfer failed).
+  // Set by the run: the path that the error it leaves is about (the source name and
+  // wildcards that matched nothing, the directory that is missing, the file whose transfer
+  // failed).
   std::string errorPath = {};
 };
 

@@ -48,6 +48,13 @@ constexpr int HL = 0x5E;  // highlightColor
 constexpr int BK = 0xDE;  // highlightColor, blinking
 constexpr int AL = 0x50;  // altLabelColor
 
+// One whole row of the screen: its text and the attribute of each cell.
+struct RowCase {
+  int row;
+  std::string text;
+  std::vector<Span> attrs;
+};
+
 class ProgressPanelTest : public testing::DialogsTest {
  protected:
   ProgressPanelTest() : panel_(console_, colors_) {
@@ -57,6 +64,12 @@ class ProgressPanelTest : public testing::DialogsTest {
 
   std::string Row(int row) { return host::RowText(terminal_, row); }
   std::vector<int> RowAttrs(int row) { return host::RowAttrs(terminal_, row); }
+  void ExpectRows(const std::vector<RowCase>& cases) {
+    for (const RowCase& c : cases) {
+      EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
+      EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
+    }
+  }
 
   ProgressPanel panel_;
 };
@@ -65,13 +78,8 @@ const PanelFile kLetter{"LETTER.TXT", 1234567, " 3-03-91", " 9:05a", "RHA"};
 const PanelTotals kTotals{1, 300, 1234567};
 
 TEST_F(ProgressPanelTest, SetUpDrawsBothWindowsLabelsAndPaths) {
-  struct Case {
-    int row;
-    std::string text;
-    std::vector<Span> attrs;
-  };
   const std::vector<Span> plain = {{6, 74, W}};
-  const std::vector<Case> cases = {
+  const std::vector<RowCase> cases = {
       {2, Layout({}), {}},
       {3, Layout({{6, TL + Repeat(H, 9)}, {17, "Tandro 2.02"}, {64, Repeat(H, 10) + TR}}), plain},
       {4, Layout({{6, V}, {74, V}}), plain},
@@ -94,20 +102,12 @@ TEST_F(ProgressPanelTest, SetUpDrawsBothWindowsLabelsAndPaths) {
       {20, Layout({{6, BL + Repeat(H, 67) + BR}}), plain},
       {21, Layout({}), {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
-    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
-  }
+  ExpectRows(cases);
 }
 
 TEST_F(ProgressPanelTest, ShowsFileFieldsTotalsAndCheckingState) {
   panel_.ShowFile(kLetter, kTotals);
-  struct Case {
-    int row;
-    std::string text;
-    std::vector<Span> attrs;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RowCase> cases = {
       {7, Layout({{6, V}, {10, "File     :"}, {21, "LETTER.TXT"}, {39, TL + Repeat(H, 29) + TR},
                   {74, V}}),
        {{6, 74, W}, {10, 19, L}, {39, 69, D}}},
@@ -130,10 +130,7 @@ TEST_F(ProgressPanelTest, ShowsFileFieldsTotalsAndCheckingState) {
       {18, Layout({{6, V}, {8, "Total Bytes:"}, {21, " 1,234,567"}, {74, V}}),
        {{6, 74, W}, {8, 19, L}}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
-    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
-  }
+  ExpectRows(cases);
 }
 
 TEST_F(ProgressPanelTest, ShorterNameAndNoAttributesBlankWhatCameBefore) {
@@ -175,14 +172,9 @@ TEST_F(ProgressPanelTest, DiskFiguresAndCompletion) {
   panel_.ShowFile(kLetter, kTotals);
   panel_.ShowDiskFigures(2, 17, 1234567, 1457664);
   panel_.ShowCompleted();
-  struct Case {
-    int row;
-    std::string text;
-    std::vector<Span> attrs;
-  };
   const std::vector<Span> figure = {{6, 74, W}, {10, 19, L}, {39, 69, D}, {42, 56, AL},
                                     {57, 66, HL}, {70, 71, 0x07}};
-  const std::vector<Case> cases = {
+  const std::vector<RowCase> cases = {
       {8, Layout({{6, V}, {10, "Size     :"}, {21, " 1,234,567"}, {39, V}, {48, "  COMPLETED  "},
                   {69, V}, {74, V}}),
        {{6, 74, W}, {10, 19, L}, {39, 40, D}, {41, 47, HL}, {48, 60, BK}, {61, 68, HL},
@@ -199,10 +191,7 @@ TEST_F(ProgressPanelTest, DiskFiguresAndCompletion) {
                    {42, "Free Space :    1,457,664"}, {69, V}, {74, V}}),
        figure},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
-    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
-  }
+  ExpectRows(cases);
 }
 
 TEST_F(ProgressPanelTest, LongNamesAndPathsKeepToTheirFields) {
@@ -266,14 +255,9 @@ TEST_F(ProgressPanelTest, WideByteFiguresTakeAUnitAndKeepToTheirCells) {
   panel_.ShowFile({"BIG.ISO", 1073741824, " 3-03-91", " 9:05a", ""},
                   {1, 2, 84638519296});
   panel_.ShowDiskFigures(1, 1, 1073741824, 84638519296);
-  struct Case {
-    int row;
-    std::string text;
-    std::vector<Span> attrs;
-  };
   const std::vector<Span> figure = {{6, 74, W}, {10, 19, L}, {39, 69, D}, {42, 56, AL},
                                     {57, 66, HL}, {70, 71, 0x07}};
-  const std::vector<Case> cases = {
+  const std::vector<RowCase> cases = {
       {8, Layout({{6, V}, {10, "Size     :"}, {21, "1,048,576K"}, {39, V}, {41, "BIG.ISO"},
                   {57, "{ Checking }"}, {69, V}, {74, V}}),
        {{6, 74, W}, {10, 19, L}, {39, 40, D}, {41, 56, HL}, {57, 68, BK}, {69, 69, D},
@@ -287,10 +271,7 @@ TEST_F(ProgressPanelTest, WideByteFiguresTakeAUnitAndKeepToTheirCells) {
       {18, Layout({{6, V}, {8, "Total Bytes:"}, {21, "   80,717M"}, {74, V}}),
        {{6, 74, W}, {8, 19, L}}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Row(c.row), c.text) << "row " << c.row;
-    EXPECT_EQ(RowAttrs(c.row), Attrs(c.attrs)) << "row " << c.row;
-  }
+  ExpectRows(cases);
 }
 
 // A count wider than its field runs left over its label; the next value puts the label
