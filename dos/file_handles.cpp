@@ -19,6 +19,8 @@ int DescriptorOf(int handle) { return handle - kHandleOffset; }
 
 }  // namespace
 
+int HandleForDescriptor(int fd) { return HandleOf(fd); }
+
 void OpenFile(Dos& dos, const std::string& name, int& handle) {
   DosOperation op(*dos.error);
   host::Drives::Scope scope(*dos.drives);

@@ -9,6 +9,10 @@
 
 namespace merlox {
 
+// The handle that stands for open host descriptor `fd` (handles 0 to 4 are the standard
+// devices).
+int HandleForDescriptor(int fd);
+
 // Opens an existing file for reading and writing; `handle` is -1 after a failure
 // (75 access denied, 86 sharing, 85 locking, 53, 76, 64).
 void OpenFile(Dos& dos, const std::string& name, int& handle);
