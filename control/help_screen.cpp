@@ -31,33 +31,40 @@ void EnsureCalibrated(Console& console, MachineValues& machine) {
 }  // namespace
 
 std::vector<std::string> HelpFileCandidates(const std::string& programDir) {
-  std::vector<std::string> names = {programDir + kHelpFileName};
-  // The parent of "C:\opt\merlox\bin\" is "C:\opt\merlox\".
   std::string dir = programDir;
-  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  const size_t cut = dir.find_last_of("\\");
-  if (cut != std::string::npos) {
-    names.push_back(dir.substr(0, cut + 1) + "share\\merlox\\" + kHelpFileName);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string beside = dir == "/" ? "/" : dir + "/";
+  std::vector<std::string> names = {beside + kHelpFileName};
+  // The parent of "/opt/merlox/bin" is "/opt/merlox".
+  const size_t cut = dir.find_last_of('/');
+  if (dir != "/" && cut != std::string::npos) {
+    names.push_back(dir.substr(0, cut + 1) + "share/merlox/" + kHelpFileName);
   }
   return names;
 }
 
 std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,
                         const std::string& programDir, HelpScreen& help) {
-  std::string name;
-  for (const std::string& candidate : HelpFileCandidates(programDir)) {
-    if (FileExists(dos, candidate)) {
-      name = candidate;
-      break;
-    }
-  }
-  if (name.empty()) return kHelpFileNotFound;
+  constexpr int kErrorFileNotFound = 53;
+  constexpr int kErrorPathNotFound = 76;
   const int cells = RectCells(1, 1, machine.screenRows, machine.screenCols);
-  help.helpImage.assign(cells + 1, 0);
-  LoadFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));
-  if (dos.error->ErrorFlag()) {
+  bool found = false;
+  for (const std::string& candidate : HelpFileCandidates(programDir)) {
+    help.helpImage.assign(cells + 1, 0);
+    LoadHostFile(dos, candidate, &help.helpImage[1], cells * sizeof(CellWord));
+    const int error = dos.error->ErrorNumber();
+    if (error == kErrorFileNotFound || error == kErrorPathNotFound) continue;
+    if (error != 0) {
+      help.Free();
+      return ErrorText(error);
+    }
+    found = true;
+    break;
+  }
+  if (!found) {
     help.Free();
-    return ErrorText(dos.error->ErrorNumber());
+    dos.error->SetErrorNumber(0);
+    return kHelpFileNotFound;
   }
   if (IsMonochrome(DisplayType(console))) {
     // A monochrome adapter always has 25 rows of 80 columns.

@@ -67,6 +67,13 @@ int64_t FileLength(Dos& dos, int handle) {
   return end;
 }
 
+bool RewindFile(Dos& dos, int handle) {
+  DosOperation op(*dos.error);
+  int64_t position = 0;
+  return op.Request(
+      host::TranslateErrno(dos.fs->Seek(DescriptorOf(handle), 0, SEEK_SET, &position)));
+}
+
 void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {
   DosOperation op(*dos.error);
   if (count == 0) {

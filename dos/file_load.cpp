@@ -17,6 +17,11 @@ void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
   DosOperation op(*dos.error);
   std::string hostPath;
   if (!op.Request(dos.drives->ResolveExisting(name, &hostPath))) return;
+  LoadHostFile(dos, hostPath, dest, capacity);
+}
+
+void LoadHostFile(Dos& dos, const std::string& hostPath, void* dest, size_t capacity) {
+  DosOperation op(*dos.error);
 
   // Not blocking on open: a FIFO of that name must not hang the program.
   int fd = -1;

@@ -13,6 +13,9 @@ namespace merlox {
 // or a directory counts as missing), 75 for a directory, 76 missing directory, 77
 // unmapped drive.
 void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity);
+// As LoadFile, for a file named by its host path (the program's own files, which are
+// found beside the program whatever the drive map holds).
+void LoadHostFile(Dos& dos, const std::string& hostPath, void* dest, size_t capacity);
 
 }  // namespace merlox
 
