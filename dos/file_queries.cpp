@@ -265,10 +265,7 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
       record.nameHoldsBackslash = true;
       return written < capacity;
     }
-    ErrorState state;
-    DosOperation operation(state);
-    operation.Request(host::TranslateErrno(err));
-    record.statusError = state.ErrorNumber();
+    record.statusError = ErrorNumberOf(host::TranslateErrno(err));
     return written < capacity;
   };
   if (notFiles != nullptr) *notFiles = 0;
