@@ -24,6 +24,24 @@ void DrawColumns(Console& console, const MachineValues& machine, int left, int r
           image + first + imageLeft - 1);
 }
 
+constexpr size_t kHeaderBytes = 7;
+constexpr int kErrorInputPastEnd = 62;
+constexpr int kErrorMediaNotRecognised = 72;
+
+// The error of a help file that is not the help image of `cells` cells: 62 for one cut
+// short (or empty), 72 for any other header or size; 0 for the image.
+int HelpImageFault(const std::string& header, uint64_t size, int cells) {
+  const unsigned length = 2u * static_cast<unsigned>(cells);
+  // The image's header: the image mark, the text screen's segment B800, offset 0, and the
+  // length of the cells that follow.
+  const std::string expected = {'\xFD', '\x00', '\xB8', '\x00', '\x00',
+                                static_cast<char>(length & 0xFF),
+                                static_cast<char>((length >> 8) & 0xFF)};
+  if (size < kHeaderBytes + length) return kErrorInputPastEnd;
+  if (size != kHeaderBytes + length || header != expected) return kErrorMediaNotRecognised;
+  return 0;
+}
+
 void EnsureCalibrated(Console& console, MachineValues& machine) {
   if (machine.delayCalibration == 0) machine.delayCalibration = CalibrateDelay(console);
 }
@@ -45,26 +63,30 @@ std::vector<std::string> HelpFileCandidates(const std::string& programDir) {
 
 std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,
                         const std::string& programDir, HelpScreen& help) {
-  constexpr int kErrorFileNotFound = 53;
-  constexpr int kErrorPathNotFound = 76;
   const int cells = RectCells(1, 1, machine.screenRows, machine.screenCols);
-  bool found = false;
+  std::string name;
+  std::string header;
+  uint64_t size = 0;
   for (const std::string& candidate : HelpFileCandidates(programDir)) {
-    help.helpImage.assign(cells + 1, 0);
-    LoadHostFile(dos, candidate, &help.helpImage[1], cells * sizeof(CellWord));
+    ReadHostFileStart(dos, candidate, kHeaderBytes, &header, &size);
     const int error = dos.error->ErrorNumber();
     if (error == kErrorFileNotFound || error == kErrorPathNotFound) continue;
-    if (error != 0) {
-      help.Free();
-      return ErrorText(error);
-    }
-    found = true;
+    if (error != 0) return ErrorText(error);
+    name = candidate;
     break;
   }
-  if (!found) {
-    help.Free();
+  if (name.empty()) {
     dos.error->SetErrorNumber(0);
     return kHelpFileNotFound;
+  }
+  // An empty, cut or foreign file is refused as a load that failed: shown as help, it
+  // would be a blank or garbled screen that ends the run as if it were the help.
+  if (const int fault = HelpImageFault(header, size, cells)) return ErrorText(fault);
+  help.helpImage.assign(cells + 1, 0);
+  LoadHostFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));
+  if (dos.error->ErrorFlag()) {
+    help.Free();
+    return ErrorText(dos.error->ErrorNumber());
   }
   if (IsMonochrome(DisplayType(console))) {
     // A monochrome adapter always has 25 rows of 80 columns.

@@ -29,6 +29,8 @@ enum class CopyLog::Line {
 namespace {
 
 const char kCrLf[] = "\r\n";
+constexpr int kRuleLength = 80;
+const char kFileRuleCharacter[] = "\xE2\x94\x80";  // U+2500 in UTF-8
 // The file indents an event line by 14 spaces, the printer by 15.
 const std::string kFileIndent(14, ' ');
 const std::string kPrinterIndent(15, ' ');
@@ -93,25 +95,20 @@ void CopyLog::FileFailed(int errorNumber) {
 
 void CopyLog::OpenFile() {
   const std::string& name = options_->logFileName;
-  // The log's own requests report into an error state of their own: the run's holds what
-  // the copy run left for the user.
-  ErrorState state;
-  DosOperation operation(state);
+  // The log's own requests leave the run's error state alone: it holds what the copy run
+  // left for the user.
   host::Drives& drives = *dos_->drives;
   host::Drives::Location where;
-  if (!operation.Request(drives.ResolveParent(name, &where))) FileFailed(state.ErrorNumber());
-  if (where.name.empty()) {
-    operation.SetErrorFromCondition(host::kCondBadName);
-    FileFailed(state.ErrorNumber());
-  }
+  const host::DosCode resolved = drives.ResolveParent(name, &where);
+  if (!resolved.ok()) FileFailed(ErrorNumberOf(resolved));
+  if (where.name.empty()) FileFailed(ConditionErrorNumber(host::kCondBadName));
   std::string entry;
   const bool existed = drives.FindEntry(where.dir, where.name, &entry).ok();
   if (!existed) entry = where.name;
   file_ = std::make_unique<host::AppendFile>(*dos_->fs);
-  const int err = file_->Open(where.HostPath(entry));
-  if (!operation.Request(host::TranslateErrno(err, host::Request::kWrite))) {
-    FileFailed(state.ErrorNumber());
-  }
+  const host::DosCode opened =
+      host::TranslateErrno(file_->Open(where.HostPath(entry)), host::Request::kWrite);
+  if (!opened.ok()) FileFailed(ErrorNumberOf(opened));
   if (!existed) drives.NoteCreated(where.dir, entry);
 }
 
@@ -119,10 +116,7 @@ void CopyLog::WriteFile(const std::string& bytes) {
   if (!file_ || !file_->isOpen()) return;
   const int err = file_->Append(bytes);
   if (err == 0) return;
-  ErrorState state;
-  DosOperation operation(state);
-  operation.Request(host::TranslateErrno(err, host::Request::kWrite));
-  FileFailed(state.ErrorNumber());
+  FileFailed(ErrorNumberOf(host::TranslateErrno(err, host::Request::kWrite)));
 }
 
 bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
@@ -138,7 +132,11 @@ bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
 void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bool& abortFlag) {
   if (dialogs_ == nullptr) return;
   const OptionSettings& options = *options_;
-  const std::string rule(80, '\xC4');
+  // The file is a text of the host, in UTF-8: its rules are of U+2500, the box line that
+  // the printer's code page 437 has as C4h.
+  std::string fileRule;
+  for (int i = 0; i < kRuleLength; ++i) fileRule += kFileRuleCharacter;
+  const std::string printerRule(kRuleLength, '\xC4');
   std::string title = std::string(kProductTitle) + " Copy Log";
   title.resize(61, ' ');
   title += LogDate(nowSeconds) + " " + LogTime(nowSeconds);
@@ -150,8 +148,8 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
       if (dos_->error->ErrorFlag()) FileFailed(dos_->error->ErrorNumber());
     }
     OpenFile();
-    WriteFile(rule + kCrLf + title + kCrLf + rule + kCrLf + "    Command Line - " + command +
-              kCrLf);
+    WriteFile(fileRule + kCrLf + title + kCrLf + fileRule + kCrLf + "    Command Line - " +
+              command + kCrLf);
   }
   if (!options.printerLog) return;
 
@@ -162,7 +160,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
     if (abortFlag) EndRun();
   }
   PrintWithRetry(*dialogs_, *printers_, options.printerNumber,
-                 "\r" + rule + kCrLf + title + kCrLf + rule + kCrLf +
+                 "\r" + printerRule + kCrLf + title + kCrLf + printerRule + kCrLf +
                      "     Command Line - MERLOX " + command,
                  abortFlag, true);
   if (abortFlag) EndRun();

@@ -60,6 +60,10 @@ void MarkNotDone(const Dialogs& dialogs) {
   if (dialogs.outcome != nullptr) dialogs.outcome->notDone = true;
 }
 
+bool StopOnError(const Dialogs& dialogs) {
+  return dialogs.options != nullptr && dialogs.options->stopOnError;
+}
+
 std::string ReportLine(const std::string& text, const std::string& about) {
   if (about.empty()) return text;
   // The padding of a box text (" Help file not found ") means nothing on a line.
@@ -69,12 +73,21 @@ std::string ReportLine(const std::string& text, const std::string& about) {
   return text.substr(first, last - first + 1) + " - " + about;
 }
 
+bool Told(const Dialogs& dialogs, const std::string& text, const std::string& about) {
+  return !dialogs.console->terminal->Visible() &&
+         dialogs.toldLines.count(ReportLine(text, about)) != 0;
+}
+
 void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
                 const std::string& about) {
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   host::Terminal& terminal = *console.terminal;
-  if (!terminal.Visible()) terminal.Report(ReportLine(message, about));
+  if (!terminal.Visible()) {
+    const std::string line = ReportLine(message, about);
+    dialogs.toldLines.insert(line);
+    terminal.Report(line);
+  }
 
   int rows = terminal.Rows();
   int cols = terminal.Cols();
@@ -97,7 +110,7 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
   PrintAt(console, prompt, kPromptRow, column, colors.alertColor + host::kBlinkBit);
 
   int key = WaitKey(console);
-  abortFlag = key == kKeyEsc || dialogs.stopOnError;
+  abortFlag = key == kKeyEsc || StopOnError(dialogs);
   if (abortFlag) MarkNotDone(dialogs);
   RestoreRect(console, 1, 1, rows, cols, saved.data());
 }

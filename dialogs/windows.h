@@ -1,6 +1,7 @@
 #ifndef MERLOX_DIALOGS_WINDOWS_H_
 #define MERLOX_DIALOGS_WINDOWS_H_
 
+#include <set>
 #include <string>
 
 #include "dialogs/end_run.h"
@@ -9,16 +10,21 @@
 
 namespace merlox {
 
-// What the dialogs work over: the console and the colour roles. `stopOnError` makes every
-// message box answer abort; the program run sets it from the option settings once the
-// option pass has run (before that it is off, as the option is). `outcome` is the run's,
-// marked by every part of the run that leaves something undone.
+// What the dialogs work over: the console and the colour roles. `options` are the run's
+// option settings, handed over once the option pass has run; their stopOnError makes
+// every message box answer abort (before the pass it is off, as the option is).
+// `outcome` is the run's, marked by every part of the run that leaves something undone.
 struct Dialogs {
   Console* console;
   const ColorScheme* colors;
-  bool stopOnError = false;
+  const OptionSettings* options = nullptr;
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
+  // The lines that standard error has had from message boxes (Told).
+  std::set<std::string> toldLines = {};
 };
+
+// True when every message box answers abort: the option settings ask for it.
+bool StopOnError(const Dialogs& dialogs);
 
 // Marks the run as one that left something undone (exit status 1). Called where the
 // failure is met: a file not copied, a verification, backup, deletion, log or printer
@@ -54,6 +60,11 @@ void DrawShadow(Console& console, int top, int left, int bottom, int right, int 
 // `about` when the text names no file itself: the path the message is about.
 void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag,
                 const std::string& about = "");
+
+// True when nothing is drawn and a message box has already given standard error the line
+// of this text and `about`: a failure that a step showed and left for the run to report
+// is told once.
+bool Told(const Dialogs& dialogs, const std::string& text, const std::string& about);
 
 }  // namespace merlox
 

@@ -8,7 +8,6 @@ namespace merlox {
 namespace {
 
 constexpr unsigned kOwnerWrite = 0200;
-constexpr int kErrorFileNotFound = 53;
 
 // The existing file a name stands for: its directory, its host name and its host path.
 bool Existing(Dos& dos, DosOperation& op, const std::string& name,

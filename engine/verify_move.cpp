@@ -78,9 +78,8 @@ bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::
   }
   auto fail = [&](int side) {
     failedSide = side;
-    const int pending = dos.error->ErrorNumber();
+    KeptError kept(*dos.error);
     CloseFile(dos, secondHandle);
-    dos.error->SetErrorNumber(pending);
     return false;
   };
   // The copy is read as the device holds it: what the cache kept of the transfer would
@@ -134,9 +133,8 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
     return false;
   }
   const bool same = CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress);
-  const int pending = dos.error->ErrorNumber();
+  KeptError kept(*dos.error);
   CloseFile(dos, firstHandle);
-  dos.error->SetErrorNumber(pending);
   return same;
 }
 

@@ -41,17 +41,22 @@ class Drives {
   class Scope {
    public:
     explicit Scope(Drives& drives) : drives_(drives) { ++drives_.scopes_; }
-    ~Scope() {
+    ~Scope() { End(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // Ends the scope before its owner goes; ending it again does nothing.
+    void End() {
+      if (!open_) return;
+      open_ = false;
       if (--drives_.scopes_ == 0) {
         drives_.dirStats_.clear();
         drives_.ForgetEntries();
       }
     }
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
 
    private:
     Drives& drives_;
+    bool open_ = true;
   };
 
   bool IsMapped(char letter) const;
@@ -102,8 +107,8 @@ class Drives {
   DosCode ResolveExisting(const std::string& dosPath, std::string* hostPath);
 
   // The listing of a host directory, from the cache when the directory has not changed
-  // since it was read. Entries whose names contain "\" are left out. The pointer stays
-  // valid until the next call into this object.
+  // since it was read. Entries whose names contain "\" are in it, although no lookup
+  // finds them. The pointer stays valid until the next call into this object.
   // `generation`, when given, is the listing's: it changes whenever the listing is read
   // again or changed.
   DosCode List(const std::string& dir, const std::vector<DirEntry>** entries,

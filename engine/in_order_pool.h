@@ -1,0 +1,121 @@
+#ifndef MERLOX_ENGINE_IN_ORDER_POOL_H_
+#define MERLOX_ENGINE_IN_ORDER_POOL_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace merlox {
+
+// A fixed set of worker threads for the copy run: the run's thread hands over jobs (the
+// work of one file that touches nothing but the file system) and takes their results back
+// in the order it handed them over, whatever order the workers finish them in. Nothing is
+// shared with the workers but the jobs and their results, and those only under the pool's
+// lock. With one worker, the jobs run one at a time in their order: the same path as with
+// many, not a second one.
+//
+// A job must not throw, and must not touch the screen, the log, the error state or
+// anything else of the run's thread: it gives back a value. `Result` is moved, so a
+// result that owns something (an open unnamed file) releases it in its destructor when
+// the run discards it.
+template <typename Result>
+class InOrderPool {
+ public:
+  using Job = std::function<Result()>;
+
+  // REQUIRES: workers >= 1.
+  explicit InOrderPool(int workers) {
+    threads_.reserve(static_cast<size_t>(workers));
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  // Finishes every job handed over (a job is never abandoned half done), discards the
+  // results not taken back, and joins the workers.
+  ~InOrderPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    jobReady_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  InOrderPool(const InOrderPool&) = delete;
+  InOrderPool& operator=(const InOrderPool&) = delete;
+
+  // Hands over one job; it runs as soon as a worker is free.
+  void Submit(Job job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_.emplace_back();
+      queue_.push_back({firstTicket_ + slots_.size() - 1, std::move(job)});
+    }
+    jobReady_.notify_one();
+  }
+
+  // Jobs handed over whose results have not been taken back.
+  size_t InFlight() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slots_.size();
+  }
+
+  // Whether the oldest job in flight has finished (TakeOldest would not wait).
+  // REQUIRES: InFlight() > 0.
+  bool OldestDone() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slots_.front().has_value();
+  }
+
+  // The result of the oldest job in flight, waiting until it is done.
+  // REQUIRES: InFlight() > 0.
+  Result TakeOldest() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    resultReady_.wait(lock, [this] { return slots_.front().has_value(); });
+    Result result = std::move(*slots_.front());
+    slots_.pop_front();
+    ++firstTicket_;
+    return result;
+  }
+
+ private:
+  struct Queued {
+    uint64_t ticket;
+    Job job;
+  };
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      jobReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // closing, and nothing is left to run
+      Queued next = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      Result result = next.job();
+      lock.lock();
+      // Tickets below firstTicket_ have been taken back, so this one's slot is still here.
+      slots_[static_cast<size_t>(next.ticket - firstTicket_)] = std::move(result);
+      if (next.ticket == firstTicket_) resultReady_.notify_all();
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable jobReady_;
+  std::condition_variable resultReady_;
+  // Jobs not yet taken by a worker, oldest first.
+  std::deque<Queued> queue_;
+  // One slot per job in flight, oldest first; filled when its job is done.
+  std::deque<std::optional<Result>> slots_;
+  uint64_t firstTicket_ = 0;  // the ticket of slots_.front()
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_IN_ORDER_POOL_H_

@@ -1,0 +1,113 @@
+#include "engine/in_order_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace merlox {
+namespace {
+
+TEST(InOrderPoolTest, ResultsComeBackInTheOrderHandedOverWhateverOrderTheyFinish) {
+  InOrderPool<std::string> pool(3);
+  std::promise<void> releaseFirst;
+  std::shared_future<void> firstMayFinish = releaseFirst.get_future().share();
+  std::promise<void> secondDone;
+  std::promise<void> thirdDone;
+  pool.Submit([firstMayFinish] {
+    firstMayFinish.wait();
+    return std::string("first");
+  });
+  pool.Submit([&secondDone] {
+    secondDone.set_value();
+    return std::string("second");
+  });
+  pool.Submit([&thirdDone] {
+    thirdDone.set_value();
+    return std::string("third");
+  });
+  secondDone.get_future().wait();
+  thirdDone.get_future().wait();
+
+  // The later two are done, the oldest is not: nothing can be taken back yet.
+  EXPECT_EQ(pool.InFlight(), 3u);
+  EXPECT_FALSE(pool.OldestDone());
+  releaseFirst.set_value();
+  EXPECT_EQ(pool.TakeOldest(), "first");
+  EXPECT_TRUE(pool.OldestDone());
+  EXPECT_EQ(pool.TakeOldest(), "second");
+  EXPECT_EQ(pool.TakeOldest(), "third");
+  EXPECT_EQ(pool.InFlight(), 0u);
+}
+
+TEST(InOrderPoolTest, OneWorkerRunsTheJobsOneAtATimeInTheirOrder) {
+  InOrderPool<int> pool(1);
+  std::vector<int> ran;  // touched by the one worker only, read after TakeOldest
+  std::atomic<int> running{0};
+  std::atomic<int> mostAtOnce{0};
+  for (int i = 0; i < 20; ++i) {
+    pool.Submit([i, &ran, &running, &mostAtOnce] {
+      const int now = ++running;
+      if (now > mostAtOnce) mostAtOnce = now;
+      ran.push_back(i);
+      --running;
+      return i * i;
+    });
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(pool.TakeOldest(), i * i) << i;
+  EXPECT_EQ(mostAtOnce.load(), 1);
+  std::vector<int> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back(i);
+  EXPECT_EQ(ran, expected);
+}
+
+TEST(InOrderPoolTest, JobsTakenBackWhileOthersAreHandedOverKeepTheirOrder) {
+  InOrderPool<int> pool(4);
+  int next = 0;
+  for (int round = 0; round < 200; ++round) {
+    pool.Submit([round] { return round; });
+    if (pool.InFlight() == 4) {
+      EXPECT_EQ(pool.TakeOldest(), next++);
+    }
+  }
+  while (pool.InFlight() > 0) EXPECT_EQ(pool.TakeOldest(), next++);
+  EXPECT_EQ(next, 200);
+}
+
+// A result that owns something gives it up when the run discards it, as an unnamed copy
+// vanishes when its descriptor is closed.
+struct Owned {
+  std::shared_ptr<int> held;
+};
+
+TEST(InOrderPoolTest, TheEndFinishesEveryJobHandedOverAndReleasesWhatTheResultsHold) {
+  std::atomic<int> finished{0};
+  std::weak_ptr<int> watched;
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  {
+    InOrderPool<Owned> pool(2);
+    auto resource = std::make_shared<int>(7);
+    watched = resource;
+    for (int i = 0; i < 6; ++i) {
+      pool.Submit([resource, open, &finished] {
+        open.wait();
+        ++finished;
+        return Owned{resource};
+      });
+    }
+    resource.reset();
+    gate.set_value();
+    EXPECT_EQ(*pool.TakeOldest().held, 7);
+    // Five results are left in flight, some perhaps not yet run, when the pool ends.
+  }
+  EXPECT_EQ(finished.load(), 6);
+  EXPECT_TRUE(watched.expired());
+}
+
+}  // namespace
+}  // namespace merlox
