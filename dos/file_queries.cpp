@@ -33,6 +33,15 @@ struct PassOverUnexamined {
   bool operator()(const std::string&, int) const { return true; }
 };
 
+// Hands one named entry, whose status read gave `err` and `st`, to `visit` or
+// `unexamined` as Search does.
+template <typename Visit, typename Unexamined>
+void HandEntry(const std::string& entry, int err, const FileStat& st, Visit& visit,
+               Unexamined& unexamined) {
+  if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+  if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+}
+
 // Hands every regular file (or link to one) that the file specification matches to
 // `visit(hostName, stat)`, in directory order, until `visit` returns false. A matching
 // entry whose status cannot be read for any other reason than that no file is behind it
@@ -58,8 +67,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
       entry.pop_back();  // "README." names README, as on DOS
       err = dos.drives->StatEntry(where.HostPath(entry), &st);
     }
-    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
-    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+    HandEntry(entry, err, st, visit, unexamined);
     return DosCode::None();
   }
   if (!HasWildcard(where.name)) {
@@ -78,8 +86,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (!status.ok()) return status;
     FileStat st;
     const int err = dos.drives->StatEntry(where.HostPath(entry), &st);
-    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
-    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+    HandEntry(entry, err, st, visit, unexamined);
     return DosCode::None();
   }
 
@@ -89,11 +96,8 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   if (!status.ok()) return status;
   // The count of a run and its listing search one directory one after the other: where
   // its listing did not change in between, the statuses read for the first serve both.
-  if (const host::Drives::Scan* last = dos.drives->LastScan(where.dir, where.name, generation)) {
-    // It serves the next search once: a file can change without its directory changing.
-    const host::Drives::Scan scan = *last;
-    dos.drives->KeepScan({});
-    for (const host::Drives::ScanResult& found : scan.results) {
+  if (RunMemory::Scan last; dos.memory.TakeScan(where.dir, where.name, generation, &last)) {
+    for (const RunMemory::ScanResult& found : last.results) {
       if (found.err != 0) {
         if (!unexamined(found.name, found.err)) break;
       } else if (!visit(found.name, found.stat)) {
@@ -102,7 +106,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     }
     return DosCode::None();
   }
-  host::Drives::Scan scan{where.dir, where.name, generation, {}};
+  RunMemory::Scan scan{where.dir, where.name, generation, {}};
   bool complete = true;
   for (const host::DirEntry& entry : *entries) {
     // The listing already tells directories and special files apart; anything else
@@ -130,7 +134,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
       break;
     }
   }
-  if (complete) dos.drives->KeepScan(std::move(scan));
+  if (complete) dos.memory.KeepScan(std::move(scan));
   return DosCode::None();
 }
 
@@ -189,7 +193,8 @@ bool WrittenByThisRun(Dos& dos, const std::string& name) {
   // A directory gone since it was resolved holds nothing the run wrote.
   if (!dos.drives->ResolveParentAsKnown(name, &where).ok() || where.name.empty()) return false;
   FileStat st;
-  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
+  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 &&
+         dos.memory.WrittenThisRun(st);
 }
 
 int64_t FileCount(Dos& dos, const std::string& spec) {
