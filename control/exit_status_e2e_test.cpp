@@ -156,6 +156,15 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", w.Out());
      },
      1, "merlox: Help file not found - $BIN\\MX.HLP\n"},
+    {"an empty help file beside the program",
+     [](World& w, testing::MerloxStart& s) {
+       MakeDir(w.dir.Path("bin"));
+       testing::Shell("cp " + testing::MerloxBinary() + " " + w.dir.Path("bin/merlox"));
+       WriteFile(w.dir.Path("bin/MX.HLP"), "");
+       s.binary = w.dir.Path("bin/merlox");
+       s.args = {"--help"};
+     },
+     1, "merlox: Input past end - $BIN\\MX.HLP\n"},
 
     // 2: refused before the copy run began.
     {"an invalid option",
@@ -170,6 +179,18 @@ const Case kCases[] = {
     {"a directory onto itself",
      [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Src()); }, 2,
      "merlox: File cannot be copied onto itself - Source same as Destination\n"},
+    {"a drive size with a fraction",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_DRIVE_A", w.out}, {"MERLOX_DRIVE_A_SIZE", "2.5K"}};
+       Args(s, w.Src() + "\\*.*", "A:\\");
+     },
+     2, "merlox: MERLOX_DRIVE_A_SIZE is not a size - 2.5K\n"},
+    {"a drive size with a blank after it",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_DRIVE_B", w.out}, {"MERLOX_DRIVE_B_SIZE", "2K "}};
+       Args(s, w.Src() + "\\*.*", "B:\\");
+     },
+     2, "merlox: MERLOX_DRIVE_B_SIZE is not a size - 2K \n"},
     {"an invalid destination drive",
      [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", "Q:"); }, 2,
      "merlox: Invalid drive spec - Q:\n"},

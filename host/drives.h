@@ -104,8 +104,8 @@ class Drives {
   DosCode ResolveExisting(const std::string& dosPath, std::string* hostPath);
 
   // The listing of a host directory, from the cache when the directory has not changed
-  // since it was read. Entries whose names contain "\" are left out. The pointer stays
-  // valid until the next call into this object.
+  // since it was read. Entries whose names contain "\" are in it, although no lookup
+  // finds them. The pointer stays valid until the next call into this object.
   // `generation`, when given, is the listing's: it changes whenever the listing is read
   // again or changed.
   DosCode List(const std::string& dir, const std::vector<DirEntry>** entries,
