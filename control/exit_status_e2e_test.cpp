@@ -148,6 +148,11 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", w.Out(), {"/P"});
      },
      1, "merlox: Printer LPT1: not ready - Please check\n"},
+    {"MX without a terminal to confirm it",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MX", w.Src() + "\\*.* " + w.Out()}};
+     },
+     1, "merlox: MX needs confirming at a terminal; give the command as arguments\n"},
     {"no help file beside the program",
      [](World& w, testing::MerloxStart& s) {
        MakeDir(w.dir.Path("bin"));
@@ -233,7 +238,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusEndToEnd, ::testing::ValuesIn(kCases), CaseName);
 
 // A backup that cannot be made (the destination is a write-protected medium) leaves the
-// existing file and ends the file loop: status 1.
+// existing file and ends the file loop: status 1. The failure is told once, with the
+// file it is about.
 TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   World world;
   std::remove((world.src + "/b.txt").c_str());
@@ -247,8 +253,7 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n"
-                        "merlox: Write protect violation - " + destination + "\\a.txt\n");
+  EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n");
   EXPECT_EQ(testing::ReadFile(medium.path() + "/a.txt"), "old");
 }
 
