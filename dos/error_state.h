@@ -26,6 +26,7 @@ class ErrorState {
 // host request (ErrorNumberOf) and is only shown.
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorFileExists = 58;
+constexpr int kErrorDriveNotReady = 71;
 constexpr int kErrorPathNotFound = 76;  // a directory of the path is missing
 
 // Keeps the error number across a call that may set or clear it: construction notes the
