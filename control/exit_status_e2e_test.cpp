@@ -218,21 +218,9 @@ TEST_P(ExitStatusEndToEnd, EachKindOfRunEndsWithItsStatus) {
   EXPECT_EQ(result.err, Expand(c.err, world, binDir)) << c.label;
 }
 
-// The case's label as a test name: its words run together.
+// The case's label as a test name.
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool capital = true;
-  for (char ch : info.param.label) {
-    const bool alnum =
-        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-    if (!alnum) {
-      capital = true;
-      continue;
-    }
-    name += capital && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-    capital = false;
-  }
-  return name;
+  return testing::TestNameOf(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusEndToEnd, ::testing::ValuesIn(kCases), CaseName);
