@@ -48,17 +48,12 @@ struct Case {
   std::string err;
 };
 
-std::string Expand(std::string text, const World& world, const std::string& binDir) {
-  const std::pair<std::string, std::string> names[] = {
-      {"$SRC", world.Src()}, {"$OUT", world.Out()},
-      {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
-  for (const auto& [name, value] : names) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
-      text.replace(at, name.size(), value);
-      at += value.size();
-    }
-  }
-  return text;
+std::string Expand(const std::string& text, const World& world, const std::string& binDir) {
+  return testing::Substitute(
+      text, {{"$SRC", world.Src()},
+             {"$OUT", world.Out()},
+             {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))},
+             {"$BIN", DosPath(binDir)}});
 }
 
 // Source and destination as the user types them, then the options.

@@ -30,17 +30,8 @@ struct World {
     WriteFile(dir.Path("docs/B.TXT"), "beta");
     WriteFile(dir.Path("docs/Old Reports/r.doc"), "report");
   }
-  std::string Expand(std::string text) const {
-    const std::pair<std::string, std::string> names[] = {
-        {"$DOS", DosPath(dir.path())},
-        {"$DIR", dir.path()}};
-    for (const auto& [name, value] : names) {
-      for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
-        text.replace(at, name.size(), value);
-        at += value.size();
-      }
-    }
-    return text;
+  std::string Expand(const std::string& text) const {
+    return testing::Substitute(text, {{"$DOS", DosPath(dir.path())}, {"$DIR", dir.path()}});
   }
 };
 
