@@ -41,12 +41,10 @@ namespace {
 
 }  // namespace
 
-std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
-  std::string dir = LeftStr(programPath, FindLastOf(-1, programPath, "\\"));
-  if (dir.find(':') == std::string::npos) {
-    dir = std::string(1, static_cast<char>(currentDrive)) + ":" + dir;
-  }
-  return dir;
+std::string ProgramDirOf(const std::string& programPath) {
+  const size_t slash = programPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : programPath.substr(0, slash);
 }
 
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
@@ -68,10 +66,12 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   dialogs.outcome = &outcome;
   console.terminal->SetCursor(false, 1, 1);
 
-  const std::string programDir = ProgramDirOf(ProgramPath(dos), CurrentDrive(dos));
+  const std::string programDir = ProgramDirOf(host::ExecutablePath());
   HelpScreen help;
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
-  if (!failure.empty()) EndWithMessage(dialogs, failure, programDir + kHelpFileName);
+  if (!failure.empty()) {
+    EndWithMessage(dialogs, failure, ShownPath(dos, HelpFileCandidates(programDir)[0]));
+  }
 
   const std::vector<std::string> arguments = CommandArguments(input.arguments);
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);

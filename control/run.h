@@ -22,9 +22,9 @@ struct RunInput {
   std::ostream* standardOutput = nullptr;
 };
 
-// The program's directory: the program path cut after its last "\", with the current
-// drive's letter and ":" in front when it has no ":" ("C:" alone for no path).
-std::string ProgramDirOf(const std::string& programPath, int currentDrive);
+// The program's directory as a host path: the program's host path up to its last "/"
+// ("/" for a program in the root, "." for a path without a directory).
+std::string ProgramDirOf(const std::string& programPath);
 
 // The arguments the command text is made of: "--help" or "-h" as the first argument
 // asks for the help screen as "/H" does; anything else is the arguments as they are.
