@@ -12,7 +12,6 @@ namespace merlox {
 namespace {
 
 constexpr size_t kSmallestBuffer = 65;
-constexpr unsigned kOwnerWrite = 0200;
 
 
 // The source stays open while the copy runs, and is handed to the caller after it.
@@ -99,13 +98,11 @@ bool KernelDeclines(int err) {
 bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
               std::vector<char>& buffer, uint64_t size, const ProgressHook& progress) {
   uint64_t done = 0;
-  bool kernel = !out.limited();
-  while (kernel) {
+  while (!out.limited()) {
     size_t moved = 0;
     int err = out.CopyFrom(in, kTransferStep, &moved);
     if (err != 0 && KernelDeclines(err)) {
       // The positions of both files stand after what moved, so the buffer goes on there.
-      kernel = false;
       break;
     }
     // The kernel cannot tell a failed read from a failed write.
@@ -170,7 +167,7 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
       op.SetErrorFromCondition(host::kCondAccessDenied);
       return;
     }
-    if (st.type == host::FileStat::Type::kRegular && (st.mode & kOwnerWrite) == 0) {
+    if (st.type == host::FileStat::Type::kRegular && (st.mode & host::kOwnerWrite) == 0) {
       op.SetErrorFromCondition(host::kCondReadOnly);
       return;
     }
@@ -180,7 +177,7 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
 
   // The copy keeps the source's permission bits, execute bits included, and is never
   // read-only; the umask applies as to any new file.
-  unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
+  unsigned mode = (sourceStat.mode & 0777) | host::kOwnerWrite;
   host::StagedFile out(dos.fs);
   const bool replacing = !existing.empty();
   if (!op.Request(host::TranslateErrno(out.Create(where.dir, mode, replacing),

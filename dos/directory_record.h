@@ -34,8 +34,6 @@ struct DirectoryRecord {
   // not copied. Such a record holds the name only, as one that could not be examined.
   bool nameHoldsBackslash = false;
 
-  std::string Name() const { return std::string(fixed, 8); }
-  std::string Extension() const { return std::string(fixed + 8, 3); }
   std::string DateText() const { return std::string(fixed + 15, 8); }
   std::string TimeText() const { return std::string(fixed + 23, 6); }
   int Attribute() const { return static_cast<unsigned char>(fixed[29]); }

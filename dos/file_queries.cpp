@@ -18,7 +18,7 @@ bool HasWildcard(const std::string& name) {
 // host has no system or archive attribute.
 int AttributeOf(const std::string& name, const FileStat& st) {
   int attribute = 0;
-  if ((st.mode & 0200) == 0) attribute |= kAttrReadOnly;
+  if ((st.mode & host::kOwnerWrite) == 0) attribute |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attribute |= kAttrHidden;
   return attribute;
 }

@@ -15,6 +15,7 @@
 #include "engine/file_progress.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
+#include "host/dos_path.h"
 #include "screen/long_step.h"
 #include "screen/sound.h"
 
@@ -209,8 +210,7 @@ bool CopyRunner::ListFiles() {
 bool CopyRunner::ListTree() {
   // The walk starts from the source directory in full, so that no directory name below
   // it (one holding a ":") can be read as a drive.
-  const size_t split = sourceSpec_.find_last_of("\\:");
-  const std::string name = sourceSpec_.substr(split == std::string::npos ? 0 : split + 1);
+  const std::string name = sourceSpec_.substr(host::DirectoryPartLength(sourceSpec_));
   tree_ = ReadTree(dos_, sourceDir_ + name, services_.options.includeAllFiles,
                    destinationDir_, totalBytes_);
   if (dos_.error->ErrorFlag()) {
@@ -540,8 +540,8 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
 }  // namespace
 
 std::string SourceDirectory(Dos& dos, const std::string& sourceSpec) {
-  const size_t last = sourceSpec.find_last_of("\\:");
-  if (last != std::string::npos) return sourceSpec.substr(0, last + 1);
+  const size_t split = host::DirectoryPartLength(sourceSpec);
+  if (split > 0) return sourceSpec.substr(0, split);
   std::string dir = std::string(1, static_cast<char>(CurrentDrive(dos))) + ":" +
                     CurrentDir(dos, "");
   if (dir.back() != '\\') dir += '\\';
