@@ -20,7 +20,14 @@ class OpenSource {
   ~OpenSource() {
     if (fd_ >= 0) fs_->Close(fd_);
   }
-  int Open(const std::string& path) { return fs_->Open(path, O_RDONLY, 0, &fd_); }
+  // Without blocking: a FIFO put in the file's place is refused, not waited on. A regular
+  // file under another program's lease answers EWOULDBLOCK, and is then opened as usual,
+  // waiting for the lease to be given up.
+  int Open(const std::string& path) {
+    const int err = fs_->Open(path, O_RDONLY | O_NONBLOCK, 0, &fd_);
+    if (err != EWOULDBLOCK) return err;
+    return fs_->Open(path, O_RDONLY, 0, &fd_);
+  }
   int fd() const { return fd_; }
 
  private:
@@ -37,7 +44,8 @@ bool KernelDeclines(int err) {
 // bytes), inside the kernel where it takes the two files, else through `buffer`. A
 // fixed-size volume counts every byte it stores, so its copies go through the buffer.
 bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
-              std::vector<char>& buffer, uint64_t size, const ProgressHook& progress) {
+              std::vector<char>& buffer, uint64_t size, int& stage,
+              const ProgressHook& progress) {
   uint64_t done = 0;
   bool kernel = !out.limited();
   while (kernel) {
@@ -48,6 +56,7 @@ bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
       kernel = false;
       break;
     }
+    if (err == EFBIG) stage = kStageTooLarge;
     // The kernel cannot tell a failed read from a failed write.
     if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
     if (moved == 0) return true;
@@ -61,6 +70,7 @@ bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
     if (got == 0) return true;
     size_t put = 0;
     err = out.Write(buffer.data(), got, &put);
+    if (err == EFBIG) stage = kStageTooLarge;
     if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
     done += got;
     if (progress) progress(done, size);
@@ -88,6 +98,10 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
   host::FileStat sourceStat;
   if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), &sourceStat)))) return;
+  if (sourceStat.type != host::FileStat::Type::kRegular) {
+    op.SetErrorFromCondition(host::kCondAccessDenied);
+    return;
+  }
   stage = kStageSourceOpened;
 
   host::Drives::Location where;
@@ -114,6 +128,15 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     }
   }
 
+  // A file larger than the file system can keep (over 4 GiB onto FAT) is refused before
+  // a byte of it is written, not after minutes of writing.
+  uint64_t largest = 0;
+  if (dos.fs->LargestFile(where.dir, &largest) == 0 && sourceStat.size > largest) {
+    stage = kStageTooLarge;
+    op.SetErrorFromCondition(host::kCondShortWrite);
+    return;
+  }
+
   // The copy keeps the source's permission bits, execute bits included, and is never
   // read-only; the umask applies as to any new file.
   unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
@@ -124,8 +147,12 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     return;
   }
   out.LimitTo(dos.drives->WriteRoom(where.dir));
-  if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, progress)) return;
+  if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, stage, progress)) return;
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
+  if (err != 0 && out.nameRefused()) {
+    op.SetErrorFromCondition(host::kCondBadName);
+    return;
+  }
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
   dos.drives->NoteWritten(out.identity());
   if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);

@@ -35,6 +35,20 @@ void Show(CopyServices& services, PanelState state) {
   EndRun();
 }
 
+// The line a copy that failed its comparison leaves at the end of the run (no box tells
+// it, the panel's "{  Failed! }" goes with the next file).
+void ReportVerifyFailed(CopyServices& services, const std::string& destination) {
+  ReportNotDone(services.dialogs, "Verification failed! - " + destination);
+}
+
+// A move's source that stays for the error now in the error state, which is cleared.
+void ReportSourceKept(CopyServices& services, const std::string& source) {
+  ReportNotDone(services.dialogs, "Source kept, not deleted - " +
+                                      ErrorText(services.dos.error->ErrorNumber()) + " - " +
+                                      source);
+  services.dos.error->SetErrorNumber(0);
+}
+
 // A move's copy that did not pass: the source stays.
 void MoveNotVerified(CopyServices& services, const std::string& destination,
                      bool& verifyResult) {
@@ -45,7 +59,7 @@ void MoveNotVerified(CopyServices& services, const std::string& destination,
 }
 
 // Deletes the source once its copy is on the device. False when the source stays: the
-// copy could not be flushed, or the source could not be deleted.
+// copy could not be flushed, or the source could not be deleted; the error stays set.
 bool FlushAndDelete(Dos& dos, const std::string& source, const std::string& destination,
                     bool& flushed) {
   FlushFile(dos, destination);
@@ -145,7 +159,11 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
     const std::string& path = failedSide == kFirstSide ? source : destination;
     MessageBox(services.dialogs, ErrorText(dos.error->ErrorNumber()) + " error reading " + path,
                abortFlag);
-    if (abortFlag) EndRun();
+    if (abortFlag) {
+      // The log still ends with its total, so that it tells how far the run got.
+      if (services.filesCopied != nullptr) services.log.LogSummary(*services.filesCopied);
+      EndRun();
+    }
     return false;
   }
   services.log.EndRunIfAbandoned(services.log.LogVerifyFailed());
@@ -161,7 +179,12 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
   Show(services, PanelState::kVerifying);
   verifyResult = VerifyCopy(services, source, destination, progress);
   if (verifyResult) return;
-  MarkNotDone(services.dialogs);
+  // A file that could not be read had its box; copies that differ have none.
+  if (services.dos.error->ErrorFlag()) {
+    MarkNotDone(services.dialogs);
+  } else {
+    ReportVerifyFailed(services, destination);
+  }
   if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
   Show(services, PanelState::kFailed);
 }
@@ -177,8 +200,7 @@ void FinishMove(CopyServices& services, const std::string& source,
   const bool copyThere = moving && NamedFileExists(dos, destination);
   if (moving && !copyThere && dos.error->ErrorFlag()) {
     // The copy cannot be examined: its source stays, and the run says it was not done.
-    MarkNotDone(services.dialogs);
-    dos.error->SetErrorNumber(0);
+    ReportSourceKept(services, source);
     return;
   }
   if (options.moveFiles && copyThere) {
@@ -186,6 +208,7 @@ void FinishMove(CopyServices& services, const std::string& source,
       Show(services, PanelState::kVerifying);
       verifyResult = VerifyCopy(services, source, destination, progress);
       if (!verifyResult) {
+        if (!dos.error->ErrorFlag()) ReportVerifyFailed(services, destination);
         MoveNotVerified(services, destination, verifyResult);
         dos.error->SetErrorNumber(0);
         return;
@@ -194,17 +217,16 @@ void FinishMove(CopyServices& services, const std::string& source,
     bool flushed = false;
     ShowBeforeLongStep(*services.dialogs.console);
     const bool deleted = FlushAndDelete(dos, source, destination, flushed);
-    dos.error->SetErrorNumber(0);
+    if (!deleted) ReportSourceKept(services, source);
     if (!flushed) {
       MoveNotVerified(services, destination, verifyResult);
       return;
     }
     if (deleted) services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
-    else MarkNotDone(services.dialogs);
   } else if (options.quickMove && copyThere) {
     bool flushed = false;
     ShowBeforeLongStep(*services.dialogs.console);
-    if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(services.dialogs);
+    if (!FlushAndDelete(dos, source, destination, flushed)) ReportSourceKept(services, source);
   }
   dos.error->SetErrorNumber(0);
 }

@@ -47,6 +47,7 @@ class AnsiTerminal : public Terminal {
   bool KeyWaiting() override;
   int ReadKey() override;
   void Report(const std::string& text) override;
+  void ReportAtEnd(const std::string& text) override;
   void SetStopLine(const std::string& text) override;
   void Restore(bool keepGrid) override;
 
@@ -73,6 +74,7 @@ class AnsiTerminal : public Terminal {
   int cursorRow_ = 1, cursorCol_ = 1;
   bool endOfInput_ = false;
   bool restored_ = false;
+  std::vector<std::string> endLines_;  // written at Restore
   double lastFlush_ = -1e9;
   std::function<double()> flushClock_;
   struct termios savedMode_;

@@ -44,6 +44,7 @@ StagedFile::~StagedFile() { Abandon(); }
 
 int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing) {
   dir_ = dir;
+  replacing_ = replacing;
   if (!replacing) {
     int err = fs_->OpenUnnamed(dir, mode, &fd_);
     if (err == 0) {
@@ -93,9 +94,25 @@ int StagedFile::CopyFrom(int in, size_t count, size_t* done) {
   return err;
 }
 
+bool StagedFile::NameRefused(int err) {
+  // A file of the final name would be replaced: the name is one the file system holds.
+  if (replacing_) return false;
+  if (err == EINVAL || err == EILSEQ || err == ENAMETOOLONG) return true;
+  if (unnamed_ || (err != EPERM && err != EACCES && err != ENOENT)) return false;
+  // Drivers that say "not permitted" or "no such file" for a name they cannot hold: the
+  // temporary file beside it still there tells that the directory takes entries.
+  FileStat st;
+  return fs_->Stat(tempPath_, &st) == 0;
+}
+
 int StagedFile::PutInPlace(const std::string& finalPath) {
-  if (!unnamed_) return fs_->Rename(tempPath_, finalPath);
+  if (!unnamed_) {
+    const int err = fs_->Rename(tempPath_, finalPath);
+    nameRefused_ = err != 0 && NameRefused(err);
+    return err;
+  }
   int err = fs_->LinkUnnamed(fd_, finalPath);
+  nameRefused_ = err != 0 && NameRefused(err);
   if (err != EEXIST) return err;
   // A file of the final name appeared while the copy was written: it is replaced, as a
   // rename replaces it, through a hidden name.

@@ -56,6 +56,11 @@ class Terminal {
   // control bytes in caret notation.
   virtual void Report(const std::string& text) = 0;
 
+  // A line for standard error at the end of the display, "merlox: " + text, with or
+  // without a terminal: after the final grid has been printed into the normal screen,
+  // in the order given. For what the run leaves undone without a box of its own.
+  virtual void ReportAtEnd(const std::string& text) = 0;
+
   // The line that SIGINT or SIGTERM leaves on standard error, "merlox: " + text (control
   // bytes in caret notation), after the screen as it stood has been printed into the
   // normal screen; "" for none. Kept until the next call or the end of the display.

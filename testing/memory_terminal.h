@@ -34,6 +34,7 @@ class MemoryTerminal : public Terminal {
   bool KeyWaiting() override { return !keys_.empty(); }
   int ReadKey() override;
   void Report(const std::string& text) override { reports_.push_back(text); }
+  void ReportAtEnd(const std::string& text) override { endReports_.push_back(text); }
   void SetStopLine(const std::string& text) override { stopLine_ = text; }
   void Restore(bool keepGrid) override;
 
@@ -63,6 +64,7 @@ class MemoryTerminal : public Terminal {
   };
   const std::vector<CursorState>& cursorHistory() const { return cursorHistory_; }
   const std::vector<std::string>& reports() const { return reports_; }
+  const std::vector<std::string>& endReports() const { return endReports_; }
   const std::string& stopLine() const { return stopLine_; }
   int flushes() const { return flushes_; }
   int forcedFlushes() const { return forcedFlushes_; }
@@ -87,6 +89,7 @@ class MemoryTerminal : public Terminal {
   int cursorCol_ = 1;
   std::vector<CursorState> cursorHistory_;
   std::vector<std::string> reports_;
+  std::vector<std::string> endReports_;
   std::string stopLine_;
   int flushes_ = 0;
   int forcedFlushes_ = 0;
