@@ -247,8 +247,8 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n"
-                        "merlox: Write protect violation - " + destination + "\\a.txt\n");
+  // Told once: by the backup's box, not again as the error the run leaves.
+  EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n");
   EXPECT_EQ(testing::ReadFile(medium.path() + "/a.txt"), "old");
 }
 

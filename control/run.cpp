@@ -116,7 +116,9 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
     // transfer failed: the run did not do what was asked.
     MarkNotDone(dialogs);
     abortFlag = false;
-    MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag, context.errorPath);
+    if (!context.errorShown) {
+      MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag, context.errorPath);
+    }
   }
   // The printer's closing form feed; its outcome does not matter, the run ends next. The
   // log file closes with its owner when this scope ends.

@@ -545,5 +545,36 @@ TEST_F(CopyFileTest, AKilledUnnamedCopyLeavesNothingAndAKilledReplacementTheOldF
   }
 }
 
+// A FIFO where the file was listed is refused at once, not waited on for a writer; the
+// failure is the file's own, so the run can go on with the next file.
+TEST_F(CopyFileTest, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0644), 0);
+  testing::MakeDir(dir.Path("out"));
+  Copy(D("pipe"), D("out") + "\\pipe");
+  EXPECT_EQ(Error(), 75);
+  EXPECT_EQ(stage, kStageSourceRefused);
+  EXPECT_TRUE(FileOwnFailure(stage, Error()));
+  EXPECT_EQ(ListDir(dir.Path("out")), "");
+}
+
+// Which failures are the file's own: the run reports those and goes on; every other one
+// is the medium's and ends the file loop.
+TEST(FileOwnFailureTest, SourceRefusalsNamesAndSizesOnly) {
+  const struct {
+    int stage;
+    int error;
+    bool own;
+  } cases[] = {
+      {kStageSourceRefused, 75, true},  {kStageSourceRefused, 53, false},
+      {kStageSourceRefused, 76, false}, {kStageSourceOpened, 64, true},
+      {kStageSourceOpened, 75, false},  {kStageSourceOpened, 61, false},
+      {kStageSourceOpened, 70, false},  {kStageSourceOpened, 71, false},
+      {kStageTooLarge, 61, true},       {kStageNothingOpened, 83, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileOwnFailure(c.stage, c.error), c.own) << c.stage << " " << c.error;
+  }
+}
+
 }  // namespace
 }  // namespace merlox

@@ -63,6 +63,7 @@ class CopyRunner {
         existing_(services_),
         progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
         errorPath_(context.errorPath),
+        errorShown_(context.errorShown),
         destinations_(dos_, tree_, destinationDir_) {}
 
   int64_t Run();
@@ -134,6 +135,7 @@ class CopyRunner {
   ExistingDestination existing_;
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   std::string& errorPath_;  // the context's: what a left error is about
+  bool& errorShown_;        // the context's: whether a box has shown it
 
   std::string sourceDir_;
   int64_t filesFound_ = 0;
@@ -314,7 +316,9 @@ FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
   if (!KeepExistingDestination(file, requests)) {
+    // Its box has told the failure.
     errorPath_ = file.destination;
+    errorShown_ = true;
     return FileDecision::kEndLoop;
   }
   if (!destinations_.Prepare(dir_)) {
