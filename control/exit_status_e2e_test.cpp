@@ -48,17 +48,12 @@ struct Case {
   std::string err;
 };
 
-std::string Expand(std::string text, const World& world, const std::string& binDir) {
-  const std::pair<std::string, std::string> names[] = {
-      {"$SRC", world.Src()}, {"$OUT", world.Out()},
-      {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
-  for (const auto& [name, value] : names) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
-      text.replace(at, name.size(), value);
-      at += value.size();
-    }
-  }
-  return text;
+std::string Expand(const std::string& text, const World& world, const std::string& binDir) {
+  return testing::Substitute(
+      text, {{"$SRC", world.Src()},
+             {"$OUT", world.Out()},
+             {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))},
+             {"$BIN", DosPath(binDir)}});
 }
 
 // Source and destination as the user types them, then the options.
@@ -148,6 +143,11 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", w.Out(), {"/P"});
      },
      1, "merlox: Printer LPT1: not ready - Please check\n"},
+    {"MX without a terminal to confirm it",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MX", w.Src() + "\\*.* " + w.Out()}};
+     },
+     1, "merlox: MX needs confirming at a terminal; give the command as arguments\n"},
     {"no help file beside the program",
      [](World& w, testing::MerloxStart& s) {
        MakeDir(w.dir.Path("bin"));
@@ -213,27 +213,16 @@ TEST_P(ExitStatusEndToEnd, EachKindOfRunEndsWithItsStatus) {
   EXPECT_EQ(result.err, Expand(c.err, world, binDir)) << c.label;
 }
 
-// The case's label as a test name: its words run together.
+// The case's label as a test name.
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool capital = true;
-  for (char ch : info.param.label) {
-    const bool alnum =
-        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-    if (!alnum) {
-      capital = true;
-      continue;
-    }
-    name += capital && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-    capital = false;
-  }
-  return name;
+  return testing::TestNameOf(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusEndToEnd, ::testing::ValuesIn(kCases), CaseName);
 
 // A backup that cannot be made (the destination is a write-protected medium) leaves the
-// existing file and ends the file loop: status 1.
+// existing file and ends the file loop: status 1. The failure is told once, with the
+// file it is about.
 TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   World world;
   std::remove((world.src + "/b.txt").c_str());

@@ -3,6 +3,7 @@
 #include "control/command_text.h"
 #include "control/confirm_window.h"
 #include "control/help_screen.h"
+#include "control/host_arguments.h"
 #include "control/machine_values.h"
 #include "control/options.h"
 #include "control/paths.h"
@@ -12,12 +13,16 @@
 #include "engine/copy_run.h"
 #include "dos/file_queries.h"
 #include "dos/strings.h"
+#include "host/ascii.h"
 #include "host/local_time.h"
 #include "host/printer.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 
 namespace merlox {
+
+const char kMxNeedsTerminal[] = "MX needs confirming at a terminal; give the command as arguments";
+
 namespace {
 
 // Shows the text in the message box and ends the run; `about` is the path a text that
@@ -38,12 +43,10 @@ namespace {
 
 }  // namespace
 
-std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
-  std::string dir = LeftStr(programPath, FindLastOf(-1, programPath, "\\"));
-  if (dir.find(':') == std::string::npos) {
-    dir = std::string(1, static_cast<char>(currentDrive)) + ":" + dir;
-  }
-  return dir;
+std::string ProgramDirOf(const std::string& programPath) {
+  const size_t slash = programPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : programPath.substr(0, slash);
 }
 
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
@@ -53,8 +56,11 @@ std::vector<std::string> CommandArguments(const std::vector<std::string>& argume
 
 namespace {
 
+// What standard error is told after a run that did not do what was asked.
+using Hints = std::vector<std::string>;
+
 void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
-              RunOutcome& outcome) {
+              RunOutcome& outcome, Hints& hints) {
   MachineValues machine;
   machine.delayCalibration = CalibrateDelay(console);
   int mode = 0, page = 0, pageSize = 0;
@@ -65,18 +71,31 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   dialogs.outcome = &outcome;
   console.terminal->SetCursor(false, 1, 1);
 
-  const std::string programDir = ProgramDirOf(ProgramPath(dos), CurrentDrive(dos));
+  const std::string programDir = ProgramDirOf(host::ExecutablePath());
   HelpScreen help;
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
-  if (!failure.empty()) EndWithMessage(dialogs, failure, programDir + kHelpFileName);
+  if (!failure.empty()) {
+    EndWithMessage(dialogs, failure, ShownPath(dos, HelpFileCandidates(programDir)[0]));
+  }
 
-  const std::vector<std::string> arguments = CommandArguments(input.arguments);
+  const HostArguments hostArguments =
+      ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir);
+  const std::vector<std::string>& arguments = hostArguments.arguments;
+  for (const std::string& unnamed : hostArguments.unnamed) {
+    hints.push_back(UnnamedPathHint(unnamed));
+  }
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
   if (source.kind == CommandSource::Kind::kNone) {
     ShowHelp(console, machine, help, input.standardOutput);
   }
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
+    // Nobody sees the value without a terminal, so nobody can confirm it: the run does
+    // not take it, and a script is told how to give its command.
+    if (!console.terminal->Visible()) {
+      console.terminal->Report(kMxNeedsTerminal);
+      EndRun();
+    }
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
   }
 
@@ -97,6 +116,14 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   help.Free();
   if (!resolved) EndWithRefusal(dialogs, refusal, paths.refusalPath);
 
+  // A name after the source and the destination is refused as the option it would be
+  // read as, with the advice for the wildcard that the shell most likely expanded.
+  const std::string thirdName = fromCommandLine ? ThirdName(arguments) : "";
+  if (!thirdName.empty()) {
+    hints.push_back(kQuoteWildcardHint);
+    EndWithRefusal(dialogs, kInvalidParameter +
+                                host::AsciiUpperCase(thirdName.substr(0, thirdName.find('/'))));
+  }
   if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
     EndWithRefusal(dialogs, refusal);
   }
@@ -115,9 +142,12 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
     // Reported; the shutdown goes on. Nothing matched, a directory was missing or a
     // transfer failed: the run did not do what was asked.
     MarkNotDone(dialogs);
+    const std::string text = ErrorText(dos.error->ErrorNumber());
     abortFlag = false;
-    if (!context.errorShown) {
-      MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag, context.errorPath);
+    // A box of the run's own has told it already (a backup that could not be made), or
+    // its line on standard error has.
+    if (!context.errorShown && !Told(dialogs, text, context.errorPath)) {
+      MessageBox(dialogs, text, abortFlag, context.errorPath);
     }
   }
   // The printer's closing form feed; its outcome does not matter, the run ends next. The
@@ -131,11 +161,15 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
 
 int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
   RunOutcome outcome;
+  Hints hints;
   try {
-    RunSteps(console, dos, printers, input, outcome);
+    RunSteps(console, dos, printers, input, outcome, hints);
   } catch (const EndOfRun& end) {
     // Whatever the run had opened was closed while unwinding to here.
     if (!end.complete) outcome.notDone = true;
+  }
+  if (outcome.ExitStatus() != 0) {
+    for (const std::string& hint : hints) console.terminal->ReportAtEnd(hint);
   }
   return outcome.ExitStatus();
 }

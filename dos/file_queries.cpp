@@ -108,11 +108,8 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   if (!status.ok()) return status;
   // The count of a run and its listing search one directory one after the other: where
   // its listing did not change in between, the statuses read for the first serve both.
-  if (const host::Drives::Scan* last = dos.drives->LastScan(where.dir, where.name, generation)) {
-    // It serves the next search once: a file can change without its directory changing.
-    const host::Drives::Scan scan = *last;
-    dos.drives->KeepScan({});
-    for (const host::Drives::ScanResult& found : scan.results) {
+  if (RunMemory::Scan last; dos.memory.TakeScan(where.dir, where.name, generation, &last)) {
+    for (const RunMemory::ScanResult& found : last.results) {
       if (found.err == kNotAFile) {
         ++*notFiles;
       } else if (found.err != 0) {
@@ -123,7 +120,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     }
     return DosCode::None();
   }
-  host::Drives::Scan scan{where.dir, where.name, generation, {}};
+  RunMemory::Scan scan{where.dir, where.name, generation, {}};
   bool complete = true;
   // A matching entry that is not a file: counted, so that the run can say it left it.
   auto notAFile = [&](const std::string& name) {
@@ -170,7 +167,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
       break;
     }
   }
-  if (complete) dos.drives->KeepScan(std::move(scan));
+  if (complete) dos.memory.KeepScan(std::move(scan));
   return DosCode::None();
 }
 
@@ -229,7 +226,8 @@ bool WrittenByThisRun(Dos& dos, const std::string& name) {
   // A directory gone since it was resolved holds nothing the run wrote.
   if (!dos.drives->ResolveParentAsKnown(name, &where).ok() || where.name.empty()) return false;
   FileStat st;
-  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
+  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 &&
+         dos.memory.WrittenThisRun(st);
 }
 
 int64_t FileCount(Dos& dos, const std::string& spec) {
@@ -289,6 +287,11 @@ std::string CurrentDir(Dos& dos, const std::string& drive) {
 
 std::string ProgramPath(Dos& dos) {
   return dos.drives->DosPathOf(host::ExecutablePath());
+}
+
+std::string ShownPath(Dos& dos, const std::string& hostPath) {
+  const std::string dosPath = dos.drives->DosPathOf(hostPath);
+  return dosPath.empty() ? hostPath : dosPath;
 }
 
 }  // namespace merlox

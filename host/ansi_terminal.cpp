@@ -271,14 +271,6 @@ void AnsiTerminal::Report(const std::string& text) {
   WriteErrorLine(errFd_, text);
 }
 
-void AnsiTerminal::ReportAtEnd(const std::string& text) {
-  if (restored_) {
-    WriteErrorLine(errFd_, text);
-  } else {
-    endLines_.push_back(text);
-  }
-}
-
 void AnsiTerminal::Restore(bool keepGrid) {
   if (restored_) return;
   if (visible_) {
@@ -297,7 +289,6 @@ void AnsiTerminal::Restore(bool keepGrid) {
     emergency.modeFd = -1;
   }
   emergency.outFd = -1;
-  // Below the final grid, in the normal screen, with the terminal's mode put back.
   for (const std::string& line : endLines_) WriteErrorLine(errFd_, line);
   endLines_.clear();
 }

@@ -33,6 +33,7 @@ class MemoryTerminal : public Terminal {
   bool CursorVisible() const override { return cursorVisible_; }
   bool KeyWaiting() override { return !keys_.empty(); }
   int ReadKey() override;
+  bool Utf8() const override { return utf8_; }
   void Report(const std::string& text) override { reports_.push_back(text); }
   void ReportAtEnd(const std::string& text) override { endReports_.push_back(text); }
   void SetStopLine(const std::string& text) override { stopLine_ = text; }
@@ -52,6 +53,7 @@ class MemoryTerminal : public Terminal {
 
   void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
   void SetVisible(bool visible) { visible_ = visible; }
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
 
   bool cursorVisible() const { return cursorVisible_; }
   int cursorRow() const { return cursorRow_; }
@@ -84,6 +86,7 @@ class MemoryTerminal : public Terminal {
   size_t bytesWritten_ = 0;
   bool monochrome_ = false;
   bool visible_ = true;
+  bool utf8_ = false;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;
   int cursorCol_ = 1;
