@@ -87,13 +87,6 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
   return op.Request(host::TranslateErrno(dos.fs->SetBlocking(in.fd())));
 }
 
-// Whether host directory `dir` is still on device `device` (0: not asked).
-bool OnMedium(Dos& dos, const std::string& dir, uint64_t device) {
-  if (device == 0) return true;
-  host::FileStat st;
-  return dos.fs->Stat(dir, &st) == 0 && st.device == device;
-}
-
 // Whether the kernel declined to copy between these two files: the buffer takes over.
 bool KernelDeclines(int err) {
   return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
@@ -181,12 +174,6 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
 
   const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
-  if (!OnMedium(dos, where.dir, medium)) {
-    // The medium was pulled or changed since its disk began: nothing is written into
-    // what is now under the directory's name.
-    op.Request(host::DosCode::Device(host::kDevNotReady));
-    return;
-  }
 
   // The copy keeps the source's permission bits, execute bits included, and is never
   // read-only; the umask applies as to any new file.

@@ -27,6 +27,7 @@ class ErrorState {
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorFileExists = 58;
 constexpr int kErrorInputPastEnd = 62;
+constexpr int kErrorDriveNotReady = 71;
 constexpr int kErrorMediaNotRecognised = 72;
 constexpr int kErrorPathNotFound = 76;  // a directory of the path is missing
 
