@@ -355,7 +355,14 @@ TEST_F(DiskSpanningTest, FileLargerThanTheWholeDriveIsSkipped) {
   auto tmux = StartOnDriveA();
   ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
   EXPECT_EQ(ListDir(dst_.path()), "small");
-  const Panel panel(tmux->Capture(true));
+  // No box told of the file: a line below the final grid does, which scrolls its top.
+  std::string shown = tmux->CaptureWithHistory();
+  shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+  EXPECT_NE(shown.find("merlox: File skipped, file size greater than total disk space - " +
+                       host::AsciiUpperCase(DosPath(src_.path())) + "\\huge"),
+            std::string::npos)
+      << shown;
+  const Panel panel(tmux->CaptureWithHistory(true));
   ASSERT_TRUE(panel.found());
   EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
   EXPECT_EQ(panel.Text(13, 42, 25), "Bytes Used :        1,000");
