@@ -64,6 +64,11 @@ bool StopOnError(const Dialogs& dialogs) {
   return dialogs.options != nullptr && dialogs.options->stopOnError;
 }
 
+void ReportNotDone(const Dialogs& dialogs, const std::string& line) {
+  MarkNotDone(dialogs);
+  dialogs.console->terminal->ReportAtEnd(line);
+}
+
 std::string ReportLine(const std::string& text, const std::string& about) {
   if (about.empty()) return text;
   // The padding of a box text (" Help file not found ") means nothing on a line.
