@@ -86,6 +86,14 @@ std::vector<ScreenCell> ParseLine(const std::string& line, Sgr& sgr) {
 
 }  // namespace
 
+std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width) {
+  std::string text;
+  for (int c = col - 1; c < col - 1 + width && c < static_cast<int>(cells.size()); ++c) {
+    text += cells[c].glyph;
+  }
+  return text;
+}
+
 CapturedScreen::CapturedScreen(const std::string& capture) {
   std::istringstream in(capture);
   std::string line;

@@ -14,6 +14,9 @@ struct ScreenCell {
   int attr = 0x07;
 };
 
+// The glyphs of `width` cells from column `col` (from 1) of a row of cells.
+std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width);
+
 // A whole capture-pane -e screen, rows from 1, columns from 1: its SGR sequences applied
 // (a colour holds from where it is given, across lines), one cell per glyph, each row at
 // least 80 cells with blanks of the default colours after its last glyph. A cell outside
