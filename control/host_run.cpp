@@ -6,6 +6,7 @@
 
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
+#include "host/device_flush.h"
 #include "host/drives.h"
 #include "host/pc_speaker.h"
 #include "host/printer.h"
@@ -16,9 +17,11 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
               std::unique_ptr<host::Terminal>& terminal) {
   int workingDirError = 0;
   const std::string workingDir = host::WorkingDirectory(&workingDirError);
-  host::Drives drives(&fs, host::DriveSettingsFromEnvironment(), workingDir, workingDirError);
+  // Everything is written through the flush, which notes what has to reach the device.
+  host::DeviceFlush flush(fs);
+  host::Drives drives(&flush, host::DriveSettingsFromEnvironment(), workingDir, workingDirError);
   ErrorState error;
-  Dos dos{&fs, &drives, &error};
+  Dos dos{&flush, &drives, &error, &flush};
 
   terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dos/error_state.h"
+#include "host/device_flush.h"
 #include "host/drives.h"
 #include "host/file_system.h"
 
@@ -11,10 +12,13 @@ namespace merlox {
 
 // What the DOS services work over: the host file system, the drive map on top of it, and
 // the run's one error state. The run owns all three and hands this to every caller.
+// `flush`, when the run has one, is the file system `fs` itself as it notes what is written
+// and brings it to the device (dos/write_out.h).
 struct Dos {
   host::FileSystem* fs;
   host::Drives* drives;
   ErrorState* error;
+  host::DeviceFlush* flush = nullptr;
 };
 
 // The requests made for one file of a run (whether the run wrote it, the space, whether

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -238,6 +239,36 @@ int PosixFileSystem::WriteOut(int fd) {
 
 int PosixFileSystem::DropCache(int fd) {
   return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+int PosixFileSystem::SyncFileSystem(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  const int err = ::syncfs(fd) < 0 ? errno : 0;
+  ::close(fd);
+  return err;
+}
+
+bool PosixFileSystem::SyncSkipsFiles(const std::string& path) {
+  // The kernel answers syncfs on a FUSE mount itself: the server that keeps the medium is
+  // not asked, while it is asked for each fsync.
+  constexpr long kFuseMagic = 0x65735546;
+  struct statfs fs;
+  return ::statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
+}
+
+int PosixFileSystem::SyncPath(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) < 0 ? errno : 0;
+  ::close(fd);
+  return err;
 }
 
 }  // namespace merlox::host

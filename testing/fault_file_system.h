@@ -18,6 +18,7 @@ enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
+  kSyncFileSystem, kSyncPath,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -36,6 +37,8 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Runs before each read, the kernel's copies included, with the host path of the file
   // read; it may add faults.
   std::function<void(const std::string& path)> beforeRead;
+  // What SyncSkipsFiles answers for every path: true stands for a FUSE medium.
+  bool syncSkipsFiles = false;
 
   // Every `call` on `hostPath` (every path when it is empty) fails with `err`; 0 lifts it.
   void Fail(FsCall call, int err, const std::string& hostPath = "");
@@ -80,6 +83,10 @@ class FaultFileSystem : public host::PosixFileSystem {
   int LinkUnnamed(int fd, const std::string& path) override;
   int WriteOut(int fd) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
+  // Logged as "syncfs <path>" and "fsync <path>".
+  int SyncFileSystem(const std::string& path) override;
+  bool SyncSkipsFiles(const std::string&) override { return syncSkipsFiles; }
+  int SyncPath(const std::string& path) override;
 
  private:
   // Logs the call and returns the errno value it must fail with, 0 when it goes ahead.
