@@ -100,7 +100,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
     EndWithRefusal(dialogs, refusal);
   }
-  dialogs.stopOnError = options.stopOnError;
+  dialogs.options = &options;
   argList = {};
   typed = {};
 

@@ -93,25 +93,20 @@ void CopyLog::FileFailed(int errorNumber) {
 
 void CopyLog::OpenFile() {
   const std::string& name = options_->logFileName;
-  // The log's own requests report into an error state of their own: the run's holds what
-  // the copy run left for the user.
-  ErrorState state;
-  DosOperation operation(state);
+  // The log's own requests leave the run's error state alone: it holds what the copy run
+  // left for the user.
   host::Drives& drives = *dos_->drives;
   host::Drives::Location where;
-  if (!operation.Request(drives.ResolveParent(name, &where))) FileFailed(state.ErrorNumber());
-  if (where.name.empty()) {
-    operation.SetErrorFromCondition(host::kCondBadName);
-    FileFailed(state.ErrorNumber());
-  }
+  const host::DosCode resolved = drives.ResolveParent(name, &where);
+  if (!resolved.ok()) FileFailed(ErrorNumberOf(resolved));
+  if (where.name.empty()) FileFailed(ConditionErrorNumber(host::kCondBadName));
   std::string entry;
   const bool existed = drives.FindEntry(where.dir, where.name, &entry).ok();
   if (!existed) entry = where.name;
   file_ = std::make_unique<host::AppendFile>(*dos_->fs);
-  const int err = file_->Open(where.HostPath(entry));
-  if (!operation.Request(host::TranslateErrno(err, host::Request::kWrite))) {
-    FileFailed(state.ErrorNumber());
-  }
+  const host::DosCode opened =
+      host::TranslateErrno(file_->Open(where.HostPath(entry)), host::Request::kWrite);
+  if (!opened.ok()) FileFailed(ErrorNumberOf(opened));
   if (!existed) drives.NoteCreated(where.dir, entry);
 }
 
@@ -119,10 +114,7 @@ void CopyLog::WriteFile(const std::string& bytes) {
   if (!file_ || !file_->isOpen()) return;
   const int err = file_->Append(bytes);
   if (err == 0) return;
-  ErrorState state;
-  DosOperation operation(state);
-  operation.Request(host::TranslateErrno(err, host::Request::kWrite));
-  FileFailed(state.ErrorNumber());
+  FileFailed(ErrorNumberOf(host::TranslateErrno(err, host::Request::kWrite)));
 }
 
 bool CopyLog::Write(const std::string& fileText, const std::string& printerText,

@@ -233,7 +233,6 @@ TEST_F(CopyLogTest, AnAbandonedPrinterSendIsReportedAndTheOpenLineTakesThePrinte
 
   // stopOnError answers every box with abort.
   options_.stopOnError = true;
-  dialogs_.stopOnError = true;
   printers_.Refuse(2);
   boxes_.keys = {'a'};
   EXPECT_TRUE(log_.LogVerifyPassed());

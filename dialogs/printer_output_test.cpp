@@ -67,7 +67,6 @@ TEST_F(PrintWithRetryTest, EscOrStopOnErrorGivesUpAndSendsNothingMore) {
     printers.Take(3);
     printers.Refuse(2);
     options_.stopOnError = stopOnError;
-    dialogs_.stopOnError = stopOnError;
     boxes_.keys = {stopOnError ? 'a' : 27};
     bool abortFlag = false;
     PrintWithRetry(dialogs_, printers, options_.printerNumber, "ABCDEFGH", abortFlag, true);

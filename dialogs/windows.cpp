@@ -60,6 +60,10 @@ void MarkNotDone(const Dialogs& dialogs) {
   if (dialogs.outcome != nullptr) dialogs.outcome->notDone = true;
 }
 
+bool StopOnError(const Dialogs& dialogs) {
+  return dialogs.options != nullptr && dialogs.options->stopOnError;
+}
+
 std::string ReportLine(const std::string& text, const std::string& about) {
   if (about.empty()) return text;
   // The padding of a box text (" Help file not found ") means nothing on a line.
@@ -97,7 +101,7 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
   PrintAt(console, prompt, kPromptRow, column, colors.alertColor + host::kBlinkBit);
 
   int key = WaitKey(console);
-  abortFlag = key == kKeyEsc || dialogs.stopOnError;
+  abortFlag = key == kKeyEsc || StopOnError(dialogs);
   if (abortFlag) MarkNotDone(dialogs);
   RestoreRect(console, 1, 1, rows, cols, saved.data());
 }

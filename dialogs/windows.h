@@ -9,16 +9,19 @@
 
 namespace merlox {
 
-// What the dialogs work over: the console and the colour roles. `stopOnError` makes every
-// message box answer abort; the program run sets it from the option settings once the
-// option pass has run (before that it is off, as the option is). `outcome` is the run's,
-// marked by every part of the run that leaves something undone.
+// What the dialogs work over: the console and the colour roles. `options` are the run's
+// option settings, handed over once the option pass has run; their stopOnError makes
+// every message box answer abort (before the pass it is off, as the option is).
+// `outcome` is the run's, marked by every part of the run that leaves something undone.
 struct Dialogs {
   Console* console;
   const ColorScheme* colors;
-  bool stopOnError = false;
+  const OptionSettings* options = nullptr;
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
 };
+
+// True when every message box answers abort: the option settings ask for it.
+bool StopOnError(const Dialogs& dialogs);
 
 // Marks the run as one that left something undone (exit status 1). Called where the
 // failure is met: a file not copied, a verification, backup, deletion, log or printer

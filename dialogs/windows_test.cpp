@@ -131,7 +131,6 @@ TEST_F(MessageBoxTest, AnswersAbort) {
   terminal_.OnWait(nullptr);
   for (const Case& c : cases) {
     options_.stopOnError = c.stopOnError;
-    dialogs_.stopOnError = c.stopOnError;
     terminal_.PushKey(c.key);
     bool abort = c.offerEsc;
     // The key was typed ahead: the box discards it and reads the next one, Esc here.
@@ -140,7 +139,6 @@ TEST_F(MessageBoxTest, AnswersAbort) {
   }
   for (const Case& c : cases) {
     options_.stopOnError = c.stopOnError;
-    dialogs_.stopOnError = c.stopOnError;
     terminal_.OnWait([key = c.key](host::MemoryTerminal& terminal) { terminal.PushKey(key); });
     RunOutcome outcome;
     dialogs_.outcome = &outcome;

@@ -1,8 +1,6 @@
 #ifndef MERLOX_DOS_DOS_H_
 #define MERLOX_DOS_DOS_H_
 
-#include <optional>
-
 #include "dos/error_state.h"
 #include "host/device_flush.h"
 #include "host/drives.h"
@@ -23,15 +21,28 @@ struct Dos {
 
 // The requests made for one file of a run (whether the run wrote it, the space, whether
 // it exists, the copy) share what they learn of its directories and names, as one request
-// does. The program ends them before it waits for the user, who may change the disk
-// meanwhile, and before anything it does after the copy.
+// does, from construction to End or destruction. They must end before the program waits
+// for the user, who may change the disk meanwhile: a step that waits takes an `Ended`,
+// which only End gives.
 class FileRequests {
  public:
-  explicit FileRequests(Dos& dos) { scope_.emplace(*dos.drives); }
-  void End() { scope_.reset(); }
+  // That the requests of a file have ended.
+  class Ended {
+    friend class FileRequests;
+    Ended() = default;
+  };
+
+  explicit FileRequests(Dos& dos) : scope_(*dos.drives) {}
+  FileRequests(const FileRequests&) = delete;
+  FileRequests& operator=(const FileRequests&) = delete;
+  // Ends them; the requests after it learn afresh. Ending again does nothing more.
+  Ended End() {
+    scope_.End();
+    return Ended();
+  }
 
  private:
-  std::optional<host::Drives::Scope> scope_;
+  host::Drives::Scope scope_;
 };
 
 }  // namespace merlox

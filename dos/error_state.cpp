@@ -77,17 +77,21 @@ int DeviceErrorNumber(int code) {
   return kDeviceErrors[code];
 }
 
-bool DosOperation::Request(host::DosCode result) {
+int ErrorNumberOf(host::DosCode result) {
   switch (result.kind) {
     case host::DosCode::Kind::kNone:
-      return true;
+      return 0;
     case host::DosCode::Kind::kCondition:
-      state_.SetErrorNumber(ConditionErrorNumber(result.code));
-      return false;
+      return ConditionErrorNumber(result.code);
     case host::DosCode::Kind::kDevice:
-      state_.SetErrorNumber(DeviceErrorNumber(result.code));
-      return false;
+      return DeviceErrorNumber(result.code);
   }
+  return 0;
+}
+
+bool DosOperation::Request(host::DosCode result) {
+  if (result.kind == host::DosCode::Kind::kNone) return true;
+  state_.SetErrorNumber(ErrorNumberOf(result));
   return false;
 }
 

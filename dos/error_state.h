@@ -22,6 +22,26 @@ class ErrorState {
   int number_ = 0;
 };
 
+// The error numbers the program itself names; every other number comes from a failed
+// host request (ErrorNumberOf) and is only shown.
+constexpr int kErrorFileNotFound = 53;
+constexpr int kErrorFileExists = 58;
+constexpr int kErrorPathNotFound = 76;  // a directory of the path is missing
+
+// Keeps the error number across a call that may set or clear it: construction notes the
+// number, destruction puts it back, on every exit.
+class KeptError {
+ public:
+  explicit KeptError(ErrorState& state) : state_(state), number_(state.ErrorNumber()) {}
+  ~KeptError() { state_.SetErrorNumber(number_); }
+  KeptError(const KeptError&) = delete;
+  KeptError& operator=(const KeptError&) = delete;
+
+ private:
+  ErrorState& state_;
+  const int number_;
+};
+
 // The message text of an error number: the table's text, "Undefined error" for any
 // number it does not hold (0 and 127 included). Numbers are taken as unsigned 16-bit and
 // 128 or more count as 127.
@@ -31,6 +51,8 @@ std::string ErrorText(int number);
 int ConditionErrorNumber(int code);
 // Error number of a device code (0 to 12; anything above counts as 13).
 int DeviceErrorNumber(int code);
+// The error number that a host result records (0 for no failure), without an error state.
+int ErrorNumberOf(host::DosCode result);
 
 // The request guard of one file-system operation: construction begins it (the error is
 // cleared), destruction ends it, on every exit. Requests report through Request, which

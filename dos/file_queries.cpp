@@ -221,10 +221,7 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
     if (written >= capacity) return false;
     DirectoryRecord& record = records[written++];
     record = MakeDirectoryRecord(name, 0, 0, 0, 0);
-    ErrorState state;
-    DosOperation operation(state);
-    operation.Request(host::TranslateErrno(err));
-    record.statusError = state.ErrorNumber();
+    record.statusError = ErrorNumberOf(host::TranslateErrno(err));
     return written < capacity;
   };
   DosCode status = Search(dos, spec, examined, true, unexamined);

@@ -7,14 +7,6 @@
 namespace merlox {
 namespace {
 
-// The error number a host failure gives, without touching the run's error state.
-int ErrorNumberOf(host::DosCode code) {
-  ErrorState state;
-  DosOperation op(state);
-  op.Request(code);
-  return state.ErrorNumber();
-}
-
 struct Identity {
   bool known = false;
   uint64_t device = 0;

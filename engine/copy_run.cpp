@@ -21,13 +21,31 @@
 namespace merlox {
 namespace {
 
-constexpr int kErrorFileNotFound = 53;
-constexpr int kErrorPathNotFound = 76;
-constexpr int kErrorFileExists = 58;
 constexpr int kCompletionTune = 9;
 // The date and time texts of a directory record.
 constexpr size_t kDateTextLength = 8;
 constexpr size_t kTimeTextLength = 6;
+
+// The file at hand: its record, what its attributes mean, and its two paths.
+struct FileAtHand {
+  const DirectoryRecord& entry;
+  AttributeRule rule;
+  std::string source;
+  std::string destination;
+};
+
+// What the tests of a file decided.
+enum class FileDecision {
+  kCopy,     // every test passed: the file is transferred
+  kSkip,     // shown and logged as skipped; the run goes on with the next file
+  kEndLoop,  // the file loop ends, its error left in the error state
+};
+
+// What a file's transfer came to, for the step that takes it back.
+struct TransferResult {
+  bool failed = false;  // its error is in the error state
+  int stage = 0;        // where a failed transfer stopped (kStageSourceRefused, ...)
+};
 
 // One run of RunCopy: the file lists, the transfer buffer and the run's figures live
 // here for the run and go with it, also when EndRun unwinds through it.
@@ -35,15 +53,12 @@ class CopyRunner {
  public:
   CopyRunner(CopyContext& context, const std::string& sourceSpec,
              const std::string& destinationPath)
-      : dos_(*context.dos),
-        dialogs_(*context.dialogs),
-        options_(*context.options),
-        log_(*context.log),
-        freeMemory_(context.freeMemory),
+      : freeMemory_(context.freeMemory),
         sourceSpec_(sourceSpec),
         destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
-        services_{dos_, dialogs_, options_, log_, panel_},
+        services_{*context.dos, *context.dialogs, *context.options, *context.log, panel_},
+        dos_(services_.dos),
         existing_(services_),
         progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
         errorPath_(context.errorPath),
@@ -62,53 +77,49 @@ class CopyRunner {
   // False when the destination's capacity cannot be measured: its error is then left for
   // the caller and no file is taken.
   bool SetUp();
-  // Takes one file through its steps; false when the transfer failed and the loop ends.
+  // Takes one file through its steps; false when the file loop ends.
   bool ProcessFile(const DirectoryRecord& entry);
   void Complete(bool wentThroughEveryFile);
 
-  // A listed file whose status could not be read: shown as skipped, logged and reported
-  // with its error, and the run goes on.
-  void SkipUnexamined(const DirectoryRecord& entry);
-  // A file whose destination is one this run wrote (a case twin on a destination that
-  // folds case): not copied, its source kept, shown, logged and reported.
-  void SkipWrittenThisRun(const DirectoryRecord& entry);
-  // What both have in common: '{ Skipping }', the log's skip line with the error's text,
-  // the run marked as not done, and the box "<error text> - <path>"; the run goes on.
-  using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
-  void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path);
-  // The steps of one file that may skip it return false for a skipped file.
-  bool PassesUpdateTest(const DirectoryRecord& entry);
-  bool PassesCapacityTest(const DirectoryRecord& entry);
-  void PassFreeSpaceTest(const DirectoryRecord& entry);
-  void AskForFreshDisk(const DirectoryRecord& entry);
-  // False when the existing file could not be backed up: the file loop ends.
-  bool HandleExistingDestination(const DirectoryRecord& entry);
-  void VerifyTransfer(const DirectoryRecord& entry);
-  void FinishMove(const DirectoryRecord& entry);
+  // The steps of one file, in their order. The tests and the transfer share the file's
+  // requests; every test that waits for the user takes their end first.
+  FileAtHand TakeUp(const DirectoryRecord& entry);
+  FileDecision TestFile(const FileAtHand& file, FileRequests& requests);
+  TransferResult Transfer(const FileAtHand& file);
+  // False when the transfer failed and the file loop ends.
+  bool TakeBack(const FileAtHand& file, const TransferResult& result);
 
+  // The tests that may skip the file or end the loop.
+  bool PassesSourceTests(const FileAtHand& file, FileRequests& requests);
+  bool PassesDestinationTests(const FileAtHand& file, FileRequests& requests);
+  bool PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended& ended);
+  void MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended);
+  void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
+  // False when the existing file could not be backed up or examined: the loop ends.
+  bool KeepExistingDestination(const FileAtHand& file, FileRequests& requests);
+  // A skipped file with an error: '{ Skipping }', the log's skip line with the error's
+  // text, the run marked as not done, and the box "<error text> - <path>"; the run goes
+  // on unless stopOnError ends it.
+  using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
+  void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
+                     const FileRequests::Ended& ended);
+  // Names what the error of a failed transfer is about.
+  void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
 
   // Below the source directory and the destination alike: "" or "SUB\DIR\".
   const std::string& RelativeDir() const { return tree_[dir_].relativePath; }
-  std::string SourcePath(const DirectoryRecord& entry) const {
-    return sourceDir_ + RelativeDir() + entry.hostName;
-  }
-  std::string DestinationPath(const DirectoryRecord& entry) const {
-    return destinationDir_ + RelativeDir() + entry.hostName;
-  }
-  void Flush() { dialogs_.console->terminal->Flush(false); }
+  void Flush() { services_.dialogs.console->terminal->Flush(false); }
+  bool Moving() const { return services_.options.moveFiles || services_.options.quickMove; }
   // What the line on standard error says when a signal ends the run from here on: file
   // number `filesDone`, `source`, was the last one dealt with (none for 0).
   void NoteStop(int64_t filesDone, const std::string& source);
 
-  Dos& dos_;
-  Dialogs& dialogs_;
-  const OptionSettings& options_;
-  CopyLog& log_;
   const int64_t freeMemory_;
   const std::string sourceSpec_;
   const std::string destinationDir_;
   ProgressPanel panel_;
   CopyServices services_;
+  Dos& dos_;
   ExistingDestination existing_;
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   std::string& errorPath_;  // the context's: what a left error is about
@@ -124,15 +135,9 @@ class CopyRunner {
   uint64_t totalBytes_ = 0;
   std::vector<char> transferBuffer_;
   std::string actionWord_;
-  bool floppy_ = false;
-  uint64_t diskCapacity_ = 0;
-  uint64_t freeSpace_ = 0;
-  int64_t estimatedDisks_ = 1;
-  int64_t diskNumber_ = 1;
-  uint64_t bytesUsed_ = 0;
+  DiskFigures disk_;
   int64_t fileIndex_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
-  bool verifyResult_ = true;
   int64_t filesCopied_ = 0;
 };
 
@@ -157,7 +162,7 @@ int64_t CopyRunner::Run() {
 
 bool CopyRunner::ListFiles() {
   sourceDir_ = SourceDirectory(dos_, sourceSpec_);
-  if (options_.includeSubdirectories) return ListTree();
+  if (services_.options.includeSubdirectories) return ListTree();
   filesFound_ = FileCount(dos_, sourceSpec_);
   if (dos_.error->ErrorFlag()) {
     errorPath_ = sourceDir_;
@@ -190,8 +195,8 @@ bool CopyRunner::ListTree() {
   // it (one holding a ":") can be read as a drive.
   const size_t split = sourceSpec_.find_last_of("\\:");
   const std::string name = sourceSpec_.substr(split == std::string::npos ? 0 : split + 1);
-  tree_ = ReadTree(dos_, sourceDir_ + name, options_.includeAllFiles, destinationDir_,
-                   totalBytes_);
+  tree_ = ReadTree(dos_, sourceDir_ + name, services_.options.includeAllFiles,
+                   destinationDir_, totalBytes_);
   if (dos_.error->ErrorFlag()) {
     errorPath_ = sourceDir_;
     return false;
@@ -226,33 +231,32 @@ bool CopyRunner::EnterDirectory(size_t index) {
 }
 
 void CopyRunner::ReportUnreadable(const TreeDirectory& dir) {
-  MarkNotDone(dialogs_);
+  MarkNotDone(services_.dialogs);
   const std::string path = sourceDir_ + dir.relativePath;
   const std::string errorText = ErrorText(dir.errorNumber);
-  log_.EndFileEventIfAbandoned(log_.LogDirectoryUnreadable(errorText, path));
+  services_.log.EndFileEventIfAbandoned(services_.log.LogDirectoryUnreadable(errorText, path));
   // The run goes on with the next directory whatever the key; only stop mode, which
   // stops at every error, ends it.
   bool abortFlag = false;
-  MessageBox(dialogs_, errorText + " error reading " + path, abortFlag);
-  if (dialogs_.stopOnError) EndRun();
+  MessageBox(services_.dialogs, errorText + " error reading " + path, abortFlag);
+  if (services_.options.stopOnError) EndRun();
 }
 
 bool CopyRunner::SetUp() {
   transferBuffer_.assign(static_cast<size_t>(BufferSize(freeMemory_)), 0);
   filesCopied_ = 0;
-  actionWord_ = (options_.moveFiles || options_.quickMove) ? " Moving " : "Copying ";
+  actionWord_ = Moving() ? " Moving " : "Copying ";
   panel_.DrawMainPanel(sourceDir_, destinationDir_);
   // Space is asked of the destination path, not just its drive letter, so that it is
   // measured on the file system the directory is on.
-  floppy_ = IsFloppyDestination(destinationDir_);
-  diskCapacity_ = DiskTotal(dos_, destinationDir_);
+  disk_ = DiskFigures{};
+  disk_.floppy = IsFloppyDestination(destinationDir_);
+  disk_.capacity = DiskTotal(dos_, destinationDir_);
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
   if (!measured) errorPath_ = destinationDir_;
-  estimatedDisks_ = EstimateDisks(totalBytes_, diskCapacity_, floppy_);
-  diskNumber_ = 1;
-  bytesUsed_ = 0;
+  disk_.estimatedDisks = EstimateDisks(totalBytes_, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
   Flush();
   NoteStop(0, "");
@@ -260,87 +264,193 @@ bool CopyRunner::SetUp() {
 }
 
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
-  NoteStop(fileIndex_ - 1, previousSource_);
-  previousSource_ = SourcePath(entry);
-  const AttributeRule rule = LookUpAttribute(entry.Attribute());
-  const bool skipFile = rule.excluded && !options_.includeAllFiles;
+  const FileAtHand file = TakeUp(entry);
+  TransferResult result;
+  {
+    // The file's tests and its transfer share their requests; they end with this block,
+    // before anything that follows the transfer.
+    FileRequests requests(dos_);
+    const FileDecision decision = TestFile(file, requests);
+    if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    result = Transfer(file);
+  }
+  return TakeBack(file, result);
+}
 
+FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
+  NoteStop(fileIndex_ - 1, previousSource_);
+  const std::string base = RelativeDir() + entry.hostName;
+  const FileAtHand file{entry, LookUpAttribute(entry.Attribute()), sourceDir_ + base,
+                        destinationDir_ + base};
+  previousSource_ = file.source;
   const bool examined = entry.statusError == 0;
   // A file whose status could not be read has no date or time to show.
   panel_.ShowFile({entry.hostName, entry.size,
                    examined ? entry.DateText() : std::string(kDateTextLength, ' '),
                    examined ? entry.TimeText() : std::string(kTimeTextLength, ' '),
-                   rule.attrText},
-                  {estimatedDisks_, filesFound_, totalBytes_});
+                   file.rule.attrText},
+                  {disk_.estimatedDisks, filesFound_, totalBytes_});
   Flush();
-  log_.EndFileEventIfAbandoned(
-      log_.LogFileStart(actionWord_, SourcePath(entry), DestinationPath(entry)));
-  if (!examined) {
-    SkipUnexamined(entry);
-    return true;
-  }
-  if (skipFile) {
-    panel_.ShowState(PanelState::kSkipping);
-    log_.EndFileEventIfAbandoned(log_.LogSkipAttribute(rule.attrText));
-    return true;
-  }
+  services_.log.EndFileEventIfAbandoned(
+      services_.log.LogFileStart(actionWord_, file.source, file.destination));
+  return file;
+}
 
-  // The questions about this file and its copy share their lookups up to the first
-  // message box.
-  FileRequests requests(dos_);
-  if (WrittenByThisRun(dos_, DestinationPath(entry))) {
-    requests.End();
-    SkipWrittenThisRun(entry);
-    return true;
-  }
-  freeSpace_ = DiskFree(dos_, destinationDir_);
-  if (!PassesUpdateTest(entry)) return true;
-  if (entry.size > diskCapacity_ || entry.size > freeSpace_) requests.End();
-  if (!PassesCapacityTest(entry)) return true;
-  PassFreeSpaceTest(entry);
-  bytesUsed_ += entry.size;
-  panel_.ShowDiskFigures(diskNumber_, fileIndex_, bytesUsed_, freeSpace_);
-
-  // An existing destination (or one that cannot be examined) is asked about in a box.
-  if (NamedFileExists(dos_, DestinationPath(entry)) || dos_.error->ErrorFlag()) {
-    requests.End();
-  }
-  if (!HandleExistingDestination(entry)) {
-    errorPath_ = DestinationPath(entry);
-    return false;
+FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
+  if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
+  if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
+  if (!KeepExistingDestination(file, requests)) {
+    errorPath_ = file.destination;
+    return FileDecision::kEndLoop;
   }
   if (!destinations_.Prepare(dir_)) {
     errorPath_ = destinationDir_ + RelativeDir();
+    return FileDecision::kEndLoop;
+  }
+  return FileDecision::kCopy;
+}
+
+bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& requests) {
+  const DirectoryRecord& entry = file.entry;
+  // A listed file whose status could not be read is reported with its error.
+  if (entry.statusError != 0) {
+    SkipWithError(entry.statusError, &CopyLog::LogSkipUnexamined, file.source,
+                  requests.End());
     return false;
   }
+  if (file.rule.excluded && !services_.options.includeAllFiles) {
+    panel_.ShowState(PanelState::kSkipping);
+    services_.log.EndFileEventIfAbandoned(services_.log.LogSkipAttribute(file.rule.attrText));
+    return false;
+  }
+  return true;
+}
 
+bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& requests) {
+  // On a destination that folds case, a source that differs from an earlier one only in
+  // case names the file the run wrote: it is not copied and its source is kept.
+  if (WrittenByThisRun(dos_, file.destination)) {
+    SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
+                  requests.End());
+    return false;
+  }
+  disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
+  const uint64_t size = file.entry.size;
+  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
+  if (size > disk_.freeSpace) MakeRoom(file, requests.End());
+  disk_.bytesUsed += size;
+  panel_.ShowDiskFigures(disk_.diskNumber, fileIndex_, disk_.bytesUsed, disk_.freeSpace);
+  return true;
+}
+
+bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended&) {
+  if (services_.options.stopOnError) {
+    bool abortFlag = false;
+    MessageBox(services_.dialogs,
+               file.entry.hostName + " is larger than total space on destination", abortFlag);
+    services_.log.LogAbortTooLarge();
+    EndRun();
+  }
+  MarkNotDone(services_.dialogs);
+  panel_.ShowState(PanelState::kSkipping);
+  services_.log.EndFileEventIfAbandoned(services_.log.LogSkipTooLarge());
+  return false;
+}
+
+void CopyRunner::MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended) {
+  if (disk_.floppy) {
+    AskForFreshDisk(file, ended);
+    return;
+  }
+  bool abortFlag = false;
+  MessageBox(services_.dialogs,
+             file.entry.hostName + " is larger than available space on destination",
+             abortFlag);
+  services_.log.LogAbortDiskFull();
+  EndRun();
+}
+
+void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended&) {
+  // The directories made on this disk are done with: the next file's are made on the
+  // fresh one.
+  destinations_.Finish();
+  do {
+    bool abortFlag = true;
+    MessageBox(services_.dialogs, "Disk full - Please insert new disk", abortFlag,
+               destinationDir_);
+    if (abortFlag) {
+      services_.log.LogAbortDiskFull();
+      EndRun();
+    }
+    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  } while (file.entry.size > disk_.freeSpace);
+  ++disk_.diskNumber;
+}
+
+bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& requests) {
+  // A free name needs nothing. One that is taken, or that cannot be examined, is asked
+  // about in a box or backed up.
+  if (!NamedFileExists(dos_, file.destination) && !dos_.error->ErrorFlag()) return true;
+  requests.End();
+  return existing_.HandleExistingDestination(file.destination);
+}
+
+void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
+                               const FileRequests::Ended&) {
+  panel_.ShowState(PanelState::kSkipping);
+  const std::string errorText = ErrorText(errorNumber);
+  services_.log.EndFileEventIfAbandoned((services_.log.*logSkip)(errorText));
+  MarkNotDone(services_.dialogs);
+  // As for a directory that cannot be read: the run goes on with the next file whatever
+  // the key; only stop mode, which stops at every error, ends it.
+  bool abortFlag = false;
+  MessageBox(services_.dialogs, errorText + " - " + path, abortFlag);
+  if (services_.options.stopOnError) EndRun();
+}
+
+TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   panel_.ShowActionState(actionWord_);
   Flush();
   // An ending signal is held back until the transfer is done: it then ends the run after
   // this file.
   NoteStop(fileIndex_, previousSource_);
-  int stage = 0;
-  ShowBeforeTransfer(*dialogs_.console, entry.size);
-  CopyFile(dos_, SourcePath(entry), DestinationPath(entry), transferBuffer_, stage,
+  TransferResult result;
+  ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
+  CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage,
            progress_.Pass());
-  requests.End();
+  result.failed = dos_.error->ErrorFlag();
+  return result;
+}
+
+bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) {
   progress_.Clear();
-  if (dos_.error->ErrorFlag()) {
-    // A missing directory is named as the directory, anything else as the file.
-    const bool sourceSide = stage == kStageSourceRefused;
-    if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
-      errorPath_ = (sourceSide ? sourceDir_ : destinationDir_) + RelativeDir();
-    } else {
-      errorPath_ = sourceSide ? SourcePath(entry) : DestinationPath(entry);
-    }
+  if (result.failed) {
+    NameTransferFailure(file, result);
     return false;
   }
-
-  verifyResult_ = true;
-  if (options_.verifyCopies) VerifyTransfer(entry);
-  if (options_.moveFiles || options_.quickMove) FinishMove(entry);
+  bool verified = true;
+  if (services_.options.verifyCopies) {
+    VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
+                   progress_.Pass());
+    progress_.Clear();
+  }
+  if (Moving()) {
+    FinishMove(services_, file.source, file.destination, verified, progress_.Pass());
+    progress_.Clear();
+  }
   ++filesCopied_;
   return true;
+}
+
+void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResult& result) {
+  // A missing directory is named as the directory, anything else as the file.
+  const bool sourceSide = result.stage == kStageSourceRefused;
+  if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
+    errorPath_ = (sourceSide ? sourceDir_ : destinationDir_) + RelativeDir();
+  } else {
+    errorPath_ = sourceSide ? file.source : file.destination;
+  }
 }
 
 void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
@@ -349,93 +459,7 @@ void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
     line = "Run stopped after file " + std::to_string(filesDone) + " of " +
            std::to_string(filesFound_) + ", " + source;
   }
-  dialogs_.console->terminal->SetStopLine(line);
-}
-
-void CopyRunner::SkipUnexamined(const DirectoryRecord& entry) {
-  SkipWithError(entry.statusError, &CopyLog::LogSkipUnexamined, SourcePath(entry));
-}
-
-void CopyRunner::SkipWrittenThisRun(const DirectoryRecord& entry) {
-  SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, DestinationPath(entry));
-}
-
-void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip,
-                               const std::string& path) {
-  panel_.ShowState(PanelState::kSkipping);
-  const std::string errorText = ErrorText(errorNumber);
-  log_.EndFileEventIfAbandoned((log_.*logSkip)(errorText));
-  MarkNotDone(dialogs_);
-  // As for a directory that cannot be read: the run goes on with the next file whatever
-  // the key; only stop mode, which stops at every error, ends it.
-  bool abortFlag = false;
-  MessageBox(dialogs_, errorText + " - " + path, abortFlag);
-  if (dialogs_.stopOnError) EndRun();
-}
-
-bool CopyRunner::PassesUpdateTest(const DirectoryRecord& entry) {
-  return existing_.PassesUpdateTest(entry, DestinationPath(entry));
-}
-
-bool CopyRunner::PassesCapacityTest(const DirectoryRecord& entry) {
-  if (entry.size <= diskCapacity_) return true;
-  if (options_.stopOnError) {
-    bool abortFlag = false;
-    MessageBox(dialogs_, entry.hostName + " is larger than total space on destination",
-               abortFlag);
-    log_.LogAbortTooLarge();
-    EndRun();
-  }
-  MarkNotDone(dialogs_);
-  panel_.ShowState(PanelState::kSkipping);
-  log_.EndFileEventIfAbandoned(log_.LogSkipTooLarge());
-  return false;
-}
-
-void CopyRunner::PassFreeSpaceTest(const DirectoryRecord& entry) {
-  // A file exactly as large as the free space fits.
-  if (entry.size <= freeSpace_) return;
-  if (floppy_) {
-    AskForFreshDisk(entry);
-    return;
-  }
-  bool abortFlag = false;
-  MessageBox(dialogs_, entry.hostName + " is larger than available space on destination",
-             abortFlag);
-  log_.LogAbortDiskFull();
-  EndRun();
-}
-
-void CopyRunner::AskForFreshDisk(const DirectoryRecord& entry) {
-  // The directories made on this disk are done with: the next file's are made on the
-  // fresh one.
-  destinations_.Finish();
-  do {
-    bool abortFlag = true;
-    MessageBox(dialogs_, "Disk full - Please insert new disk", abortFlag, destinationDir_);
-    if (abortFlag) {
-      log_.LogAbortDiskFull();
-      EndRun();
-    }
-    freeSpace_ = DiskFree(dos_, destinationDir_);
-  } while (entry.size > freeSpace_);
-  ++diskNumber_;
-}
-
-bool CopyRunner::HandleExistingDestination(const DirectoryRecord& entry) {
-  return existing_.HandleExistingDestination(DestinationPath(entry));
-}
-
-void CopyRunner::VerifyTransfer(const DirectoryRecord& entry) {
-  merlox::VerifyTransfer(services_, entry.hostName, SourcePath(entry), DestinationPath(entry),
-                         verifyResult_, progress_.Pass());
-  progress_.Clear();
-}
-
-void CopyRunner::FinishMove(const DirectoryRecord& entry) {
-  merlox::FinishMove(services_, SourcePath(entry), DestinationPath(entry), verifyResult_,
-                     progress_.Pass());
-  progress_.Clear();
+  services_.dialogs.console->terminal->SetStopLine(line);
 }
 
 void CopyRunner::Complete(bool wentThroughEveryFile) {
@@ -443,11 +467,8 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
   panel_.ShowCompleted();
-  PlayTune(*dialogs_.console, kCompletionTune);
-  const int pendingError = dos_.error->ErrorNumber();
-  const bool abandoned = log_.LogSummary(filesCopied_);
-  dos_.error->SetErrorNumber(pendingError);
-  log_.EndRunIfAbandoned(abandoned);
+  PlayTune(*services_.dialogs.console, kCompletionTune);
+  services_.log.EndRunIfAbandoned(services_.log.LogSummary(filesCopied_));
 }
 
 }  // namespace

@@ -258,7 +258,6 @@ TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
 // Stop mode stops at this error as at every other: the files after it are not copied.
 TEST_F(CopyRunTest, AFileThatCannotBeExaminedEndsTheRunInStopMode) {
   options_.stopOnError = true;
-  dialogs_.stopOnError = true;
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(src_.Path(name), name);
   // The files listed before the one that cannot be examined are copied, none after it.
   std::vector<std::string> before;
@@ -348,7 +347,6 @@ TEST_F(CopyRunTest, FileLargerThanTheWholeDiskIsSkipped) {
 
 TEST_F(CopyRunTest, FileLargerThanTheWholeDiskEndsTheRunWithStopOnError) {
   options_.stopOnError = true;
-  dialogs_.stopOnError = true;
   MapDriveA(102400);
   WriteFile(src_.Path("huge"), std::string(200000, 'h'));
   boxes_.escape = false;

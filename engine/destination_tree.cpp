@@ -62,9 +62,8 @@ std::string DestinationTree::PathOf(size_t index) const {
 void DestinationTree::Stamp(size_t index) {
   // A stamp that cannot be set costs the copy nothing (the files are there), and leaves
   // whatever the run has pending.
-  const int pending = dos_.error->ErrorNumber();
+  KeptError kept(*dos_.error);
   SetDirectoryTime(dos_, PathOf(index), tree_[index].mtimeSec, tree_[index].mtimeNsec);
-  dos_.error->SetErrorNumber(pending);
 }
 
 }  // namespace merlox

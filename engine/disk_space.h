@@ -12,6 +12,16 @@ constexpr int kFullBufferSize = 12288;
 // The free memory figure of a host: enough for the full buffer.
 constexpr int64_t kPlentifulMemory = int64_t{1} << 30;
 
+// The destination's figures as a copy run keeps them from its set-up on.
+struct DiskFigures {
+  bool floppy = false;         // a floppy-class drive, whose full disk is changed
+  uint64_t capacity = 0;       // measured at the set-up
+  uint64_t freeSpace = 0;      // measured for the file at hand
+  int64_t estimatedDisks = 1;  // "Total Disks"
+  int64_t diskNumber = 1;      // "Disk No"
+  uint64_t bytesUsed = 0;      // "Bytes Used": what the run's files take of the disks
+};
+
 // The transfer buffer's size for `freeMemory` bytes still free: 12,288 above 12,288;
 // 4,096 above 4,096; otherwise (freeMemory - 612) rounded down to a multiple of 512, and
 // 0 where that is below 512 (100 bytes or less included, where the rule would go

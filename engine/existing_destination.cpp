@@ -16,7 +16,6 @@ constexpr char kFirstBackupExtension[] = "SAV";
 constexpr char kNumberedBackupPrefix[] = "SV";
 constexpr int kLowestBackupLimit = 1;
 constexpr int kHighestBackupLimit = 9;
-constexpr int kErrorPathNotFound = 76;  // a directory of the path is missing
 
 }  // namespace
 
@@ -68,52 +67,56 @@ int64_t MinuteOf(int64_t mtimeSec) {
 
 bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
                                            const std::string& destinationName) {
-  if (!options_.updateOnly || !NamedFileExists(dos_, destinationName)) return true;
+  Dos& dos = services_.dos;
+  const OptionSettings& options = services_.options;
+  CopyLog& log = services_.log;
+  if (!options.updateOnly || !NamedFileExists(dos, destinationName)) return true;
   DirectoryRecord destEntry;
   // A destination that vanished since the query has nothing to compare: it is replaced.
-  if (!ReadNamedRecord(dos_, destinationName, &destEntry)) return true;
+  if (!ReadNamedRecord(dos, destinationName, &destEntry)) return true;
   if (MinuteOf(destEntry.mtimeSec) < MinuteOf(source.mtimeSec)) return true;
   ShowState(PanelState::kSkipping);
-  log_.EndFileEventIfAbandoned(log_.LogSkipSameOrNewer());
+  log.EndFileEventIfAbandoned(log.LogSkipSameOrNewer());
   return false;
 }
 
 bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
-  if (!NamedFileExists(dos_, destinationName)) {
+  Dos& dos = services_.dos;
+  const OptionSettings& options = services_.options;
+  CopyLog& log = services_.log;
+  if (!NamedFileExists(dos, destinationName)) {
     // A directory of the name that is still to be made leaves the name free; a
     // destination that cannot be examined may be a file, which must not be replaced
     // unseen: the file loop ends as after a failed backup.
-    const int error = dos_.error->ErrorNumber();
+    const int error = dos.error->ErrorNumber();
     if (error == 0 || error == kErrorPathNotFound) return true;
     bool abortFlag = false;
-    MessageBox(dialogs_, ErrorText(error) + " - " + destinationName, abortFlag);
-    dos_.error->SetErrorNumber(error);
+    MessageBox(services_.dialogs, ErrorText(error) + " - " + destinationName, abortFlag);
     return false;
   }
   ShowState(PanelState::kExists);
-  if (options_.overwriteExisting) {
-    log_.EndFileEventIfAbandoned(log_.LogExistsNoBackup());
+  if (options.overwriteExisting) {
+    log.EndFileEventIfAbandoned(log.LogExistsNoBackup());
     ShowState(PanelState::kNoSave);
     return true;
   }
-  log_.EndFileEventIfAbandoned(log_.LogExistsPrefix());
+  log.EndFileEventIfAbandoned(log.LogExistsPrefix());
   ShowState(PanelState::kSaving);
-  if (MakeBackup(dos_, destinationName, options_.backupLimit).empty()) {
+  if (MakeBackup(dos, destinationName, options.backupLimit).empty()) {
     // Without its backup the existing file must not be replaced: the file loop ends here
     // as after a failed transfer, and the error is left for the run to report.
-    const int error = dos_.error->ErrorNumber();
+    const int error = dos.error->ErrorNumber();
     bool abortFlag = false;
-    MessageBox(dialogs_, ErrorText(error) + " - " + destinationName, abortFlag);
-    dos_.error->SetErrorNumber(error);
+    MessageBox(services_.dialogs, ErrorText(error) + " - " + destinationName, abortFlag);
     return false;
   }
-  log_.EndRunIfAbandoned(log_.LogBackupCreated());
+  log.EndRunIfAbandoned(log.LogBackupCreated());
   return true;
 }
 
 void ExistingDestination::ShowState(PanelState state) {
-  panel_.ShowState(state);
-  dialogs_.console->terminal->Flush(false);
+  services_.panel.ShowState(state);
+  services_.dialogs.console->terminal->Flush(false);
 }
 
 }  // namespace merlox

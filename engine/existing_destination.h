@@ -37,12 +37,7 @@ int64_t MinuteOf(int64_t mtimeSec);
 // backup after LogPrinterAbort, LogBackupCreated without it.
 class ExistingDestination {
  public:
-  explicit ExistingDestination(CopyServices& services)
-      : dos_(services.dos),
-        dialogs_(services.dialogs),
-        options_(services.options),
-        panel_(services.panel),
-        log_(services.log) {}
+  explicit ExistingDestination(CopyServices& services) : services_(services) {}
 
   // With updateOnly: false when the destination exists and its modification time, to the
   // minute, is the same as or later than the source's; '{ Skipping }' is shown and
@@ -60,11 +55,7 @@ class ExistingDestination {
  private:
   void ShowState(PanelState state);
 
-  Dos& dos_;
-  Dialogs& dialogs_;
-  const OptionSettings& options_;
-  ProgressPanel& panel_;
-  CopyLog& log_;
+  CopyServices& services_;
 };
 
 }  // namespace merlox

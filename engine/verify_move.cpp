@@ -13,10 +13,9 @@ namespace {
 
 // Closes both files, the error that ended the comparison surviving the closes.
 void CloseBoth(Dos& dos, int first, int second) {
-  const int pending = dos.error->ErrorNumber();
+  KeptError kept(*dos.error);
   CloseFile(dos, first);
   CloseFile(dos, second);
-  dos.error->SetErrorNumber(pending);
 }
 
 bool ReadChunk(Dos& dos, int handle, char* block, size_t chunk) {
@@ -71,9 +70,8 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
   OpenFileForReading(dos, second, secondHandle);
   if (dos.error->ErrorFlag()) {
     failedSide = kSecondSide;
-    const int pending = dos.error->ErrorNumber();
+    KeptError kept(*dos.error);
     CloseFile(dos, firstHandle);
-    dos.error->SetErrorNumber(pending);
     return false;
   }
   // The copy is read as the device holds it: what the cache kept of the transfer would

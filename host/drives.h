@@ -41,17 +41,22 @@ class Drives {
   class Scope {
    public:
     explicit Scope(Drives& drives) : drives_(drives) { ++drives_.scopes_; }
-    ~Scope() {
+    ~Scope() { End(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // Ends the scope before its owner goes; ending it again does nothing.
+    void End() {
+      if (!open_) return;
+      open_ = false;
       if (--drives_.scopes_ == 0) {
         drives_.dirStats_.clear();
         drives_.ForgetEntries();
       }
     }
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
 
    private:
     Drives& drives_;
+    bool open_ = true;
   };
 
   bool IsMapped(char letter) const;
