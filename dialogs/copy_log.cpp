@@ -227,6 +227,11 @@ bool CopyLog::LogSummary(int64_t filesCopied) {
   return Write(kCrLf + total + kCrLf + kCrLf, kCrLf + total, true);
 }
 
+bool CopyLog::LogWriteOutFailed() {
+  const std::string text = "Writing to the device failed - Device fault";
+  return Write(text + kCrLf + kCrLf, kCrLf + text, true);
+}
+
 void CopyLog::EndRunIfAbandoned(bool abandoned) {
   if (abandoned) EndRun();
 }

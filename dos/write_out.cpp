@@ -1,5 +1,7 @@
 #include "dos/write_out.h"
 
+#include "host/caret_notation.h"
+
 namespace merlox {
 namespace {
 
@@ -22,10 +24,12 @@ bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<v
   return dos.flush->Flush(hostDir, wait) == 0;
 }
 
-void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultLine) {
+bool BytesStillToWrite(uint64_t* bytes) { return host::CachedBytes(bytes); }
+
+void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText) {
   std::string hostDir;
   if (dos.flush == nullptr || !HostDirectory(dos, dosDir, &hostDir)) return;
-  dos.flush->SetEndTarget(hostDir, faultLine);
+  dos.flush->SetEndTarget(hostDir, "merlox: " + host::CaretNotation(faultText));
 }
 
 }  // namespace merlox

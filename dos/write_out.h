@@ -1,6 +1,7 @@
 #ifndef MERLOX_DOS_WRITE_OUT_H_
 #define MERLOX_DOS_WRITE_OUT_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,9 +19,14 @@ bool WrittenSinceWriteOut(Dos& dos);
 // the medium. Touches no error state.
 bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait);
 
+// The bytes the kernel still holds to write to some device (Dirty and Writeback); false
+// when that cannot be read.
+bool BytesStillToWrite(uint64_t* bytes);
+
 // From now on an ending signal brings what was written to the device of `dosDir` before it
-// ends the program; when the device refuses, `faultLine` goes to standard error.
-void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultLine);
+// ends the program; when the device refuses, "merlox: " + `faultText` goes to standard
+// error as one line.
+void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText);
 
 }  // namespace merlox
 

@@ -39,6 +39,16 @@ void WriteByte(int fd, char byte) {
   }
 }
 
+void WriteAll(int fd, const char* text, size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
 // Waits for one byte, or `timeoutMs` (-1: for ever); false on the timeout.
 bool ReadByte(int fd, int timeoutMs, char* byte) {
   struct pollfd p = {fd, POLLIN, 0};
@@ -196,16 +206,13 @@ void DeviceFlush::FlushOnSignal() {
   WriteByte(requests_[1], kSignalFlush);
   char done;
   ReadByte(results_[0], -1, &done);
-  if (jobResult_ != 0) {
-    const char* text = faultLine_.c_str();
-    size_t left = faultLine_.size();
-    while (left > 0) {
-      const ssize_t n = ::write(STDERR_FILENO, text, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text += n;
-      left -= static_cast<size_t>(n);
-    }
+  if (jobResult_ == 0) return;
+  // The terminal is still in the program's mode here: a line ends with CR LF on it.
+  WriteAll(STDERR_FILENO, faultLine_.data(), faultLine_.size());
+  if (::isatty(STDERR_FILENO)) {
+    WriteAll(STDERR_FILENO, "\r\n", 2);
+  } else {
+    WriteAll(STDERR_FILENO, "\n", 1);
   }
 }
 

@@ -48,7 +48,7 @@ class DeviceFlush : public FileSystem {
   int Flush(const std::string& dir, const Wait& wait);
   // From now on an ending signal that ends the process flushes `dir` first, as Flush
   // does, unless it comes during a flush (a second signal). When the device refuses,
-  // `faultLine` is written to standard error.
+  // `faultLine` is written to standard error as one line.
   void SetEndTarget(const std::string& dir, const std::string& faultLine);
 
   // The calls of the file system, passed on.
