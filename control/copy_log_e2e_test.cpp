@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/log_rules.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 
@@ -18,7 +19,10 @@ namespace {
 using testing::MerloxRun;
 using testing::MerloxStart;
 
-const std::string kRule(80, '\xC4');
+const std::string kFileRule = testing::LogFileRule();
+const std::string kPrinterRule = testing::LogPrinterRule();
+// Where the title line begins in the file: after the rule and its CR LF.
+const size_t kFileTitleAt = 240 + 2;
 
 using testing::Drain;
 
@@ -31,11 +35,13 @@ std::string MaskStamp(std::string text, size_t offset) {
   return text.replace(offset + 61, 19, "<stamp>");
 }
 
+// A name in UTF-8 is written with its own bytes: the file shows it as it is, and so does a
+// viewer of the host.
 TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
   testing::TempDir dir;
   testing::MakeDir(dir.Path("src"));
   testing::MakeDir(dir.Path("out"));
-  testing::WriteFile(dir.Path("src/one.txt"), "one");
+  testing::WriteFile(dir.Path("src/\xC3\x9C" "ber uns.txt"), "one");
   const std::string fifo = dir.Path("lpt1");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -54,9 +60,10 @@ TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
   std::string dosDir = "C:" + dir.path();
   for (char& c : dosDir) c = c == '/' ? '\\' : c;
   const std::string title = "Tandro 2.02 Copy Log" + std::string(41, ' ') + "<stamp>";
-  const std::string entry = "          Copying SRC\\one.txt to " + dosDir + "\\OUT\\one.txt";
-  EXPECT_EQ(MaskStamp(testing::ReadFile(dir.Path("MX.LOG")), 82),
-            kRule + "\r\n" + title + "\r\n" + kRule + "\r\n" +
+  const std::string entry = "          Copying SRC\\\xC3\x9C" "ber uns.txt to " + dosDir +
+                            "\\OUT\\\xC3\x9C" "ber uns.txt";
+  EXPECT_EQ(MaskStamp(testing::ReadFile(dir.Path("MX.LOG")), kFileTitleAt),
+            kFileRule + "\r\n" + title + "\r\n" + kFileRule + "\r\n" +
                 "    Command Line - SRC\\*.* OUT /L /P1\r\n"
                 " \r\n" + entry + "\r\n"
                 "\r\n"
@@ -64,13 +71,13 @@ TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
                 "\r\n");
   // The readiness test, then the printer's forms and the closing form feed.
   EXPECT_EQ(MaskStamp(printed, 85),
-            " \b\r" + kRule + "\r\n" + title + "\r\n" + kRule + "\r\n" +
+            " \b\r" + kPrinterRule + "\r\n" + title + "\r\n" + kPrinterRule + "\r\n" +
                 "     Command Line - MERLOX SRC\\*.* OUT /L /P1\r\n"
                 " \r\n" + entry + "\r\n"
                 "\r\n"
                 "A total of 1 files were copied\r\n"
                 "\f\r\n");
-  EXPECT_EQ(testing::ReadFile(dir.Path("out/one.txt")), "one");
+  EXPECT_EQ(testing::ReadFile(dir.Path("out/\xC3\x9C" "ber uns.txt")), "one");
 }
 
 TEST(CopyLogEndToEnd, AMissingPrinterIsNotReadyAndEscEndsTheRunWithTheHeaderLogged) {
@@ -89,8 +96,9 @@ TEST(CopyLogEndToEnd, AMissingPrinterIsNotReadyAndEscEndsTheRunWithTheHeaderLogg
   ASSERT_TRUE(run.WaitForExit(15)) << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 1);  // nothing was copied
   const std::string log = testing::ReadFile(dir.Path("MX.LOG"));
-  EXPECT_EQ(log.size(), 3u * 82 + std::string("    Command Line - SRC\\*.* OUT /L /P2\r\n").size());
-  EXPECT_EQ(log.substr(3 * 82), "    Command Line - SRC\\*.* OUT /L /P2\r\n");
+  const size_t headerRules = 2 * kFileTitleAt + 82;  // two rules and the title line
+  EXPECT_EQ(log.size(), headerRules + std::string("    Command Line - SRC\\*.* OUT /L /P2\r\n").size());
+  EXPECT_EQ(log.substr(headerRules), "    Command Line - SRC\\*.* OUT /L /P2\r\n");
   EXPECT_FALSE(testing::Exists(dir.Path("no-printer")));
   EXPECT_FALSE(testing::Exists(dir.Path("out")));
 }
@@ -123,7 +131,7 @@ TEST(CopyLogEndToEnd, TheLogFileKeepsTheCaseTypedAndAnExistingOneIsFound) {
     EXPECT_EQ(testing::ListDir(dir.path()), c.files) << c.existing << " " << c.option;
     const std::string log = testing::ReadFile(dir.Path(c.files.substr(0, c.files.find(' '))));
     EXPECT_EQ(log.substr(0, c.kept.size()), c.kept) << c.option;
-    EXPECT_EQ(log.substr(c.kept.size(), 80), kRule) << c.option;
+    EXPECT_EQ(log.substr(c.kept.size(), kFileRule.size()), kFileRule) << c.option;
     EXPECT_NE(log.find("A total of 1 files were copied"), std::string::npos) << c.option;
   }
 }

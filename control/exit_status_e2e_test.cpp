@@ -148,6 +148,11 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", w.Out(), {"/P"});
      },
      1, "merlox: Printer LPT1: not ready - Please check\n"},
+    {"MX without a terminal to confirm it",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MX", w.Src() + "\\*.* " + w.Out()}};
+     },
+     1, "merlox: MX needs confirming at a terminal; give the command as arguments\n"},
     {"no help file beside the program",
      [](World& w, testing::MerloxStart& s) {
        MakeDir(w.dir.Path("bin"));
@@ -156,6 +161,15 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", w.Out());
      },
      1, "merlox: Help file not found - $BIN\\MX.HLP\n"},
+    {"an empty help file beside the program",
+     [](World& w, testing::MerloxStart& s) {
+       MakeDir(w.dir.Path("bin"));
+       testing::Shell("cp " + testing::MerloxBinary() + " " + w.dir.Path("bin/merlox"));
+       WriteFile(w.dir.Path("bin/MX.HLP"), "");
+       s.binary = w.dir.Path("bin/merlox");
+       s.args = {"--help"};
+     },
+     1, "merlox: Input past end - $BIN\\MX.HLP\n"},
 
     // 2: refused before the copy run began.
     {"an invalid option",
@@ -170,6 +184,18 @@ const Case kCases[] = {
     {"a directory onto itself",
      [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", w.Src()); }, 2,
      "merlox: File cannot be copied onto itself - Source same as Destination\n"},
+    {"a drive size with a fraction",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_DRIVE_A", w.out}, {"MERLOX_DRIVE_A_SIZE", "2.5K"}};
+       Args(s, w.Src() + "\\*.*", "A:\\");
+     },
+     2, "merlox: MERLOX_DRIVE_A_SIZE is not a size - 2.5K\n"},
+    {"a drive size with a blank after it",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_DRIVE_B", w.out}, {"MERLOX_DRIVE_B_SIZE", "2K "}};
+       Args(s, w.Src() + "\\*.*", "B:\\");
+     },
+     2, "merlox: MERLOX_DRIVE_B_SIZE is not a size - 2K \n"},
     {"an invalid destination drive",
      [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", "Q:"); }, 2,
      "merlox: Invalid drive spec - Q:\n"},
@@ -212,7 +238,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusEndToEnd, ::testing::ValuesIn(kCases), CaseName);
 
 // A backup that cannot be made (the destination is a write-protected medium) leaves the
-// existing file and ends the file loop: status 1.
+// existing file and ends the file loop: status 1. The failure is told once, with the
+// file it is about.
 TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   World world;
   std::remove((world.src + "/b.txt").c_str());
@@ -226,8 +253,7 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n"
-                        "merlox: Write protect violation - " + destination + "\\a.txt\n");
+  EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n");
   EXPECT_EQ(testing::ReadFile(medium.path() + "/a.txt"), "old");
 }
 

@@ -24,6 +24,24 @@ void DrawColumns(Console& console, const MachineValues& machine, int left, int r
           image + first + imageLeft - 1);
 }
 
+constexpr size_t kHeaderBytes = 7;
+constexpr int kErrorInputPastEnd = 62;
+constexpr int kErrorMediaNotRecognised = 72;
+
+// The error of a help file that is not the help image of `cells` cells: 62 for one cut
+// short (or empty), 72 for any other header or size; 0 for the image.
+int HelpImageFault(const std::string& header, uint64_t size, int cells) {
+  const unsigned length = 2u * static_cast<unsigned>(cells);
+  // The image's header: the image mark, the text screen's segment B800, offset 0, and the
+  // length of the cells that follow.
+  const std::string expected = {'\xFD', '\x00', '\xB8', '\x00', '\x00',
+                                static_cast<char>(length & 0xFF),
+                                static_cast<char>((length >> 8) & 0xFF)};
+  if (size < kHeaderBytes + length) return kErrorInputPastEnd;
+  if (size != kHeaderBytes + length || header != expected) return kErrorMediaNotRecognised;
+  return 0;
+}
+
 void EnsureCalibrated(Console& console, MachineValues& machine) {
   if (machine.delayCalibration == 0) machine.delayCalibration = CalibrateDelay(console);
 }
@@ -53,6 +71,13 @@ std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine
   }
   if (name.empty()) return kHelpFileNotFound;
   const int cells = RectCells(1, 1, machine.screenRows, machine.screenCols);
+  // An empty, cut or foreign file is refused as a load that failed: shown as help, it
+  // would be a blank or garbled screen that ends the run as if it were the help.
+  std::string header;
+  uint64_t size = 0;
+  ReadFileStart(dos, name, kHeaderBytes, &header, &size);
+  if (dos.error->ErrorFlag()) return ErrorText(dos.error->ErrorNumber());
+  if (const int fault = HelpImageFault(header, size, cells)) return ErrorText(fault);
   help.helpImage.assign(cells + 1, 0);
   LoadFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));
   if (dos.error->ErrorFlag()) {

@@ -136,6 +136,13 @@ TEST_F(HelpScreenTest, CloseTransitionSlidesTheHalvesInFromTheEdges) {
             "");
 }
 
+// A help file: the image's header, then `cells` (character and attribute bytes) with
+// every cell after them 0.
+std::string ImageFile(const std::string& cells) {
+  std::string file("\xFD\x00\xB8\x00\x00\xA0\x0F", 7);
+  return file + cells + std::string(4000 - cells.size(), '\0');
+}
+
 class HelpPreparationTest : public ::testing::Test {
  protected:
   HelpPreparationTest()
@@ -170,12 +177,12 @@ TEST_F(HelpPreparationTest, TheSharedCopyIsTakenWhenNoneIsBesideTheProgram) {
   testing::MakeDir(dir_.Path("bin"));
   testing::MakeDir(dir_.Path("share"));
   testing::MakeDir(dir_.Path("share/merlox"));
-  testing::WriteFile(dir_.Path("share/merlox/MX.HLP"), "1234567" + std::string("S\x1F", 2));
+  testing::WriteFile(dir_.Path("share/merlox/MX.HLP"), ImageFile(std::string("S\x1F", 2)));
   programDir_ = testing::DosPath(dir_.Path("bin")) + "\\";
   ASSERT_EQ(Prepare(), "");
   EXPECT_EQ(help_.helpImage[1], Word('S', 0x1F));
   // A copy beside the program comes first.
-  testing::WriteFile(dir_.Path("bin/MX.HLP"), "1234567" + std::string("B\x1F", 2));
+  testing::WriteFile(dir_.Path("bin/MX.HLP"), ImageFile(std::string("B\x1F", 2)));
   ASSERT_EQ(Prepare(), "");
   EXPECT_EQ(help_.helpImage[1], Word('B', 0x1F));
 }
@@ -187,8 +194,7 @@ TEST_F(HelpPreparationTest, AMissingFileIsReported) {
 }
 
 TEST_F(HelpPreparationTest, LoadsBehindTheHeaderAndSavesTheScreen) {
-  // Two cells only: the rest of the image stays black and empty.
-  testing::WriteFile(dir_.Path("MX.HLP"), std::string("HEADER!") + "A\x1E" "B\x70");
+  testing::WriteFile(dir_.Path("MX.HLP"), ImageFile("A\x1E" "B\x70"));
   terminal_.Grid()[5] = {'x', 0x4F};
   EXPECT_EQ(Prepare(), "");
   ASSERT_EQ(help_.helpImage.size(), 2001u);
@@ -202,17 +208,33 @@ TEST_F(HelpPreparationTest, LoadsBehindTheHeaderAndSavesTheScreen) {
   EXPECT_EQ(help_.savedScreen[0], Word(' ', 0x07));
 }
 
-TEST_F(HelpPreparationTest, ALongerFileFillsTheImageAndNoMore) {
-  std::string image(7 + 2 * 2500, 'Z');
+TEST_F(HelpPreparationTest, AFileThatIsNotTheImageIsALoadThatFailed) {
+  const std::string image = ImageFile(std::string(4000, 'Z'));
+  const struct {
+    const char* what;
+    std::string file;
+    const char* text;
+  } cases[] = {
+      {"empty", "", "Input past end"},
+      {"the header only", image.substr(0, 7), "Input past end"},
+      {"one byte short", image.substr(0, 4006), "Input past end"},
+      {"one byte more", image + "Z", "Disk media error"},
+      {"another header", "HEADER!" + image.substr(7), "Disk media error"},
+      {"another length", image.substr(0, 5) + "\xA0\x0E" + image.substr(7), "Disk media error"},
+  };
+  for (const auto& c : cases) {
+    testing::WriteFile(dir_.Path("MX.HLP"), c.file);
+    EXPECT_EQ(Prepare(), c.text) << c.what;
+    EXPECT_TRUE(help_.helpImage.empty()) << c.what;
+    EXPECT_TRUE(help_.savedScreen.empty()) << c.what;
+  }
   testing::WriteFile(dir_.Path("MX.HLP"), image);
   EXPECT_EQ(Prepare(), "");
-  ASSERT_EQ(help_.helpImage.size(), 2001u);
   EXPECT_EQ(help_.helpImage[2000], Word('Z', 'Z'));
 }
 
 TEST_F(HelpPreparationTest, MonochromeTurnsColouredCellsGrey) {
-  testing::WriteFile(dir_.Path("MX.HLP"),
-                     std::string("1234567") + "A\x1E" "B\x70" "C\x9C" "D\x0F");
+  testing::WriteFile(dir_.Path("MX.HLP"), ImageFile("A\x1E" "B\x70" "C\x9C" "D\x0F"));
   console_.video.displayType = 1;
   EXPECT_EQ(Prepare(), "");
   EXPECT_EQ(help_.helpImage[1], Word('A', 0x0F));  // intensity kept
@@ -222,16 +244,16 @@ TEST_F(HelpPreparationTest, MonochromeTurnsColouredCellsGrey) {
 }
 
 TEST_F(HelpPreparationTest, AnUnreadableFileGivesItsErrorText) {
-  testing::WriteFile(dir_.Path("MX.HLP"), std::string(4007, 'A'));
+  testing::WriteFile(dir_.Path("MX.HLP"), ImageFile(""));
   world_.fs.Fail(testing::FsCall::kRead, EACCES);
   EXPECT_EQ(Prepare(), "Access denied");
   EXPECT_TRUE(help_.helpImage.empty());
 }
 
 TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack) {
-  std::string file = "1234567";
-  for (int i = 0; i < 2000; ++i) file += std::string{static_cast<char>('a' + i % 26), '\x1F'};
-  testing::WriteFile(dir_.Path("MX.HLP"), file);
+  std::string cells;
+  for (int i = 0; i < 2000; ++i) cells += std::string{static_cast<char>('a' + i % 26), '\x1F'};
+  testing::WriteFile(dir_.Path("MX.HLP"), ImageFile(cells));
   ASSERT_EQ(Prepare(), "");
   std::vector<host::Cell> start(terminal_.Grid(), terminal_.Grid() + 2000);
   terminal_.PushKey('q');  // typed during the opening transition: discarded
@@ -255,7 +277,6 @@ TEST_F(HelpPreparationTest, ShowHelpShowsTheImageUntilAKeyThenPutsTheScreenBack)
 TEST_F(HelpPreparationTest, WithoutADisplayShowHelpPrintsTheTextAndWaitsForNoKey) {
   // Row 1: a frame corner, "ab", blanks; row 2: NUL cells only; row 3: "x" then NULs and
   // blanks; rows 4 to 25: blank.
-  std::string file = "1234567";
   std::string cells(4000, '\0');
   for (size_t i = 0; i < 2000; ++i) cells[2 * i] = ' ';
   for (size_t i = 80; i < 160; ++i) cells[2 * i] = '\0';
@@ -264,7 +285,7 @@ TEST_F(HelpPreparationTest, WithoutADisplayShowHelpPrintsTheTextAndWaitsForNoKey
   cells[4] = 'b';
   cells[2 * 160] = 'x';
   cells[2 * 170] = '\0';
-  testing::WriteFile(dir_.Path("MX.HLP"), file + cells);
+  testing::WriteFile(dir_.Path("MX.HLP"), ImageFile(cells));
   ASSERT_EQ(Prepare(), "");
   EXPECT_EQ(HelpText(help_), "\xE2\x95\x94" "ab\n\nx\n");
   terminal_.SetVisible(false);

@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <string>
+#include <utility>
 
+#include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
 #include "host/device_flush.h"
 #include "host/drives.h"
+#include "host/error_line.h"
 #include "host/pc_speaker.h"
 #include "host/printer.h"
 
@@ -17,9 +21,19 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
               std::unique_ptr<host::Terminal>& terminal) {
   int workingDirError = 0;
   const std::string workingDir = host::WorkingDirectory(&workingDirError);
+  std::string refusal;
+  std::map<char, host::DriveSetting> settings = host::DriveSettingsFromEnvironment(&refusal);
+  if (!refusal.empty()) {
+    // Refused before anything else: a run onto an unsized drive would not be the one
+    // asked for.
+    host::WriteErrorLine(STDERR_FILENO, refusal);
+    RunOutcome refused;
+    refused.refused = true;
+    return refused.ExitStatus();
+  }
   // Everything is written through the flush, which notes what has to reach the device.
   host::DeviceFlush flush(fs);
-  host::Drives drives(&flush, host::DriveSettingsFromEnvironment(), workingDir, workingDirError);
+  host::Drives drives(&flush, std::move(settings), workingDir, workingDirError);
   ErrorState error;
   Dos dos{&flush, &drives, &error, &flush};
 

@@ -14,7 +14,8 @@ namespace merlox {
 // the drive map from the environment over `fs` and the process's working directory, the
 // terminal, the speaker and the printers. `terminal` receives the terminal, so that the
 // caller can still put it back after an internal error. At the end the final grid stays
-// in the user's screen. Returns the exit status (Run).
+// in the user's screen. Returns the exit status (Run); 2, with its line on standard error
+// and nothing else done, for a drive size that does not parse.
 int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
               std::unique_ptr<host::Terminal>& terminal);
 

@@ -18,6 +18,9 @@
 #include "screen/video.h"
 
 namespace merlox {
+
+const char kMxNeedsTerminal[] = "MX needs confirming at a terminal; give the command as arguments";
+
 namespace {
 
 // Shows the text in the message box and ends the run; `about` is the path a text that
@@ -77,6 +80,12 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   }
   std::string commandText = source.text;
   if (source.kind == CommandSource::Kind::kEnvironment) {
+    // Nobody sees the value without a terminal, so nobody can confirm it: the run does
+    // not take it, and a script is told how to give its command.
+    if (!console.terminal->Visible()) {
+      console.terminal->Report(kMxNeedsTerminal);
+      EndRun();
+    }
     commandText = ConfirmEnvironmentValue(dialogs, machine, commandText);
   }
 
@@ -115,8 +124,11 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
     // Reported; the shutdown goes on. Nothing matched, a directory was missing or a
     // transfer failed: the run did not do what was asked.
     MarkNotDone(dialogs);
+    const std::string text = ErrorText(dos.error->ErrorNumber());
     abortFlag = false;
-    MessageBox(dialogs, ErrorText(dos.error->ErrorNumber()), abortFlag, context.errorPath);
+    if (!Told(dialogs, text, context.errorPath)) {
+      MessageBox(dialogs, text, abortFlag, context.errorPath);
+    }
   }
   // The printer's closing form feed; its outcome does not matter, the run ends next. The
   // log file closes with its owner when this scope ends.

@@ -30,6 +30,10 @@ std::string ProgramDirOf(const std::string& programPath, int currentDrive);
 // asks for the help screen as "/H" does; anything else is the arguments as they are.
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments);
 
+// The line of a run without a terminal that would take its command from MX: the value
+// cannot be confirmed there, so the run ends with status 1.
+extern const char kMxNeedsTerminal[];
+
 // The whole run, from start-up to its end; returns the exit status. After the normal end
 // the cursor is shown on the bottom row. Every early end shows its message and then ends
 // the run (EndRun), which unwinds to here; the help screen ends the run the same way.

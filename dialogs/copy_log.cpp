@@ -29,6 +29,8 @@ enum class CopyLog::Line {
 namespace {
 
 const char kCrLf[] = "\r\n";
+constexpr int kRuleLength = 80;
+const char kFileRuleCharacter[] = "\xE2\x94\x80";  // U+2500 in UTF-8
 // The file indents an event line by 14 spaces, the printer by 15.
 const std::string kFileIndent(14, ' ');
 const std::string kPrinterIndent(15, ' ');
@@ -130,7 +132,11 @@ bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
 void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bool& abortFlag) {
   if (dialogs_ == nullptr) return;
   const OptionSettings& options = *options_;
-  const std::string rule(80, '\xC4');
+  // The file is a text of the host, in UTF-8: its rules are of U+2500, the box line that
+  // the printer's code page 437 has as C4h.
+  std::string fileRule;
+  for (int i = 0; i < kRuleLength; ++i) fileRule += kFileRuleCharacter;
+  const std::string printerRule(kRuleLength, '\xC4');
   std::string title = std::string(kProductTitle) + " Copy Log";
   title.resize(61, ' ');
   title += LogDate(nowSeconds) + " " + LogTime(nowSeconds);
@@ -142,8 +148,8 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
       if (dos_->error->ErrorFlag()) FileFailed(dos_->error->ErrorNumber());
     }
     OpenFile();
-    WriteFile(rule + kCrLf + title + kCrLf + rule + kCrLf + "    Command Line - " + command +
-              kCrLf);
+    WriteFile(fileRule + kCrLf + title + kCrLf + fileRule + kCrLf + "    Command Line - " +
+              command + kCrLf);
   }
   if (!options.printerLog) return;
 
@@ -154,7 +160,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
     if (abortFlag) EndRun();
   }
   PrintWithRetry(*dialogs_, *printers_, options.printerNumber,
-                 "\r" + rule + kCrLf + title + kCrLf + rule + kCrLf +
+                 "\r" + printerRule + kCrLf + title + kCrLf + printerRule + kCrLf +
                      "     Command Line - MERLOX " + command,
                  abortFlag, true);
   if (abortFlag) EndRun();

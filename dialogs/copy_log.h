@@ -19,7 +19,9 @@ constexpr char kSkipTooLargeText[] = "File skipped, file size greater than total
 // The run's record for the user: a header, the per-file events and the closing total,
 // written to the log file (logEnabled: logFileName, appended to, CR LF line ends) and
 // to the printer (printerLog: port printerNumber, through PrintWithRetry), the file
-// first. File names and the command text come from outside: their control bytes are
+// first. The log file is a UTF-8 text of the host (its rules are U+2500, names keep their
+// bytes), so that the host's viewers and editors read it; the printer gets code page 437
+// (rules of C4h). File names and the command text come from outside: their control bytes are
 // written in caret notation ("^" + the byte XOR 40h); the log's own line ends, rules and
 // form feed are not touched.
 //

@@ -9,6 +9,7 @@
 
 #include "dialogs/end_run.h"
 #include "testing/dialogs_fixture.h"
+#include "testing/log_rules.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -17,7 +18,8 @@ namespace {
 using testing::DosPath;
 using testing::ReadFile;
 
-const std::string kRule(80, '\xC4');
+const std::string kFileRule = testing::LogFileRule();
+const std::string kPrinterRule = testing::LogPrinterRule();
 const int64_t kMoment = 700656067;  // a moment in March 1992
 
 // The title line as the clock's local time gives it, formatted independently.
@@ -31,7 +33,7 @@ std::string TitleLine(int64_t seconds) {
 }
 
 std::string FileHeader(const std::string& command, int64_t seconds = kMoment) {
-  return kRule + "\r\n" + TitleLine(seconds) + "\r\n" + kRule + "\r\n" +
+  return kFileRule + "\r\n" + TitleLine(seconds) + "\r\n" + kFileRule + "\r\n" +
          "    Command Line - " + command + "\r\n";
 }
 
@@ -184,7 +186,7 @@ TEST_F(CopyLogTest, ThePrinterIsTestedThenGetsItsHeader) {
   options_.printerLog = true;
   options_.printerNumber = 3;
   Open("A: B: /P3");
-  EXPECT_EQ(printers_.taken, " \b\r" + kRule + "\r\n" + TitleLine(kMoment) + "\r\n" + kRule +
+  EXPECT_EQ(printers_.taken, " \b\r" + kPrinterRule + "\r\n" + TitleLine(kMoment) + "\r\n" + kPrinterRule +
                                  "\r\n     Command Line - MERLOX A: B: /P3\r\n");
   EXPECT_EQ(printers_.lastPort, 3);
   EXPECT_FALSE(testing::Exists(dir_.Path("MX.LOG")));  // logEnabled off

@@ -73,12 +73,21 @@ std::string ReportLine(const std::string& text, const std::string& about) {
   return text.substr(first, last - first + 1) + " - " + about;
 }
 
+bool Told(const Dialogs& dialogs, const std::string& text, const std::string& about) {
+  return !dialogs.console->terminal->Visible() &&
+         dialogs.toldLines.count(ReportLine(text, about)) != 0;
+}
+
 void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
                 const std::string& about) {
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   host::Terminal& terminal = *console.terminal;
-  if (!terminal.Visible()) terminal.Report(ReportLine(message, about));
+  if (!terminal.Visible()) {
+    const std::string line = ReportLine(message, about);
+    dialogs.toldLines.insert(line);
+    terminal.Report(line);
+  }
 
   int rows = terminal.Rows();
   int cols = terminal.Cols();

@@ -1,6 +1,7 @@
 #ifndef MERLOX_DIALOGS_WINDOWS_H_
 #define MERLOX_DIALOGS_WINDOWS_H_
 
+#include <set>
 #include <string>
 
 #include "dialogs/end_run.h"
@@ -18,6 +19,8 @@ struct Dialogs {
   const ColorScheme* colors;
   const OptionSettings* options = nullptr;
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
+  // The lines that standard error has had from message boxes (Told).
+  std::set<std::string> toldLines = {};
 };
 
 // True when every message box answers abort: the option settings ask for it.
@@ -57,6 +60,11 @@ void DrawShadow(Console& console, int top, int left, int bottom, int right, int 
 // `about` when the text names no file itself: the path the message is about.
 void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag,
                 const std::string& about = "");
+
+// True when nothing is drawn and a message box has already given standard error the line
+// of this text and `about`: a failure that a step showed and left for the run to report
+// is told once.
+bool Told(const Dialogs& dialogs, const std::string& text, const std::string& about);
 
 }  // namespace merlox
 

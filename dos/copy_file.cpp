@@ -127,8 +127,12 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, progress)) return;
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
-  dos.drives->NoteWritten(out.identity());
-  if (finalName != existing) dos.drives->NoteCreated(where.dir, finalName);
+  dos.memory.NoteWritten(out.identity());
+  if (finalName != existing) {
+    dos.drives->NoteCreated(where.dir, finalName);
+  } else {
+    dos.drives->NoteReplaced();
+  }
   const uint64_t replaced = finalName == existing ? host::RoundUp512(st.size) : 0;
   dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
                                        static_cast<int64_t>(replaced));

@@ -26,6 +26,9 @@ struct DirectoryRecord {
   // access denied); 0 for every file that could be examined. Such a record holds the
   // name only: size 0, no time, no attributes.
   int statusError = 0;
+  // A listed name that holds a "\": no DOS path can name the file, so it is reported and
+  // not copied. Such a record holds the name only, as one that could not be examined.
+  bool nameHoldsBackslash = false;
 
   std::string Name() const { return std::string(fixed, 8); }
   std::string Extension() const { return std::string(fixed + 8, 3); }

@@ -2,6 +2,7 @@
 #define MERLOX_DOS_DOS_H_
 
 #include "dos/error_state.h"
+#include "dos/run_memory.h"
 #include "host/device_flush.h"
 #include "host/drives.h"
 #include "host/file_system.h"
@@ -9,14 +10,16 @@
 namespace merlox {
 
 // What the DOS services work over: the host file system, the drive map on top of it, and
-// the run's one error state. The run owns all three and hands this to every caller.
-// `flush`, when the run has one, is the file system `fs` itself as it notes what is written
-// and brings it to the device (dos/write_out.h).
+// the run's one error state, which the run owns, and what the services remember for the
+// run. The run hands this to every caller. `flush`, when the run has one, is the file
+// system `fs` itself as it notes what is written and brings it to the device
+// (dos/write_out.h).
 struct Dos {
   host::FileSystem* fs;
   host::Drives* drives;
   ErrorState* error;
   host::DeviceFlush* flush = nullptr;
+  RunMemory memory = {};
 };
 
 // The requests made for one file of a run (whether the run wrote it, the space, whether

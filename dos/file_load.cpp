@@ -11,10 +11,10 @@ namespace {
 constexpr int64_t kHeaderBytes = 7;
 constexpr size_t kMostBytes = 65535;
 
-}  // namespace
-
-void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
-  DosOperation op(*dos.error);
+// Opens the regular file `name` for reading, hands its descriptor and status to `read`,
+// and closes it; a failed close is the error the operation leaves.
+template <typename Read>
+void WithOpenFile(Dos& dos, DosOperation& op, const std::string& name, Read read) {
   std::string hostPath;
   if (!op.Request(dos.drives->ResolveExisting(name, &hostPath))) return;
 
@@ -33,18 +33,40 @@ void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
     // Only regular files are files to the program; the search never lists anything else.
     op.SetErrorFromCondition(host::kCondFileNotFound);
   } else {
-    int64_t position = 0;
-    if (op.Request(host::TranslateErrno(
-            dos.fs->Seek(fd, kHeaderBytes, SEEK_SET, &position)))) {
-      size_t done = 0;
-      size_t count = capacity < kMostBytes ? capacity : kMostBytes;
-      op.Request(host::TranslateErrno(dos.fs->Read(fd, dest, count, &done),
-                                      host::Request::kRead));
-    }
+    read(fd, st);
   }
-  // A failed close is the error the operation leaves.
   err = dos.fs->Close(fd);
   if (err != 0) op.Request(host::TranslateErrno(err));
+}
+
+}  // namespace
+
+void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity) {
+  DosOperation op(*dos.error);
+  WithOpenFile(dos, op, name, [&](int fd, const host::FileStat&) {
+    int64_t position = 0;
+    if (!op.Request(host::TranslateErrno(dos.fs->Seek(fd, kHeaderBytes, SEEK_SET, &position)))) {
+      return;
+    }
+    size_t done = 0;
+    size_t count = capacity < kMostBytes ? capacity : kMostBytes;
+    op.Request(host::TranslateErrno(dos.fs->Read(fd, dest, count, &done), host::Request::kRead));
+  });
+}
+
+void ReadFileStart(Dos& dos, const std::string& name, size_t count, std::string* bytes,
+                   uint64_t* size) {
+  DosOperation op(*dos.error);
+  bytes->clear();
+  *size = 0;
+  WithOpenFile(dos, op, name, [&](int fd, const host::FileStat& st) {
+    *size = st.size;
+    bytes->resize(count);
+    size_t done = 0;
+    op.Request(host::TranslateErrno(dos.fs->Read(fd, bytes->data(), count, &done),
+                                    host::Request::kRead));
+    bytes->resize(done);
+  });
 }
 
 }  // namespace merlox

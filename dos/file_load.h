@@ -2,6 +2,7 @@
 #define MERLOX_DOS_FILE_LOAD_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "dos/dos.h"
@@ -13,6 +14,12 @@ namespace merlox {
 // or a directory counts as missing), 75 for a directory, 76 missing directory, 77
 // unmapped drive.
 void LoadFile(Dos& dos, const std::string& name, void* dest, size_t capacity);
+
+// The first `count` bytes of a file (fewer when it is shorter) and its size, so that a
+// caller can tell whether the file is the one it expects before it loads it. Errors as
+// for LoadFile.
+void ReadFileStart(Dos& dos, const std::string& name, size_t count, std::string* bytes,
+                   uint64_t* size);
 
 }  // namespace merlox
 

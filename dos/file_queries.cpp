@@ -33,15 +33,31 @@ struct PassOverUnexamined {
   bool operator()(const std::string&, int) const { return true; }
 };
 
+// What a search hands to `unexamined` instead of an errno value (the host's are
+// positive) for a matching entry whose name holds a "\": no DOS path can name it.
+constexpr int kNameHoldsBackslash = -1;
+// Kept in a search's results for a matching entry that is not a file (a FIFO, a socket,
+// a device, a link that leads nowhere), so that a second search counts it again.
+constexpr int kNotAFile = -2;
+
+// Whether the entry that a listing gives, or its status, is something that is not a
+// file and not a directory: a device, a FIFO, a socket.
+bool IsOther(host::DirEntry::Type type) { return type == host::DirEntry::Type::kOther; }
+
 // Hands every regular file (or link to one) that the file specification matches to
 // `visit(hostName, stat)`, in directory order, until `visit` returns false. A matching
 // entry whose status cannot be read for any other reason than that no file is behind it
 // goes, in its place in that order, to `unexamined(hostName, errno)`, which also returns
 // false to stop. Returns the failure of reaching the directory; no match is no failure.
 // With `pattern` false the final name is taken as it stands, "*" and "?" included.
+// A matching entry whose name holds a "\" goes to `unexamined` with kNameHoldsBackslash.
+// `notFiles`, when given, counts the matching entries that are neither files nor
+// directories (devices, FIFOs, sockets, links that lead nowhere).
 template <typename Visit, typename Unexamined = PassOverUnexamined>
 DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = true,
-               Unexamined unexamined = Unexamined()) {
+               Unexamined unexamined = Unexamined(), int64_t* notFiles = nullptr) {
+  int64_t uncounted = 0;
+  if (notFiles == nullptr) notFiles = &uncounted;
   host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
   DosCode status = dos.drives->ResolveParent(spec, &where);
@@ -79,6 +95,9 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     FileStat st;
     const int err = dos.drives->StatEntry(where.HostPath(entry), &st);
     if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+    // The name is listed, but no file is behind it: a device, a FIFO, a socket, or a
+    // link that leads nowhere.
+    if ((err == 0 && st.type == FileStat::Type::kOther) || NoFileBehind(err)) ++*notFiles;
     if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
     return DosCode::None();
   }
@@ -89,12 +108,11 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   if (!status.ok()) return status;
   // The count of a run and its listing search one directory one after the other: where
   // its listing did not change in between, the statuses read for the first serve both.
-  if (const host::Drives::Scan* last = dos.drives->LastScan(where.dir, where.name, generation)) {
-    // It serves the next search once: a file can change without its directory changing.
-    const host::Drives::Scan scan = *last;
-    dos.drives->KeepScan({});
-    for (const host::Drives::ScanResult& found : scan.results) {
-      if (found.err != 0) {
+  if (RunMemory::Scan last; dos.memory.TakeScan(where.dir, where.name, generation, &last)) {
+    for (const RunMemory::ScanResult& found : last.results) {
+      if (found.err == kNotAFile) {
+        ++*notFiles;
+      } else if (found.err != 0) {
         if (!unexamined(found.name, found.err)) break;
       } else if (!visit(found.name, found.stat)) {
         break;
@@ -102,20 +120,38 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     }
     return DosCode::None();
   }
-  host::Drives::Scan scan{where.dir, where.name, generation, {}};
+  RunMemory::Scan scan{where.dir, where.name, generation, {}};
   bool complete = true;
+  // A matching entry that is not a file: counted, so that the run can say it left it.
+  auto notAFile = [&](const std::string& name) {
+    ++*notFiles;
+    scan.results.push_back({name, kNotAFile, FileStat()});
+  };
   for (const host::DirEntry& entry : *entries) {
     // The listing already tells directories and special files apart; anything else
     // (files, links, unknown types) is looked at, following links.
-    if (entry.type == host::DirEntry::Type::kDirectory ||
-        entry.type == host::DirEntry::Type::kOther) {
+    if (entry.type == host::DirEntry::Type::kDirectory) continue;
+    if (!MatchesWildcard(where.name, entry.name)) continue;
+    if (IsOther(entry.type)) {
+      notAFile(entry.name);
       continue;
     }
-    if (!MatchesWildcard(where.name, entry.name)) continue;
     FileStat st;
+    if (entry.name.find('\\') != std::string::npos) {
+      // Not looked at: whatever it is, no DOS path reaches it.
+      scan.results.push_back({entry.name, kNameHoldsBackslash, st});
+      if (!unexamined(entry.name, kNameHoldsBackslash)) {
+        complete = false;
+        break;
+      }
+      continue;
+    }
     // A dangling link, or an entry gone since the listing, is not a file.
     if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
-      if (NoFileBehind(err)) continue;
+      if (NoFileBehind(err)) {
+        if (entry.type == host::DirEntry::Type::kLink) notAFile(entry.name);
+        continue;
+      }
       scan.results.push_back({entry.name, err, st});
       if (!unexamined(entry.name, err)) {
         complete = false;
@@ -123,6 +159,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
       }
       continue;
     }
+    if (st.type == FileStat::Type::kOther) notAFile(entry.name);
     if (st.type != FileStat::Type::kRegular) continue;
     scan.results.push_back({entry.name, 0, st});
     if (!visit(entry.name, st)) {
@@ -130,7 +167,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
       break;
     }
   }
-  if (complete) dos.drives->KeepScan(std::move(scan));
+  if (complete) dos.memory.KeepScan(std::move(scan));
   return DosCode::None();
 }
 
@@ -189,7 +226,8 @@ bool WrittenByThisRun(Dos& dos, const std::string& name) {
   // A directory gone since it was resolved holds nothing the run wrote.
   if (!dos.drives->ResolveParentAsKnown(name, &where).ok() || where.name.empty()) return false;
   FileStat st;
-  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 && dos.drives->WrittenThisRun(st);
+  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 &&
+         dos.memory.WrittenThisRun(st);
 }
 
 int64_t FileCount(Dos& dos, const std::string& spec) {
@@ -205,7 +243,7 @@ int64_t FileCount(Dos& dos, const std::string& spec) {
 }
 
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
-                     DirectoryRecord* records, size_t capacity) {
+                     DirectoryRecord* records, size_t capacity, int64_t* notFiles) {
   DosOperation op(*dos.error);
   size_t written = 0;
   uint64_t sum = 0;
@@ -221,10 +259,15 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
     if (written >= capacity) return false;
     DirectoryRecord& record = records[written++];
     record = MakeDirectoryRecord(name, 0, 0, 0, 0);
+    if (err == kNameHoldsBackslash) {
+      record.nameHoldsBackslash = true;
+      return written < capacity;
+    }
     record.statusError = ErrorNumberOf(host::TranslateErrno(err));
     return written < capacity;
   };
-  DosCode status = Search(dos, spec, examined, true, unexamined);
+  if (notFiles != nullptr) *notFiles = 0;
+  DosCode status = Search(dos, spec, examined, true, unexamined, notFiles);
   // A refused specification leaves the total as it was.
   if (!(status == DosCode::Condition(host::kCondBadName))) total = sum;
   op.Request(status);

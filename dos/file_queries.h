@@ -42,9 +42,14 @@ int64_t FileCount(Dos& dos, const std::string& spec);
 // never past it; sets `total` to the sum of the sizes written. Returns the records written.
 // An entry that FileCount counts although its status cannot be read gets a record with
 // its name and `statusError`, the error number of the failed read (5 for access denied).
+// A matching entry whose name holds a "\" (no DOS path can name it) is counted by
+// FileCount and gets a record with its name and `nameHoldsBackslash`, so that the run
+// can report it. `notFiles`, when given, is set to the number of matching entries that
+// are neither files nor directories (devices, FIFOs, sockets, links that lead nowhere):
+// never listed, they are only counted.
 // Errors as FileExists; a refused specification leaves `total` as it was.
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
-                     DirectoryRecord* records, size_t capacity);
+                     DirectoryRecord* records, size_t capacity, int64_t* notFiles = nullptr);
 // "\" and the current directory of the drive named by the first character ("" for the
 // current drive); "" with error 77 for a drive that is not mapped, and "" with the error
 // of the working directory (76 when it was removed, 75 when it cannot be read) for the

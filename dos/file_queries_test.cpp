@@ -1,10 +1,13 @@
 #include "dos/file_queries.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -98,6 +101,59 @@ TEST_F(FileQueriesTest, FindsRegularFilesAndLinksToThemOnly) {
     EXPECT_EQ(List(c.spec, &total).size(), static_cast<size_t>(c.count)) << c.spec;
     EXPECT_EQ(error_.ErrorNumber(), 0) << c.spec;
   }
+}
+
+// Entries that are not files are never listed but counted, for the run to say so; a name
+// that holds a "\" is listed with its mark, for the run to report it.
+TEST_F(FileQueriesTest, EntriesThatAreNotFilesAreCountedAndABackslashNameIsMarked) {
+  MakeMixedDirectory();
+  WriteFile(tmp_.Path("back\\slash.txt"), "left");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = tmp_.Path("sock.txt");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    const char* spec;
+    int64_t count;
+    const char* listed;  // host names, sorted; the name that holds a "\" marked with "!"
+    int64_t notFiles;
+  };
+  const Case cases[] = {
+      // pipe.txt, sock.txt, dead.txt; never the directories SUB, dir.txt, sublink.txt
+      {"C:\\*.*", 7, ".hidden AB.C README Report.TXT back\\slash.txt! link.txt ro.txt", 3},
+      {"C:\\*.TXT", 4, "Report.TXT back\\slash.txt! link.txt ro.txt", 3},
+      {"C:\\*", 1, "README", 0},
+      {"C:\\PIPE.TXT", 0, "", 1},
+      {"C:\\dead.txt", 0, "", 1},
+      {"C:\\SUB", 0, "", 0},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second from the scan the first kept
+    for (const Case& c : cases) {
+      EXPECT_EQ(FileCount(dos_, c.spec), c.count) << c.spec;
+      std::vector<DirectoryRecord> records(64);
+      uint64_t total = 0;
+      int64_t notFiles = -1;
+      records.resize(ReadDirectory(dos_, c.spec, total, records.data(), records.size(), &notFiles));
+      std::vector<std::string> names;
+      for (const DirectoryRecord& r : records) {
+        names.push_back(r.hostName + (r.nameHoldsBackslash ? "!" : ""));
+        if (r.nameHoldsBackslash) {
+          EXPECT_EQ(r.size, 0u) << c.spec;
+        }
+      }
+      std::sort(names.begin(), names.end());
+      std::string listed;
+      for (const std::string& name : names) listed += (listed.empty() ? "" : " ") + name;
+      EXPECT_EQ(listed, c.listed) << c.spec << " pass " << pass;
+      EXPECT_EQ(notFiles, c.notFiles) << c.spec << " pass " << pass;
+      EXPECT_EQ(error_.ErrorNumber(), 0) << c.spec;
+    }
+  }
+  ::close(sock);
 }
 
 TEST_F(FileQueriesTest, RecordsCarryHostNamesSizesAndAttributes) {

@@ -60,7 +60,8 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
     }
     uint64_t bytes = 0;
     dir.files.resize(static_cast<size_t>(count));
-    dir.files.resize(ReadDirectory(dos, dirSpec, bytes, dir.files.data(), dir.files.size()));
+    dir.files.resize(ReadDirectory(dos, dirSpec, bytes, dir.files.data(), dir.files.size(),
+                                   &dir.notFiles));
     dos.error->SetErrorNumber(0);
 
     // The directory's own entries, for its subdirectories: the listing the count has
@@ -91,6 +92,8 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
       // directories are walked.
       if (entry.type != host::DirEntry::Type::kDirectory) continue;
       if (entry.name[0] == '.' && !includeHidden) continue;
+      // No DOS path reaches a directory whose name holds a "\".
+      if (entry.name.find('\\') != std::string::npos) continue;
       TreeDirectory sub;
       sub.relativePath = relativePath + entry.name + "\\";
       sub.parent = index;

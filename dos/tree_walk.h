@@ -27,6 +27,8 @@ struct TreeDirectory {
   int errorNumber = 0;
   // Its files that match the walk's name, as ReadDirectory lists them, in listing order.
   std::vector<DirectoryRecord> files;
+  // Its entries that match the walk's name and are neither files nor directories.
+  int64_t notFiles = 0;
 };
 
 // Walks the tree below the directory part of `spec`, depth first: each directory comes

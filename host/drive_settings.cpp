@@ -52,11 +52,13 @@ std::optional<uint64_t> ParseCapacity(const std::string& text) {
     }
     if (i + 1 != text.size()) return std::nullopt;
   }
-  if (value > UINT64_MAX / unit) return std::nullopt;
+  // No capacity of a host passes 2^63 bytes; a larger figure is a slip of the user's.
+  constexpr uint64_t kLargest = 1ull << 63;
+  if (value > kLargest / unit) return std::nullopt;
   return value * unit;
 }
 
-std::map<char, DriveSetting> DriveSettingsFromEnvironment() {
+std::map<char, DriveSetting> DriveSettingsFromEnvironment(std::string* refusal) {
   std::map<char, DriveSetting> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = std::string("MERLOX_DRIVE_") + letter;
@@ -67,6 +69,10 @@ std::map<char, DriveSetting> DriveSettingsFromEnvironment() {
     setting.root = WithoutTrailingSlash(::realpath(root, resolved) ? resolved : root);
     if (const char* size = std::getenv((name + "_SIZE").c_str())) {
       setting.capacity = ParseCapacity(size);
+      // Ignored, the size would leave unsized a drive that the user meant to split.
+      if (!setting.capacity && refusal != nullptr && refusal->empty()) {
+        *refusal = name + "_SIZE is not a size - " + size;
+      }
     }
     drives[letter] = setting;
   }

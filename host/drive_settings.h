@@ -17,8 +17,9 @@ struct DriveSetting {
 // Reads the drive map from the environment: MERLOX_DRIVE_A ... MERLOX_DRIVE_Z name the
 // host directories, MERLOX_DRIVE_x_SIZE (a number of bytes, or with K, M, G, 1024-based)
 // makes a drive a fixed-size volume. Drive C is "/" unless it is set. A size that cannot
-// be read is ignored.
-std::map<char, DriveSetting> DriveSettingsFromEnvironment();
+// be read leaves its drive unsized, and the first such one gives *refusal (when asked
+// for) its line: "MERLOX_DRIVE_A_SIZE is not a size - 2.5K".
+std::map<char, DriveSetting> DriveSettingsFromEnvironment(std::string* refusal = nullptr);
 
 // A host directory in the form the drive map keeps it: without trailing "/" ("/" stays).
 std::string WithoutTrailingSlash(std::string path);
@@ -29,7 +30,9 @@ std::string WithoutTrailingSlash(std::string path);
 // otherwise.
 std::string WorkingDirectory(int* error);
 
-// Parses a capacity text such as "1440K"; nullopt when it is not one.
+// Parses a capacity text such as "1440K": digits, then nothing or one of K, M, G (in
+// either case, 1024-based), at most 2^63 bytes; nullopt for anything else (a sign, a
+// fraction, another suffix, a blank, a larger figure).
 std::optional<uint64_t> ParseCapacity(const std::string& text);
 
 }  // namespace merlox::host

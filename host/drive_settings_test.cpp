@@ -27,7 +27,15 @@ TEST(ParseCapacityTest, NumbersWithBinarySuffixes) {
       {"10M", 10485760},
       {"2G", 2147483648ull},
       {"8G", 8589934592ull},
-      {"18446744073709551615", UINT64_MAX},
+      {"9223372036854775808", 1ull << 63},
+      {"8589934592G", 1ull << 63},
+      {"9223372036854775809", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"99999999999999G", std::nullopt},
+      {"2.5K", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"2K ", std::nullopt},
       {"", std::nullopt},
       {"K", std::nullopt},
       {"12X", std::nullopt},
@@ -50,7 +58,8 @@ TEST(DriveSettingsTest, FromTheEnvironment) {
   ::setenv("MERLOX_DRIVE_E", tmp.path().c_str(), 1);
   ::setenv("MERLOX_DRIVE_E_SIZE", "lots", 1);
   ::setenv("MERLOX_DRIVE_F", "", 1);
-  std::map<char, DriveSetting> drives = DriveSettingsFromEnvironment();
+  std::string refusal;
+  std::map<char, DriveSetting> drives = DriveSettingsFromEnvironment(&refusal);
   ::unsetenv("MERLOX_DRIVE_A");
   ::unsetenv("MERLOX_DRIVE_A_SIZE");
   ::unsetenv("MERLOX_DRIVE_E");
@@ -63,7 +72,8 @@ TEST(DriveSettingsTest, FromTheEnvironment) {
   EXPECT_EQ(drives['C'].root, "/");
   EXPECT_FALSE(drives['C'].capacity);
   EXPECT_EQ(drives['E'].root, tmp.path());
-  EXPECT_FALSE(drives['E'].capacity);  // a size that cannot be read is ignored
+  EXPECT_FALSE(drives['E'].capacity);
+  EXPECT_EQ(refusal, "MERLOX_DRIVE_E_SIZE is not a size - lots");
 }
 
 }  // namespace

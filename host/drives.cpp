@@ -111,53 +111,67 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
   // costs one stat instead of one per component.
   std::string key(1, drive);
   for (const std::string& part : parts) key += "\\" + part;
-  FileStat st;
+  if (KnownDir(key, revalidate, hostDir)) return DosCode::None();
+  size_t start = 0;
+  std::string prefix;
+  const DosCode status = WalkStart(drive, parts, key, hostDir, &start, &prefix);
+  if (!status.ok()) return status;
+  return WalkDown(parts, start, prefix, hostDir);
+}
+
+bool Drives::KnownDir(const std::string& key, bool revalidate, std::string* hostDir) {
   auto known = resolvedDirs_.find(key);
-  if (known != resolvedDirs_.end()) {
-    if (!revalidate ||
-        (StatDir(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory)) {
-      *hostDir = known->second;
-      return DosCode::None();
-    }
-    resolvedDirs_.erase(known);
+  if (known == resolvedDirs_.end()) return false;
+  FileStat st;
+  if (!revalidate ||
+      (StatDir(known->second, &st) == 0 && st.type == FileStat::Type::kDirectory)) {
+    *hostDir = known->second;
+    return true;
   }
+  resolvedDirs_.erase(known);
+  return false;
+}
+
+DosCode Drives::WalkStart(char drive, const std::vector<std::string>& parts,
+                          const std::string& key, std::string* dir, size_t* start,
+                          std::string* prefix) {
   // A directory met for the first time mostly lies in one resolved before (the next
   // directory of a tree): the walk starts from the deepest of those that still exists.
-  std::string dir;
-  size_t start = parts.size();
-  std::string prefix = key;
-  while (start > 0) {
-    prefix.resize(prefix.size() - parts[start - 1].size() - 1);
-    --start;
-    if (start == 0) break;
-    auto above = resolvedDirs_.find(prefix);
+  FileStat st;
+  *start = parts.size();
+  *prefix = key;
+  while (*start > 0) {
+    prefix->resize(prefix->size() - parts[*start - 1].size() - 1);
+    --*start;
+    if (*start == 0) break;
+    auto above = resolvedDirs_.find(*prefix);
     if (above != resolvedDirs_.end() && StatDir(above->second, &st) == 0 &&
         st.type == FileStat::Type::kDirectory) {
-      dir = above->second;
-      break;
+      *dir = above->second;
+      return DosCode::None();
     }
   }
-  if (start == 0) {
-    dir = Setting(drive)->root;
-    int err = fs_->Stat(dir, &st);
-    if (err == 0 && st.type != FileStat::Type::kDirectory) err = ENOTDIR;
-    if (err != 0) return TranslateErrno(err, Request::kDriveRoot);
-  }
+  *dir = Setting(drive)->root;
+  int err = fs_->Stat(*dir, &st);
+  if (err == 0 && st.type != FileStat::Type::kDirectory) err = ENOTDIR;
+  return err == 0 ? DosCode::None() : TranslateErrno(err, Request::kDriveRoot);
+}
+
+DosCode Drives::WalkDown(const std::vector<std::string>& parts, size_t start,
+                         std::string prefix, std::string* dir) {
   for (size_t i = start; i < parts.size(); ++i) {
     std::string entry;
-    DosCode found = FindEntry(dir, parts[i], &entry, &st);
-    if (!found.ok()) {
-      if (found == DosCode::Condition(kCondFileNotFound)) {
-        return DosCode::Condition(kCondPathNotFound);
-      }
-      return found;
+    FileStat st;
+    const DosCode found = FindEntry(*dir, parts[i], &entry, &st);
+    if (found == DosCode::Condition(kCondFileNotFound)) {
+      return DosCode::Condition(kCondPathNotFound);
     }
+    if (!found.ok()) return found;
     if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
-    dir = JoinHostPath(dir, entry);
+    *dir = JoinHostPath(*dir, entry);
     prefix += "\\" + parts[i];
-    resolvedDirs_[prefix] = dir;
+    resolvedDirs_[prefix] = *dir;
   }
-  *hostDir = dir;
   return DosCode::None();
 }
 
@@ -261,15 +275,6 @@ DosCode Drives::ResolveExisting(const std::string& dosPath, std::string* hostPat
   return DosCode::None();
 }
 
-const Drives::Scan* Drives::LastScan(const std::string& dir, const std::string& pattern,
-                                     uint64_t generation) const {
-  if (lastScan_.generation != generation || lastScan_.dir != dir ||
-      lastScan_.pattern != pattern) {
-    return nullptr;
-  }
-  return &lastScan_;
-}
-
 DosCode Drives::List(const std::string& dir, const std::vector<DirEntry>** entries,
                      uint64_t* generation) {
   FileStat dirStat;
@@ -305,15 +310,9 @@ void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
 void Drives::NoteSpace(const std::string& dir, int64_t deltaBytes) { usage_.Note(dir, deltaBytes); }
 
 std::string Drives::DeepestExisting(char drive, const std::vector<std::string>& parts) {
-  std::string dir;
-  if (WalkTo(drive, parts, &dir).ok()) return dir;
-  dir = Setting(drive)->root;
-  for (const std::string& part : parts) {
-    std::string entry;
-    FileStat st;
-    if (!FindEntry(dir, part, &entry, &st).ok() || st.type != FileStat::Type::kDirectory) break;
-    dir = JoinHostPath(dir, entry);
-  }
+  // A walk that fails leaves the deepest directory it reached.
+  std::string dir = Setting(drive)->root;
+  WalkTo(drive, parts, &dir);
   return dir;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,8 +29,6 @@ class Drives {
   // started in it): `workingDir` is then the path it had, where the host still tells it.
   Drives(FileSystem* fs, std::map<char, DriveSetting> drives, const std::string& workingDir,
          int workingDirError = 0);
-
-  FileSystem& fs() { return *fs_; }
 
   // One request of the program (a copy, a search, a deletion), or the requests made for
   // one file without a wait for the user between them: within it each directory's status
@@ -107,51 +104,22 @@ class Drives {
   DosCode ResolveExisting(const std::string& dosPath, std::string* hostPath);
 
   // The listing of a host directory, from the cache when the directory has not changed
-  // since it was read. Entries whose names contain "\" are left out. The pointer stays
-  // valid until the next call into this object.
+  // since it was read. Entries whose names contain "\" are in it, although no lookup
+  // finds them. The pointer stays valid until the next call into this object.
   // `generation`, when given, is the listing's: it changes whenever the listing is read
   // again or changed.
   DosCode List(const std::string& dir, const std::vector<DirEntry>** entries,
                uint64_t* generation = nullptr);
 
-  // What one search of a directory found, kept so that a second search of the same
-  // pattern over the same listing (the count of a run and then its listing) needs no
-  // status of its entries again.
-  struct ScanResult {
-    std::string name;
-    int err = 0;  // of reading the entry's status
-    FileStat stat;
-  };
-  struct Scan {
-    std::string dir;
-    std::string pattern;
-    uint64_t generation = 0;
-    std::vector<ScanResult> results;
-  };
-  // The last complete search, or nullptr when it was of another directory, pattern or
-  // listing. The search that uses it drops it (KeepScan({})).
-  const Scan* LastScan(const std::string& dir, const std::string& pattern,
-                       uint64_t generation) const;
-  void KeepScan(Scan scan) { lastScan_ = std::move(scan); }
-
-  // Keep the cache current after the program's own creations, renames and deletions.
+  // Keep the cache current after the program's own creations, renames and deletions,
+  // and after it replaced the file of a name that stays.
   void NoteCreated(const std::string& dir, const std::string& name);
   void NoteRemoved(const std::string& dir, const std::string& name);
+  void NoteReplaced() { ForgetEntries(); }
   // Keeps the measured use of a fixed-size volume current after the program's own change
   // of `deltaBytes` (already rounded up to 512 per file) in host directory `dir`, so that
   // measuring it again for the next file costs a stat per directory.
   void NoteSpace(const std::string& dir, int64_t deltaBytes);
-
-  // The files the program's copies have written during the run, by identity (device and
-  // inode): a later file of the same run never replaces or backs up one of them, however
-  // the destination's file system matches names.
-  void NoteWritten(const FileStat& st) {
-    written_.insert({st.device, st.inode});
-    ForgetEntries();
-  }
-  bool WrittenThisRun(const FileStat& st) const {
-    return written_.count({st.device, st.inode}) != 0;
-  }
 
   // Total and free bytes of what a drive text names: its first character is the drive
   // letter (empty text: the current drive). A fixed-size volume reports its capacity and
@@ -171,8 +139,21 @@ class Drives {
   struct Parsed;
   DosCode Parse(const std::string& dosPath, Parsed* out) const;
   DosCode Resolve(const std::string& dosPath, Location* out, bool revalidate);
+  // Resolves the directory of `parts` on `drive` into *hostDir. A walk that fails leaves
+  // in *hostDir the deepest directory of the path that it reached, or the drive's own.
   DosCode WalkTo(char drive, const std::vector<std::string>& parts, std::string* hostDir,
                  bool revalidate = true);
+  // The directory resolved before under `key` (drive letter and components), when it is
+  // still a directory or `revalidate` is false.
+  bool KnownDir(const std::string& key, bool revalidate, std::string* hostDir);
+  // Where a walk starts: the deepest directory above `key` resolved before that still
+  // exists, or the drive's own directory (whose failure it returns); *start is the first
+  // component below it and *prefix that directory's key.
+  DosCode WalkStart(char drive, const std::vector<std::string>& parts, const std::string& key,
+                    std::string* dir, size_t* start, std::string* prefix);
+  // Steps down from *dir through parts[start...], noting every directory it resolves.
+  DosCode WalkDown(const std::vector<std::string>& parts, size_t start, std::string prefix,
+                   std::string* dir);
   std::string DeepestExisting(char drive, const std::vector<std::string>& parts);
   // The drive whose directory holds a host path (longest prefix), or 0.
   char DriveOf(const std::string& hostPath) const;
@@ -206,8 +187,6 @@ class Drives {
     FileStat st;
   };
   std::unordered_map<std::string, EntryStat> entryStats_;
-  std::set<std::pair<uint64_t, uint64_t>> written_;
-  Scan lastScan_;
 };
 
 // The host path of the running program's own file (/proc/self/exe); "" when the host

@@ -64,7 +64,9 @@ class FileSystem {
   virtual int FileStatOf(int fd, FileStat* stat) = 0;
   virtual int ReadDir(const std::string& path, std::vector<DirEntry>* entries) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Renames only when nothing of the new name exists (EEXIST otherwise).
+  // Renames only when nothing of the new name exists (EEXIST otherwise). Where the file
+  // system has neither a rename that refuses to replace nor hard links (FAT and exFAT
+  // through FUSE), the new name is seen to be free (lstat) and the file then renamed.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // Makes a directory with the permission bits `mode`, under the umask.

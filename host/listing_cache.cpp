@@ -17,8 +17,11 @@ const ListingCache::Listing* ListingCache::Get(const std::string& dir, const Fil
     return nullptr;
   }
   for (DirEntry& entry : entries) {
-    if (entry.name.find('\\') != std::string::npos) continue;
-    fresh.byFoldedName[FoldCase(entry.name)].push_back(entry.name);
+    // No DOS path names an entry whose name holds a "\": it is listed, so that a search
+    // can report it, but never found by a lookup.
+    if (entry.name.find('\\') == std::string::npos) {
+      fresh.byFoldedName[FoldCase(entry.name)].push_back(entry.name);
+    }
     fresh.entries.push_back(std::move(entry));
   }
   Listing& slot = cache_[dir];

@@ -183,8 +183,15 @@ int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string&
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the no-replace rename: a hard link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) < 0) return errno;
-  return ::unlink(from.c_str()) < 0 ? errno : 0;
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) < 0 ? errno : 0;
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  // Nor hard links (FAT and exFAT sticks through FUSE): the name is seen to be free, then
+  // the file is renamed. Only another program that makes the name in between can lose
+  // its file; the program's own run never does.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Unlink(const std::string& path) {

@@ -9,6 +9,7 @@ DosWorld::DosWorld(std::map<char, host::DriveSetting> map, const std::string& wo
 
 void DosWorld::MapDrives(std::map<char, host::DriveSetting> map, const std::string& workingDir) {
   drives = host::Drives(&fs, std::move(map), workingDir);
+  dos.memory = RunMemory();
 }
 
 std::string DosPath(const std::string& hostPath) {
