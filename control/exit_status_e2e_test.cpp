@@ -48,17 +48,12 @@ struct Case {
   std::string err;
 };
 
-std::string Expand(std::string text, const World& world, const std::string& binDir) {
-  const std::pair<std::string, std::string> names[] = {
-      {"$SRC", world.Src()}, {"$OUT", world.Out()},
-      {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))}, {"$BIN", DosPath(binDir)}};
-  for (const auto& [name, value] : names) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
-      text.replace(at, name.size(), value);
-      at += value.size();
-    }
-  }
-  return text;
+std::string Expand(const std::string& text, const World& world, const std::string& binDir) {
+  return testing::Substitute(
+      text, {{"$SRC", world.Src()},
+             {"$OUT", world.Out()},
+             {"$DIR", host::AsciiUpperCase(DosPath(world.dir.path()))},
+             {"$BIN", DosPath(binDir)}});
 }
 
 // Source and destination as the user types them, then the options.
@@ -218,21 +213,9 @@ TEST_P(ExitStatusEndToEnd, EachKindOfRunEndsWithItsStatus) {
   EXPECT_EQ(result.err, Expand(c.err, world, binDir)) << c.label;
 }
 
-// The case's label as a test name: its words run together.
+// The case's label as a test name.
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool capital = true;
-  for (char ch : info.param.label) {
-    const bool alnum =
-        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-    if (!alnum) {
-      capital = true;
-      continue;
-    }
-    name += capital && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-    capital = false;
-  }
-  return name;
+  return testing::TestNameOf(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusEndToEnd, ::testing::ValuesIn(kCases), CaseName);

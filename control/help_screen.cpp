@@ -49,37 +49,41 @@ void EnsureCalibrated(Console& console, MachineValues& machine) {
 }  // namespace
 
 std::vector<std::string> HelpFileCandidates(const std::string& programDir) {
-  std::vector<std::string> names = {programDir + kHelpFileName};
-  // The parent of "C:\opt\merlox\bin\" is "C:\opt\merlox\".
   std::string dir = programDir;
-  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  const size_t cut = dir.find_last_of("\\");
-  if (cut != std::string::npos) {
-    names.push_back(dir.substr(0, cut + 1) + "share\\merlox\\" + kHelpFileName);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string beside = dir == "/" ? "/" : dir + "/";
+  std::vector<std::string> names = {beside + kHelpFileName};
+  // The parent of "/opt/merlox/bin" is "/opt/merlox".
+  const size_t cut = dir.find_last_of('/');
+  if (dir != "/" && cut != std::string::npos) {
+    names.push_back(dir.substr(0, cut + 1) + "share/merlox/" + kHelpFileName);
   }
   return names;
 }
 
 std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,
                         const std::string& programDir, HelpScreen& help) {
-  std::string name;
-  for (const std::string& candidate : HelpFileCandidates(programDir)) {
-    if (FileExists(dos, candidate)) {
-      name = candidate;
-      break;
-    }
-  }
-  if (name.empty()) return kHelpFileNotFound;
   const int cells = RectCells(1, 1, machine.screenRows, machine.screenCols);
-  // An empty, cut or foreign file is refused as a load that failed: shown as help, it
-  // would be a blank or garbled screen that ends the run as if it were the help.
+  std::string name;
   std::string header;
   uint64_t size = 0;
-  ReadFileStart(dos, name, kHeaderBytes, &header, &size);
-  if (dos.error->ErrorFlag()) return ErrorText(dos.error->ErrorNumber());
+  for (const std::string& candidate : HelpFileCandidates(programDir)) {
+    ReadHostFileStart(dos, candidate, kHeaderBytes, &header, &size);
+    const int error = dos.error->ErrorNumber();
+    if (error == kErrorFileNotFound || error == kErrorPathNotFound) continue;
+    if (error != 0) return ErrorText(error);
+    name = candidate;
+    break;
+  }
+  if (name.empty()) {
+    dos.error->SetErrorNumber(0);
+    return kHelpFileNotFound;
+  }
+  // An empty, cut or foreign file is refused as a load that failed: shown as help, it
+  // would be a blank or garbled screen that ends the run as if it were the help.
   if (const int fault = HelpImageFault(header, size, cells)) return ErrorText(fault);
   help.helpImage.assign(cells + 1, 0);
-  LoadFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));
+  LoadHostFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));
   if (dos.error->ErrorFlag()) {
     help.Free();
     return ErrorText(dos.error->ErrorNumber());

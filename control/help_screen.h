@@ -25,16 +25,17 @@ struct HelpScreen {
   }
 };
 
-// Where the help file is looked for, in this order: beside the program (programDir +
-// "MX.HLP"), then where an installation keeps it, programDir's parent + "share\merlox\"
-// (bin\ and share\merlox\ side by side under one prefix). A program in a root
-// directory has only the first.
+// Where the help file is looked for, as host paths, in this order: beside the program
+// (programDir + "/MX.HLP"), then where an installation keeps it, programDir's parent +
+// "/share/merlox/" (bin/ and share/merlox/ side by side under one prefix). A program in
+// the root directory has only the first. The program's own files are found so whatever
+// the drive map holds.
 std::vector<std::string> HelpFileCandidates(const std::string& programDir);
 
-// Finds the first of HelpFileCandidates that exists, loads it behind its 7-byte header
-// into helpImage from index 1 (cells the file does not reach stay 0, bytes beyond the
-// buffer are not read), converts it on a monochrome display, and saves the whole screen
-// into savedScreen.
+// Loads the first of HelpFileCandidates that exists behind its 7-byte header into
+// helpImage from index 1 (cells the file does not reach stay 0, bytes beyond the buffer
+// are not read), converts it on a monochrome display, and saves the whole screen into
+// savedScreen.
 // Returns "" when ready; otherwise the text to show (" Help file not found ", or the
 // error text of the failed load) with both buffers freed.
 std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,

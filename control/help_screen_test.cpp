@@ -147,7 +147,7 @@ class HelpPreparationTest : public ::testing::Test {
  protected:
   HelpPreparationTest()
       : console_{&terminal_, &speaker_, &clock_, {}},
-        programDir_(testing::DosPath(dir_.path()) + "\\") {}
+        programDir_(dir_.path()) {}
 
   std::string Prepare() { return PrepareHelp(console_, world_.dos, machine_, programDir_, help_); }
 
@@ -164,12 +164,12 @@ class HelpPreparationTest : public ::testing::Test {
 
 TEST(HelpFileCandidatesTest, BesideTheProgramThenInTheSharedDirectoryOfItsPrefix) {
   using Names = std::vector<std::string>;
-  EXPECT_EQ(HelpFileCandidates("C:\\usr\\bin\\"),
-            (Names{"C:\\usr\\bin\\MX.HLP", "C:\\usr\\share\\merlox\\MX.HLP"}));
-  EXPECT_EQ(HelpFileCandidates("C:\\bin\\"),
-            (Names{"C:\\bin\\MX.HLP", "C:\\share\\merlox\\MX.HLP"}));
-  EXPECT_EQ(HelpFileCandidates("C:\\"), Names{"C:\\MX.HLP"});
-  EXPECT_EQ(HelpFileCandidates("C:"), Names{"C:MX.HLP"});
+  EXPECT_EQ(HelpFileCandidates("/usr/bin"),
+            (Names{"/usr/bin/MX.HLP", "/usr/share/merlox/MX.HLP"}));
+  EXPECT_EQ(HelpFileCandidates("/opt/mx/bin/"),
+            (Names{"/opt/mx/bin/MX.HLP", "/opt/mx/share/merlox/MX.HLP"}));
+  EXPECT_EQ(HelpFileCandidates("/bin"), (Names{"/bin/MX.HLP", "/share/merlox/MX.HLP"}));
+  EXPECT_EQ(HelpFileCandidates("/"), Names{"/MX.HLP"});
 }
 
 TEST_F(HelpPreparationTest, TheSharedCopyIsTakenWhenNoneIsBesideTheProgram) {
@@ -178,7 +178,7 @@ TEST_F(HelpPreparationTest, TheSharedCopyIsTakenWhenNoneIsBesideTheProgram) {
   testing::MakeDir(dir_.Path("share"));
   testing::MakeDir(dir_.Path("share/merlox"));
   testing::WriteFile(dir_.Path("share/merlox/MX.HLP"), ImageFile(std::string("S\x1F", 2)));
-  programDir_ = testing::DosPath(dir_.Path("bin")) + "\\";
+  programDir_ = dir_.Path("bin");
   ASSERT_EQ(Prepare(), "");
   EXPECT_EQ(help_.helpImage[1], Word('S', 0x1F));
   // A copy beside the program comes first.

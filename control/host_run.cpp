@@ -41,7 +41,9 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};
-  const int status = Run(console, dos, printers, input);
+  RunInput started = input;
+  started.workingDir = workingDir;
+  const int status = Run(console, dos, printers, started);
   // The final grid stays in the user's screen, the cursor below it: after an early end a
   // copy run's panel shows how far the run got.
   terminal->Restore(true);

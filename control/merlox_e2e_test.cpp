@@ -223,6 +223,29 @@ TEST(MerloxEndToEnd, WithoutATerminalTheHelpIsPrintedAsText) {
   }
 }
 
+// The program's own files are found by its host path: drive C mapped to a directory that
+// does not hold the program loses neither the help nor a copy run.
+TEST(MerloxEndToEnd, TheHelpIsFoundWhereverDriveCPoints) {
+  testing::TempDir empty;
+  testing::TempDir data;
+  testing::MakeDir(data.Path("src"));
+  testing::MakeDir(data.Path("out"));
+  testing::WriteFile(data.Path("src/a.txt"), "copied");
+  MerloxStart start;
+  start.env = {{"MERLOX_DRIVE_C", empty.path()}, {"MERLOX_DRIVE_D", data.path()}};
+  start.args = {"--help"};
+  testing::HeadlessResult help = testing::RunHeadless(start);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, HelpSourceText());
+  EXPECT_EQ(help.err, "");
+
+  start.args = {"D:\\src\\*.*", "D:\\out"};
+  testing::HeadlessResult copy = testing::RunHeadless(start);
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.err, "");
+  EXPECT_EQ(testing::ReadFile(data.Path("out/a.txt")), "copied");
+}
+
 TEST(MerloxEndToEnd, HelpIntoAPipeAtATerminalWaitsForNoKey) {
   // The keyboard is the terminal, standard output a pipe. The terminal is wider than the
   // help's lines, so that none of them wraps.

@@ -3,9 +3,11 @@
 #include "dos/strings.h"
 
 namespace merlox {
-namespace {
 
 const char kInvalidParameter[] = "Invalid parameter - ";
+
+namespace {
+
 const char kInvalidFilename[] = "Invalid filename - ";
 
 // Each rule reads one element whose first character selected it, upper-cased, and the

@@ -8,6 +8,9 @@
 
 namespace merlox {
 
+// The refusal of an element that is no option: followed by the whole element.
+extern const char kInvalidParameter[];
+
 // The option pass: sets backupLimit to 2, then reads argList[firstOption] to the last
 // element in order, each by the rule of its first character; a later element overrides
 // an earlier one. Returns true when every element was accepted. Otherwise returns false

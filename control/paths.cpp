@@ -42,6 +42,16 @@ bool HostDirectory(Dos& dos, const std::string& dosDir, host::FileStat* stat) {
   return dos.fs->Stat(where.dir, stat) == 0 && stat->type == host::FileStat::Type::kDirectory;
 }
 
+// True when `spec`, without a wildcard, names an existing directory: a source that
+// means every file in it.
+bool NamesDirectory(Dos& dos, const std::string& spec) {
+  if (spec.empty() || spec.find_first_of("*?") != std::string::npos) return false;
+  std::string hostPath;
+  host::FileStat stat;
+  return dos.drives->ResolveExisting(spec, &hostPath).ok() && dos.fs->Stat(hostPath, &stat) == 0 &&
+         stat.type == host::FileStat::Type::kDirectory;
+}
+
 bool SameHostDirectory(Dos& dos, const std::string& sourceSpec,
                        const std::string& destinationPath) {
   host::Drives::Location source;
@@ -59,6 +69,7 @@ bool ResolvePaths(Dos& dos, const std::vector<std::string>& argList, RunPaths& p
                   std::string& refusal) {
   const std::string source = argList.size() > 1 ? argList[1] : "";
   paths.sourceSpec = EndsWithDriveOrDir(source) ? source + "*.*" : source;
+  if (NamesDirectory(dos, paths.sourceSpec)) paths.sourceSpec = source + "\\*.*";
 
   const char drive = static_cast<char>(CurrentDrive(dos));
   const std::string driveText = std::string(1, drive) + ":";

@@ -10,7 +10,9 @@ namespace merlox {
 
 // What the copy run gets from the first two elements of the argument list.
 struct RunPaths {
-  std::string sourceSpec;       // element 1, with "*.*" added after a final ":" or "\"
+  // Element 1, with "*.*" added after a final ":" or "\", and "\*.*" after the name of an
+  // existing directory: every file in it.
+  std::string sourceSpec;
   std::string destinationPath;  // always begins with a drive letter and ":"
   int firstOption = 2;          // 3 when element 2 is present and not blank, else 2
   std::string refusalPath;      // the drive an error text of a refusal is about ("Q:")

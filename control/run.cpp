@@ -3,6 +3,7 @@
 #include "control/command_text.h"
 #include "control/confirm_window.h"
 #include "control/help_screen.h"
+#include "control/host_arguments.h"
 #include "control/machine_values.h"
 #include "control/options.h"
 #include "control/paths.h"
@@ -12,6 +13,7 @@
 #include "engine/copy_run.h"
 #include "dos/file_queries.h"
 #include "dos/strings.h"
+#include "host/ascii.h"
 #include "host/local_time.h"
 #include "host/printer.h"
 #include "screen/sound.h"
@@ -41,12 +43,10 @@ namespace {
 
 }  // namespace
 
-std::string ProgramDirOf(const std::string& programPath, int currentDrive) {
-  std::string dir = LeftStr(programPath, FindLastOf(-1, programPath, "\\"));
-  if (dir.find(':') == std::string::npos) {
-    dir = std::string(1, static_cast<char>(currentDrive)) + ":" + dir;
-  }
-  return dir;
+std::string ProgramDirOf(const std::string& programPath) {
+  const size_t slash = programPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : programPath.substr(0, slash);
 }
 
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
@@ -56,8 +56,11 @@ std::vector<std::string> CommandArguments(const std::vector<std::string>& argume
 
 namespace {
 
+// What standard error is told after a run that did not do what was asked.
+using Hints = std::vector<std::string>;
+
 void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInput& input,
-              RunOutcome& outcome) {
+              RunOutcome& outcome, Hints& hints) {
   MachineValues machine;
   machine.delayCalibration = CalibrateDelay(console);
   int mode = 0, page = 0, pageSize = 0;
@@ -68,12 +71,19 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   dialogs.outcome = &outcome;
   console.terminal->SetCursor(false, 1, 1);
 
-  const std::string programDir = ProgramDirOf(ProgramPath(dos), CurrentDrive(dos));
+  const std::string programDir = ProgramDirOf(host::ExecutablePath());
   HelpScreen help;
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
-  if (!failure.empty()) EndWithMessage(dialogs, failure, programDir + kHelpFileName);
+  if (!failure.empty()) {
+    EndWithMessage(dialogs, failure, ShownPath(dos, HelpFileCandidates(programDir)[0]));
+  }
 
-  const std::vector<std::string> arguments = CommandArguments(input.arguments);
+  const HostArguments hostArguments =
+      ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir);
+  const std::vector<std::string>& arguments = hostArguments.arguments;
+  for (const std::string& unnamed : hostArguments.unnamed) {
+    hints.push_back(UnnamedPathHint(unnamed));
+  }
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
   if (source.kind == CommandSource::Kind::kNone) {
     ShowHelp(console, machine, help, input.standardOutput);
@@ -106,6 +116,14 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   help.Free();
   if (!resolved) EndWithRefusal(dialogs, refusal, paths.refusalPath);
 
+  // A name after the source and the destination is refused as the option it would be
+  // read as, with the advice for the wildcard that the shell most likely expanded.
+  const std::string thirdName = fromCommandLine ? ThirdName(arguments) : "";
+  if (!thirdName.empty()) {
+    hints.push_back(kQuoteWildcardHint);
+    EndWithRefusal(dialogs, kInvalidParameter +
+                                host::AsciiUpperCase(thirdName.substr(0, thirdName.find('/'))));
+  }
   if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
     EndWithRefusal(dialogs, refusal);
   }
@@ -141,11 +159,15 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
 
 int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input) {
   RunOutcome outcome;
+  Hints hints;
   try {
-    RunSteps(console, dos, printers, input, outcome);
+    RunSteps(console, dos, printers, input, outcome, hints);
   } catch (const EndOfRun& end) {
     // Whatever the run had opened was closed while unwinding to here.
     if (!end.complete) outcome.notDone = true;
+  }
+  if (outcome.ExitStatus() != 0) {
+    for (const std::string& hint : hints) console.terminal->ReportAtEnd(hint);
   }
   return outcome.ExitStatus();
 }

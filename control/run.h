@@ -17,14 +17,17 @@ namespace merlox {
 struct RunInput {
   std::vector<std::string> arguments;   // the command line without the program's name
   std::optional<std::string> mxValue;   // the environment variable MX, when it is set
+  // The process's working directory as a host path: relative host paths among the
+  // arguments start there.
+  std::string workingDir = {};
   // Standard output: the help's text goes here when nothing is drawn. None in tests that
   // do not read it.
   std::ostream* standardOutput = nullptr;
 };
 
-// The program's directory: the program path cut after its last "\", with the current
-// drive's letter and ":" in front when it has no ":" ("C:" alone for no path).
-std::string ProgramDirOf(const std::string& programPath, int currentDrive);
+// The program's directory as a host path: the program's host path up to its last "/"
+// ("/" for a program in the root, "." for a path without a directory).
+std::string ProgramDirOf(const std::string& programPath);
 
 // The arguments the command text is made of: "--help" or "-h" as the first argument
 // asks for the help screen as "/H" does; anything else is the arguments as they are.
@@ -40,7 +43,11 @@ extern const char kMxNeedsTerminal[];
 // Status 0: the run did what was asked (the help screen included); 1: something was not
 // done (an early end, nothing matched, a file or step that failed, a missing help file);
 // 2: the command was refused by the resolution of source and destination or by the
-// option pass.
+// option pass. Host paths among the arguments are read as drive paths first
+// (ReadHostPaths). A run that does not end with 0 tells on standard error, after the
+// display, what to do about an argument that looked like a host path but named nothing;
+// one refused by the option pass with more names than a source and a destination says
+// to quote a wildcard.
 int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input);
 
 }  // namespace merlox

@@ -36,13 +36,12 @@ TEST(RunPartsTest, ProgramDirectory) {
     std::string path;
     std::string dir;
   } cases[] = {
-      {"C:\\usr\\bin\\merlox", "C:\\usr\\bin\\"},
-      {"D:\\merlox", "D:\\"},
-      {"\\BIN\\MERLOX", "C:\\BIN\\"},
-      {"MERLOX", "C:"},
-      {"", "C:"},
+      {"/usr/bin/merlox", "/usr/bin"},
+      {"/merlox", "/"},
+      {"merlox", "."},
+      {"", "."},
   };
-  for (const auto& c : cases) EXPECT_EQ(ProgramDirOf(c.path, 'C'), c.dir) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(ProgramDirOf(c.path), c.dir) << c.path;
 }
 
 TEST(RunPartsTest, LinuxHelpFlagsAskForTheHelpScreen) {

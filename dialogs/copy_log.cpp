@@ -223,6 +223,11 @@ bool CopyLog::LogSourceDeleted(const std::string& path) {
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
 }
 
+bool CopyLog::LogSourceChanged() {
+  const std::string text = "Source changed, not deleted";
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
+}
+
 bool CopyLog::LogPrinterAbort() {
   if (logging()) WriteFile(kFileStartIndent + "Printer offline - copy aborted by user" + kCrLf);
   return false;

@@ -91,6 +91,9 @@ class CopyLog {
   bool LogProcessAborted();
   // path + " has been deleted!".
   bool LogSourceDeleted(const std::string& path);
+  // "Source changed, not deleted": a move's source that another program changed or
+  // replaced after its copy began stays.
+  bool LogSourceChanged();
   // "Printer offline - copy aborted by user", to the log file only. Returns false.
   bool LogPrinterAbort();
   // "A total of" + " " + filesCopied + " files were copied", between empty lines.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "dos/file_handles.h"
 #include "host/held_signals.h"
 #include "host/staged_file.h"
 
@@ -13,20 +14,86 @@ namespace {
 constexpr size_t kSmallestBuffer = 65;
 constexpr unsigned kOwnerWrite = 0200;
 
-// The source stays open only while the copy runs.
+
+// The source stays open while the copy runs, and is handed to the caller after it.
 class OpenSource {
  public:
   explicit OpenSource(host::FileSystem* fs) : fs_(fs) {}
   ~OpenSource() {
     if (fd_ >= 0) fs_->Close(fd_);
   }
-  int Open(const std::string& path) { return fs_->Open(path, O_RDONLY, 0, &fd_); }
+  // Without blocking, so that a FIFO put in the file's place cannot hang the run, and
+  // without following a last link. `follow` follows one.
+  int Open(const std::string& path, bool follow = false) {
+    if (fd_ >= 0) fs_->Close(fd_);
+    fd_ = -1;
+    const int flags = O_RDONLY | (follow ? 0 : O_NOFOLLOW);
+    int err = fs_->Open(path, flags | O_NONBLOCK, 0, &fd_);
+    if (err != EWOULDBLOCK) return err;
+    // Another program holds a lease on the file (a file server): an open that may wait
+    // waits for the kernel to break it, as opening a busy file always did. A name that
+    // is a regular file a moment before is opened so.
+    host::FileStat st;
+    if (fs_->Stat(path, &st) != 0 || st.type != host::FileStat::Type::kRegular) return err;
+    return fs_->Open(path, flags, 0, &fd_);
+  }
   int fd() const { return fd_; }
+  void HandTo(CopiedSource& source, const host::FileStat& stat) {
+    source.Keep(fs_, fd_, stat);
+    fd_ = -1;
+  }
 
  private:
   host::FileSystem* fs_;
   int fd_ = -1;
 };
+
+std::string DirectoryOf(const std::string& hostPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Opens the source `path` (host path) and reads its status. True when it is a file to
+// copy; otherwise the error is set (and `watch->notAFile` for a source that is no file).
+bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& path,
+                CopyWatch* watch, host::FileStat* st) {
+  auto notAFile = [&] {
+    if (watch != nullptr) watch->notAFile = true;
+    op.SetErrorFromCondition(host::kCondFileNotFound);
+    return false;
+  };
+  const bool listed = watch != nullptr && watch->listedFile.known();
+  int err = in.Open(path);
+  // A link where the listing found one is followed, to the very file listed. One the
+  // caller named without a listing is followed as any open follows it.
+  bool followed = false;
+  if (err == ELOOP) {
+    err = in.Open(path, /*follow=*/true);
+    followed = true;
+  }
+  // A socket, or a device without its driver, refuses an open that does not block.
+  if (err == ENXIO) return notAFile();
+  if (!op.Request(host::TranslateErrno(err))) return false;
+  if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), st)))) return false;
+  if (st->type != host::FileStat::Type::kRegular) return notAFile();
+  if (followed && listed && !watch->listedFile.Is(*st)) return notAFile();
+  if (watch != nullptr && watch->listedDir.known()) {
+    // A directory of the path swapped for a link since the listing leads elsewhere.
+    host::FileStat dir;
+    if (dos.fs->Stat(DirectoryOf(path), &dir) != 0 || !watch->listedDir.Is(dir)) {
+      return notAFile();
+    }
+  }
+  return op.Request(host::TranslateErrno(dos.fs->SetBlocking(in.fd())));
+}
+
+// Whether host directory `dir` is still on device `device` (0: not asked).
+bool OnMedium(Dos& dos, const std::string& dir, uint64_t device) {
+  if (device == 0) return true;
+  host::FileStat st;
+  return dos.fs->Stat(dir, &st) == 0 && st.device == device;
+}
 
 // Whether the kernel declined to copy between these two files: the buffer takes over.
 bool KernelDeclines(int err) {
@@ -69,7 +136,7 @@ bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
 
 void Copy(Dos& dos, DosOperation& op, const std::string& source,
           const std::string& destination, std::vector<char>& buffer, int& stage,
-          const ProgressHook& progress) {
+          const ProgressHook& progress, CopyWatch* watch) {
   if (buffer.size() < kSmallestBuffer) {
     op.SetErrorFromCondition(host::kCondBufferTooSmall);
     return;
@@ -80,14 +147,16 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   // first, so it is opened at once. When that fails, the full lookup (which also says why
   // a file cannot be reached) and the open run as for a file met for the first time.
   host::Drives::Location known;
-  if (!dos.drives->ResolveParentAsKnown(source, &known).ok() || known.name.empty() ||
-      in.Open(known.HostPath(known.name)) != 0) {
+  host::FileStat sourceStat;
+  const bool atOnce = dos.drives->ResolveParentAsKnown(source, &known).ok() &&
+                      !known.name.empty();
+  if (!atOnce || !OpenAsFile(dos, op, in, known.HostPath(known.name), watch, &sourceStat)) {
+    if (watch != nullptr && watch->notAFile) return;
+    op.state().SetErrorNumber(0);
     std::string sourcePath;
     if (!op.Request(dos.drives->ResolveExisting(source, &sourcePath))) return;
-    if (!op.Request(host::TranslateErrno(in.Open(sourcePath)))) return;
+    if (!OpenAsFile(dos, op, in, sourcePath, watch, &sourceStat)) return;
   }
-  host::FileStat sourceStat;
-  if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), &sourceStat)))) return;
   stage = kStageSourceOpened;
 
   host::Drives::Location where;
@@ -114,6 +183,14 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     }
   }
 
+  const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
+  if (!OnMedium(dos, where.dir, medium)) {
+    // The medium was pulled or changed since its disk began: nothing is written into
+    // what is now under the directory's name.
+    op.Request(host::DosCode::Device(host::kDevNotReady));
+    return;
+  }
+
   // The copy keeps the source's permission bits, execute bits included, and is never
   // read-only; the umask applies as to any new file.
   unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
@@ -125,7 +202,13 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
   out.LimitTo(dos.drives->WriteRoom(where.dir));
   if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, progress)) return;
-  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false);
+  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
+                       medium);
+  if (err == EEXIST) {
+    if (watch != nullptr) watch->nameTaken = true;
+    op.state().SetErrorNumber(kErrorFileExists);
+    return;
+  }
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
   dos.memory.NoteWritten(out.identity());
   if (finalName != existing) {
@@ -136,17 +219,38 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   const uint64_t replaced = finalName == existing ? host::RoundUp512(st.size) : 0;
   dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
                                        static_cast<int64_t>(replaced));
+  if (watch != nullptr) in.HandTo(watch->source, sourceStat);
 }
 
 }  // namespace
 
+int CopiedSource::handle() const { return HandleForDescriptor(fd_); }
+
+void CopiedSource::Close() {
+  if (fd_ >= 0) fs_->Close(fd_);
+  fd_ = -1;
+}
+
+void CopiedSource::Keep(host::FileSystem* fs, int fd, const host::FileStat& stat) {
+  Close();
+  fs_ = fs;
+  fd_ = fd;
+  stat_ = stat;
+}
+
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
-              std::vector<char>& buffer, int& stage, const ProgressHook& progress) {
+              std::vector<char>& buffer, int& stage, const ProgressHook& progress,
+              CopyWatch* watch) {
   DosOperation op(*dos.error);
   host::HeldSignals held;
   host::Drives::Scope scope(*dos.drives);
   stage = kStageNothingOpened;
-  Copy(dos, op, source, destination, buffer, stage, progress);
+  if (watch != nullptr) {
+    watch->notAFile = false;
+    watch->nameTaken = false;
+    watch->source.Close();
+  }
+  Copy(dos, op, source, destination, buffer, stage, progress, watch);
 }
 
 }  // namespace merlox

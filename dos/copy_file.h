@@ -26,19 +26,72 @@ using ProgressHook = std::function<void(uint64_t done, uint64_t size)>;
 // on a large file.
 constexpr size_t kTransferStep = 8u << 20;
 
+// The source of a copy as it stood when the copy began: its descriptor stays open after
+// the copy, so that a verification reads the very file that was copied (to the size it
+// had then), and a move can tell whether the name still stands for that file before it
+// deletes it. Closed by its owner, at the latest when it goes.
+class CopiedSource {
+ public:
+  CopiedSource() = default;
+  ~CopiedSource() { Close(); }
+  CopiedSource(const CopiedSource&) = delete;
+  CopiedSource& operator=(const CopiedSource&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  // The handle of the open file, as the file handle operations take it.
+  int handle() const;
+  // The source's status when its copy began.
+  const host::FileStat& stat() const { return stat_; }
+  void Close();
+  // Takes over open descriptor `fd` of `fs` with its status.
+  void Keep(host::FileSystem* fs, int fd, const host::FileStat& stat);
+
+ private:
+  host::FileSystem* fs_ = nullptr;
+  int fd_ = -1;
+  host::FileStat stat_;
+};
+
+// What the copy run tells CopyFile about one listed file, and what it learns back.
+struct CopyWatch {
+  // The file the listing found (through a link it listed: the link's target), and the
+  // source directory as the listing read it; unknown ids are not checked.
+  host::FileId listedFile;
+  host::FileId listedDir;
+  // The device the destination directory was on when its disk began; 0: not checked.
+  uint64_t mediumDevice = 0;
+
+  // Set with error 53 when the source was no file to copy: not a regular file when it was
+  // opened (a FIFO, a device, a directory put in its place), a link the listing did not
+  // list, or reached through a directory that is no longer the one listed.
+  bool notAFile = false;
+  // Set with error 58 when a file of the destination name appeared after the caller's
+  // tests (another program wrote it): it was not replaced, and nothing was copied.
+  bool nameTaken = false;
+  // After a copy: its source, still open.
+  CopiedSource source;
+};
+
 // Copies one file, keeping the source's modification time. The bytes move inside the
 // kernel (copy_file_range, up to kTransferStep per call) and through `buffer`, in chunks
 // of its length, only where the kernel declines (or for a fixed-size volume, which counts
 // what it stores). The transfer ends only at the end of the source (a step that moves 0
 // bytes), never at a short read. The copy gets its final name only when complete (see
 // host::StagedFile), so a failed copy leaves any existing file of the destination name as
-// it was, and no partial file. Errors: 83 for a buffer of 64 bytes or less; 64 bad name;
-// 53, 76, 75, 78 opening the source; 87 when the destination exists without owner-write
-// permission; 67 when the directory takes no new entry; 61 when the disk (or fixed-size
-// volume) fills up on either path; 70 on a write-protected medium. SIGINT and SIGTERM
-// are held back while it runs. `progress`, when set, is told after each step.
+// it was, and no partial file. A file of the name that did not exist when the copy began
+// is never replaced.
+// The source is opened without blocking and without following a last link: only a
+// regular file is copied (a link is followed only where it was listed, see CopyWatch).
+// Errors: 83 for a buffer of 64 bytes or less; 64 bad name; 53, 76, 75, 78 opening the
+// source (53 also for a source that is no file); 87 when the destination exists without
+// owner-write permission; 67 when the directory takes no new entry; 61 when the disk (or
+// fixed-size volume) fills up on either path; 70 on a write-protected medium; 71 when the
+// destination directory is no longer on its medium (CopyWatch::mediumDevice) when the
+// copy begins or right before it is named; 58 for a name that appeared. SIGINT and
+// SIGTERM are held back while it runs. `progress`, when set, is told after each step.
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
-              std::vector<char>& buffer, int& stage, const ProgressHook& progress = {});
+              std::vector<char>& buffer, int& stage, const ProgressHook& progress = {},
+              CopyWatch* watch = nullptr);
 
 }  // namespace merlox
 

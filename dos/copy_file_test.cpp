@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "dos/disk_queries.h"
+#include "dos/error_state.h"
 #include "host/signal_policy.h"
 #include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
@@ -543,6 +545,134 @@ TEST_F(CopyFileTest, AKilledUnnamedCopyLeavesNothingAndAKilledReplacementTheOldF
       EXPECT_EQ(ReadFile(dir.Path("old/dst")), "the old copy");
     }
   }
+}
+
+
+// What a source is at the moment it is opened decides, not what the listing saw: only a
+// regular file is copied, a link only to the very file listed, and nothing blocks.
+TEST_F(CopyFileTest, ASourceThatIsNoFileWhenOpenedIsRefusedWithoutWaiting) {
+  WriteFile(dir.Path("listed"), "listed bytes");
+  struct stat listed;
+  ASSERT_EQ(::stat(dir.Path("listed").c_str(), &listed), 0);
+  const host::FileId listedId{listed.st_dev, listed.st_ino};
+  WriteFile(dir.Path("other"), "not listed");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a link to /dev/zero",
+       [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, false},
+      {"a link to another file",
+       [&](const std::string& p) { ASSERT_EQ(::symlink(dir.Path("other").c_str(), p.c_str()), 0); },
+       false},
+      {"a directory", [](const std::string& p) { testing::MakeDir(p); }, false},
+      {"a link to the listed file",
+       [&](const std::string& p) { ASSERT_EQ(::symlink(dir.Path("listed").c_str(), p.c_str()), 0); },
+       true},
+  };
+  testing::MakeDir(dir.Path("out"));
+  for (const Case& c : cases) {
+    const std::string path = dir.Path("swapped");
+    c.make(path);
+    CopyWatch watch;
+    watch.listedFile = listedId;
+    CopyFile(world.dos, D("SWAPPED"), D("OUT") + "\\swapped", buffer, stage, {}, &watch);
+    if (c.copied) {
+      EXPECT_EQ(Error(), 0) << c.what;
+      EXPECT_EQ(ReadFile(dir.Path("out/swapped")), "listed bytes") << c.what;
+      EXPECT_TRUE(watch.source.open()) << c.what;
+      EXPECT_EQ(watch.source.stat().inode, listed.st_ino) << c.what;
+    } else {
+      EXPECT_EQ(Error(), 53) << c.what;
+      EXPECT_TRUE(watch.notAFile) << c.what;
+      EXPECT_EQ(stage, kStageSourceRefused) << c.what;
+      EXPECT_EQ(ListDir(dir.Path("out")), "") << c.what;
+      EXPECT_FALSE(watch.source.open()) << c.what;
+    }
+    EXPECT_EQ(world.fs.open.size(), watch.source.open() ? 1u : 0u) << c.what;
+    watch.source.Close();
+    std::remove(dir.Path("out/swapped").c_str());
+    if (::rmdir(path.c_str()) != 0) std::remove(path.c_str());
+  }
+}
+
+// A file reached through a directory that is no longer the one the listing read (swapped
+// for a link to another directory) is not the listed file.
+TEST_F(CopyFileTest, ASourceThroughADirectorySwappedForALinkIsRefused) {
+  testing::MakeDir(dir.Path("tree"));
+  testing::MakeDir(dir.Path("tree/sub"));
+  testing::MakeDir(dir.Path("elsewhere"));
+  WriteFile(dir.Path("tree/sub/f"), "in the tree");
+  WriteFile(dir.Path("elsewhere/f"), "outside");
+  struct stat sub;
+  ASSERT_EQ(::stat(dir.Path("tree/sub").c_str(), &sub), 0);
+  ASSERT_EQ(::rename(dir.Path("tree/sub").c_str(), dir.Path("tree/old").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), dir.Path("tree/sub").c_str()), 0);
+  testing::MakeDir(dir.Path("out"));
+
+  CopyWatch watch;
+  watch.listedDir = {sub.st_dev, sub.st_ino};
+  CopyFile(world.dos, D("TREE\\SUB\\F"), D("OUT") + "\\f", buffer, stage, {}, &watch);
+  EXPECT_EQ(Error(), 53);
+  EXPECT_TRUE(watch.notAFile);
+  EXPECT_EQ(ListDir(dir.Path("out")), "");
+}
+
+// A file of the destination name that appears while the copy is written is another
+// program's: it stays as it was, on both ways of naming a copy.
+TEST_F(CopyFileTest, ANameThatAppearsDuringTheCopyIsNotReplaced) {
+  WriteFile(dir.Path("src"), Pattern(100000));
+  testing::MakeDir(dir.Path("out"));
+  for (bool unnamed : {true, false}) {
+    world.fs.Reset();
+    if (!unnamed) world.fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
+    world.fs.beforeCall = [&](testing::FsCall call, const std::string&) {
+      if (call == testing::FsCall::kSetTimes) WriteFile(dir.Path("out/dst"), "theirs");
+    };
+    CopyWatch watch;
+    CopyFile(world.dos, D("SRC"), D("OUT") + "\\dst", buffer, stage, {}, &watch);
+    world.fs.beforeCall = nullptr;
+    EXPECT_EQ(Error(), 58) << unnamed;
+    EXPECT_TRUE(watch.nameTaken) << unnamed;
+    EXPECT_EQ(ReadFile(dir.Path("out/dst")), "theirs") << unnamed;
+    EXPECT_EQ(ListDir(dir.Path("out")), "dst") << unnamed << " no temporary file left";
+    std::remove(dir.Path("out/dst").c_str());
+  }
+}
+
+// A destination directory whose device is no longer the one its disk began on (the
+// medium pulled or changed) takes no copy: at the start, or right before the name.
+TEST_F(CopyFileTest, ADestinationOffItsMediumIsNotReady) {
+  WriteFile(dir.Path("src"), "bytes");
+  testing::MakeDir(dir.Path("out"));
+  struct stat out;
+  ASSERT_EQ(::stat(dir.Path("out").c_str(), &out), 0);
+  for (testing::FsCall moment : {testing::FsCall::kOpen, testing::FsCall::kSetTimes}) {
+    world.fs.Reset();
+    world.fs.beforeCall = [&](testing::FsCall call, const std::string&) {
+      if (call == moment) world.fs.ReportDevice(dir.Path("out"), out.st_dev + 1);
+    };
+    CopyWatch watch;
+    watch.mediumDevice = out.st_dev;
+    CopyFile(world.dos, D("SRC"), D("OUT") + "\\dst", buffer, stage, {}, &watch);
+    world.fs.beforeCall = nullptr;
+    world.fs.ReportDevice(dir.Path("out"), 0);
+    EXPECT_EQ(Error(), 71) << testing::FsCallName(moment);
+    EXPECT_EQ(ErrorText(Error()), "Drive not ready");
+    EXPECT_EQ(ListDir(dir.Path("out")), "") << testing::FsCallName(moment);
+    EXPECT_FALSE(watch.source.open());
+  }
+  // On its medium, the copy is made and its source kept open as it stood.
+  CopyWatch watch;
+  watch.mediumDevice = out.st_dev;
+  CopyFile(world.dos, D("SRC"), D("OUT") + "\\dst", buffer, stage, {}, &watch);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(ReadFile(dir.Path("out/dst")), "bytes");
+  ASSERT_TRUE(watch.source.open());
+  EXPECT_EQ(watch.source.stat().size, 5u);
 }
 
 }  // namespace

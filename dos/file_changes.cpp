@@ -55,13 +55,26 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   dos.drives->NoteSpace(target.dir, space);
 }
 
-void DeleteFile(Dos& dos, const std::string& name) {
+namespace {
+
+// Deletes the file `name` stands for; with `copied`, only when it is still that file
+// unchanged (`*changed` tells when it is not).
+void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, bool* changed) {
   DosOperation op(*dos.error);
   host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
   std::string entry;
   host::FileStat stat;
   if (!Existing(dos, op, name, &where, &entry, &stat)) return;
+  if (copied != nullptr) {
+    // Read now, not from what the drive map learnt: another program may have written or
+    // replaced the file since it was copied.
+    host::FileStat now;
+    if (dos.fs->Stat(where.HostPath(entry), &now) != 0 || !now.UnchangedFrom(*copied)) {
+      *changed = true;
+      return;
+    }
+  }
   if ((stat.mode & kOwnerWrite) == 0) {
     op.SetErrorFromCondition(host::kCondAccessDenied);
     return;
@@ -72,6 +85,21 @@ void DeleteFile(Dos& dos, const std::string& name) {
   }
   dos.drives->NoteRemoved(where.dir, entry);
   dos.drives->NoteSpace(where.dir, -static_cast<int64_t>(host::RoundUp512(stat.size)));
+}
+
+}  // namespace
+
+void DeleteFile(Dos& dos, const std::string& name) { Delete(dos, name, nullptr, nullptr); }
+
+bool DeleteUnchangedFile(Dos& dos, const std::string& name, const host::FileStat& copied) {
+  bool changed = false;
+  Delete(dos, name, &copied, &changed);
+  if (changed || dos.error->ErrorNumber() == kErrorFileNotFound) {
+    // A source gone since its copy is one that changed: nothing of it is deleted.
+    dos.error->SetErrorNumber(0);
+    return false;
+  }
+  return !dos.error->ErrorFlag();
 }
 
 bool MakeDirectory(Dos& dos, const std::string& name, unsigned mode) {

@@ -16,6 +16,11 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to);
 // Deletes a file. A file without owner-write permission is read-only and is not deleted
 // (75), as on DOS; 53, 76, 64 as usual.
 void DeleteFile(Dos& dos, const std::string& name);
+// Deletes the source of a move only when it is still the file that was copied: the name
+// stands for the file of `copied` (same device and inode), and its size, modification
+// time and change time are as `copied` gives them. Returns false with the error state
+// clear when the source changed since (or is gone): it stays. Failures as DeleteFile.
+bool DeleteUnchangedFile(Dos& dos, const std::string& name, const host::FileStat& copied);
 // Makes the directory `name` (no final "\") with the permission bits `mode` under the
 // umask, unless a directory of that name is there already. Returns true when it made
 // one. A file of the name refuses it (75); 76 when the directory above is missing, 64

@@ -19,6 +19,8 @@ int DescriptorOf(int handle) { return handle - kHandleOffset; }
 
 }  // namespace
 
+int HandleForDescriptor(int fd) { return HandleOf(fd); }
+
 void OpenFile(Dos& dos, const std::string& name, int& handle) {
   DosOperation op(*dos.error);
   host::Drives::Scope scope(*dos.drives);
@@ -63,6 +65,13 @@ int64_t FileLength(Dos& dos, int handle) {
     return -1;
   }
   return end;
+}
+
+bool RewindFile(Dos& dos, int handle) {
+  DosOperation op(*dos.error);
+  int64_t position = 0;
+  return op.Request(
+      host::TranslateErrno(dos.fs->Seek(DescriptorOf(handle), 0, SEEK_SET, &position)));
 }
 
 void ReadBytes(Dos& dos, int handle, void* dest, size_t count) {

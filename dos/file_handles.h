@@ -9,6 +9,10 @@
 
 namespace merlox {
 
+// The handle that stands for open host descriptor `fd` (handles 0 to 4 are the standard
+// devices).
+int HandleForDescriptor(int fd);
+
 // Opens an existing file for reading and writing; `handle` is -1 after a failure
 // (75 access denied, 86 sharing, 85 locking, 53, 76, 64).
 void OpenFile(Dos& dos, const std::string& name, int& handle);
@@ -18,6 +22,9 @@ void OpenFile(Dos& dos, const std::string& name, int& handle);
 void OpenFileForReading(Dos& dos, const std::string& name, int& handle);
 // The file's length, the position left as it was; -1 after a failure.
 int64_t FileLength(Dos& dos, int handle);
+// Puts the position of the file back at its start; false after a failure (52 for a bad
+// handle).
+bool RewindFile(Dos& dos, int handle);
 // Reads exactly `count` bytes: 83 for a count of 0, 62 when fewer arrive (those are in
 // `dest`), 52 for a bad handle.
 void ReadBytes(Dos& dos, int handle, void* dest, size_t count);

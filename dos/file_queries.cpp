@@ -289,4 +289,9 @@ std::string ProgramPath(Dos& dos) {
   return dos.drives->DosPathOf(host::ExecutablePath());
 }
 
+std::string ShownPath(Dos& dos, const std::string& hostPath) {
+  const std::string dosPath = dos.drives->DosPathOf(hostPath);
+  return dosPath.empty() ? hostPath : dosPath;
+}
+
 }  // namespace merlox

@@ -1,42 +1,46 @@
 #include "dos/tree_walk.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "dos/file_queries.h"
 
 namespace merlox {
 namespace {
 
-struct Identity {
-  bool known = false;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool Is(const host::FileStat& st) const {
-    return known && st.device == device && st.inode == inode;
-  }
-};
-
-// The host directory that a DOS directory path names, as a device and inode.
-Identity IdentityOf(Dos& dos, std::string dosDir) {
-  Identity id;
-  if (dosDir.empty()) return id;
-  if (dosDir.back() != '\\' && dosDir.back() != ':') dosDir += '\\';
-  host::Drives::Location where;
-  host::FileStat st;
-  if (!dos.drives->ResolveParent(dosDir, &where).ok()) return id;
-  if (dos.fs->Stat(where.dir, &st) != 0) return id;
-  id = {true, st.device, st.inode};
-  return id;
+// Enters subdirectory `path` without following a link: its status, or an errno value
+// (ELOOP or ENOTDIR when it is no directory now).
+int EnterSubdirectory(Dos& dos, const std::string& path, host::FileStat* st) {
+  int fd = -1;
+  // O_PATH asks for no permission, as the status of a directory does not.
+  int err = dos.fs->Open(path, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd);
+  if (err != 0) return err;
+  err = dos.fs->FileStatOf(fd, st);
+  dos.fs->Close(fd);
+  return err;
 }
 
 }  // namespace
+
+host::FileId DirectoryId(Dos& dos, const std::string& dosDir) {
+  std::string dir = dosDir;
+  if (dir.empty()) return {};
+  if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  host::Drives::Location where;
+  host::FileStat st;
+  if (!dos.drives->ResolveParent(dir, &where).ok()) return {};
+  if (dos.fs->Stat(where.dir, &st) != 0) return {};
+  return host::FileId::Of(st);
+}
 
 std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
                                     const std::string& excludedDir, uint64_t& totalBytes) {
   const size_t split = spec.find_last_of("\\:");
   const std::string top = split == std::string::npos ? "" : spec.substr(0, split + 1);
   const std::string name = spec.substr(split == std::string::npos ? 0 : split + 1);
-  const Identity excluded = IdentityOf(dos, excludedDir);
+  const host::FileId excluded = DirectoryId(dos, excludedDir);
 
   std::vector<TreeDirectory> tree;
   totalBytes = 0;
@@ -79,6 +83,7 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
     if (index == 0) {
       host::FileStat st;
       if (dos.fs->Stat(where.dir, &st) == 0) {
+        dir.id = host::FileId::Of(st);
         dir.mode = st.mode;
         dir.mtimeSec = st.mtimeSec;
         dir.mtimeNsec = st.mtimeNsec;
@@ -98,13 +103,17 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
       sub.relativePath = relativePath + entry.name + "\\";
       sub.parent = index;
       host::FileStat st;
-      if (int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
+      const int err = EnterSubdirectory(dos, where.HostPath(entry.name), &st);
+      if (err == ELOOP || err == ENOTDIR) {
+        continue;  // replaced since the listing
+      } else if (err != 0) {
         sub.errorNumber = ErrorNumberOf(host::TranslateErrno(err));
       } else if (st.type != host::FileStat::Type::kDirectory) {
-        continue;  // replaced since the listing
-      } else if (excluded.Is(st)) {
+        continue;
+      } else if (excluded.known() && excluded.Is(st)) {
         continue;
       } else {
+        sub.id = host::FileId::Of(st);
         sub.mode = st.mode;
         sub.mtimeSec = st.mtimeSec;
         sub.mtimeNsec = st.mtimeNsec;

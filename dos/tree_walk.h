@@ -19,6 +19,7 @@ struct TreeDirectory {
   // host's bytes; "" for the top directory itself.
   std::string relativePath;
   size_t parent = kTop;  // the index of the directory that holds it; kTop for the top
+  host::FileId id;       // the directory the walk entered
   unsigned mode = 0;     // the directory's permission bits
   int64_t mtimeSec = 0;  // and its modification time
   int64_t mtimeNsec = 0;
@@ -37,7 +38,8 @@ struct TreeDirectory {
 // whole before the next. Each directory is listed once.
 //  - Hidden directories (the name begins with ".") are entered only with `includeHidden`.
 //  - Symbolic links to directories are never followed, so the walk neither loops nor
-//    leaves the tree.
+//    leaves the tree: a subdirectory is entered without following a link (O_NOFOLLOW),
+//    so one swapped for a link after its parent was listed is passed over.
 //  - The directory `excludedDir` (a DOS path; the run's destination) and everything
 //    below it are left out wherever they lie; a path that names nothing excludes nothing.
 //  - A subdirectory that cannot be read, or whose path passes the host's limits, is
@@ -46,6 +48,10 @@ struct TreeDirectory {
 // state and nothing is returned. Otherwise the error state is clear and the top
 // directory is the first element. `totalBytes` is the sum of the sizes of every file
 // listed.
+// The directory that DOS directory path `dosDir` names now (links followed); unknown when
+// it cannot be reached. Leaves the error state alone.
+host::FileId DirectoryId(Dos& dos, const std::string& dosDir);
+
 std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
                                     const std::string& excludedDir, uint64_t& totalBytes);
 

@@ -11,13 +11,6 @@
 namespace merlox {
 namespace {
 
-// Closes both files, the error that ended the comparison surviving the closes.
-void CloseBoth(Dos& dos, int first, int second) {
-  KeptError kept(*dos.error);
-  CloseFile(dos, first);
-  CloseFile(dos, second);
-}
-
 bool ReadChunk(Dos& dos, int handle, char* block, size_t chunk) {
   ReadBytes(dos, handle, block, chunk);
   return !dos.error->ErrorFlag();
@@ -44,55 +37,63 @@ void MoveNotVerified(CopyServices& services, const std::string& destination,
   Show(services, PanelState::kFailed);
 }
 
-// Deletes the source once its copy is on the device. False when the source stays: the
-// copy could not be flushed, or the source could not be deleted.
-bool FlushAndDelete(Dos& dos, const std::string& source, const std::string& destination,
-                    bool& flushed) {
+// What became of a move's source.
+enum class SourceFate { kDeleted, kKept, kChanged, kNotFlushed };
+
+// Deletes the source once its copy is on the device; with `copied`, only while it is the
+// file that was copied, unchanged.
+SourceFate FlushAndDelete(Dos& dos, const std::string& source, const std::string& destination,
+                          const CopiedSource* copied) {
   FlushFile(dos, destination);
-  flushed = !dos.error->ErrorFlag();
-  if (!flushed) return false;
-  DeleteFile(dos, source);
-  return !dos.error->ErrorFlag();
+  if (dos.error->ErrorFlag()) return SourceFate::kNotFlushed;
+  if (copied == nullptr || !copied->open()) {
+    DeleteFile(dos, source);
+    return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kDeleted;
+  }
+  if (DeleteUnchangedFile(dos, source, copied->stat())) return SourceFate::kDeleted;
+  return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kChanged;
+}
+
+// A source that changed after its copy began stays, and the log says so.
+void SourceChanged(CopyServices& services) {
+  MarkNotDone(services.dialogs);
+  services.log.EndRunIfAbandoned(services.log.LogSourceChanged());
 }
 
 }  // namespace
 
-bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
-                  int& failedSide, const ProgressHook& progress) {
+namespace {
+
+// Compares the open `first` file, from its start up to `firstLength` bytes (-1: its
+// length now), with the copy `second`, which is opened here and closed after. The first
+// file stays open: it is its caller's.
+bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::string& second,
+                     int& failedSide, const ProgressHook& progress) {
   failedSide = kNoSide;
-  int firstHandle = -1;
-  OpenFileForReading(dos, first, firstHandle);
-  if (dos.error->ErrorFlag()) {
-    failedSide = kFirstSide;
-    return false;
-  }
   int secondHandle = -1;
   OpenFileForReading(dos, second, secondHandle);
   if (dos.error->ErrorFlag()) {
     failedSide = kSecondSide;
-    KeptError kept(*dos.error);
-    CloseFile(dos, firstHandle);
     return false;
   }
+  auto fail = [&](int side) {
+    failedSide = side;
+    KeptError kept(*dos.error);
+    CloseFile(dos, secondHandle);
+    return false;
+  };
   // The copy is read as the device holds it: what the cache kept of the transfer would
   // hide a write that never reached the medium.
   DropCachedPages(dos, secondHandle);
-  if (dos.error->ErrorFlag()) {
-    failedSide = kSecondSide;
-    CloseBoth(dos, firstHandle, secondHandle);
-    return false;
-  }
+  if (dos.error->ErrorFlag()) return fail(kSecondSide);
 
-  const int64_t firstLength = FileLength(dos, firstHandle);
+  if (firstLength < 0) firstLength = FileLength(dos, firstHandle);
+  else if (!RewindFile(dos, firstHandle)) firstLength = -1;
   const int64_t secondLength = FileLength(dos, secondHandle);
-  if (firstLength < 0 && secondLength < 0) {
-    // Neither could be measured: a failure of the second query, as in a failed read.
-    failedSide = kSecondSide;
-    CloseBoth(dos, firstHandle, secondHandle);
-    return false;
-  }
+  // Neither could be measured: a failure of the second query, as in a failed read.
+  if (firstLength < 0 && secondLength < 0) return fail(kSecondSide);
   if (firstLength != secondLength || firstLength == 0) {
-    CloseBoth(dos, firstHandle, secondHandle);
+    CloseFile(dos, secondHandle);
     dos.error->SetErrorNumber(0);
     return firstLength == secondLength;
   }
@@ -106,14 +107,8 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
   bool same = true;
   for (uint64_t remaining = length; remaining > 0;) {
     const size_t chunk = remaining <= block ? static_cast<size_t>(remaining) : block;
-    if (!ReadChunk(dos, firstHandle, firstBlock.get(), chunk)) {
-      failedSide = kFirstSide;
-      break;
-    }
-    if (!ReadChunk(dos, secondHandle, secondBlock.get(), chunk)) {
-      failedSide = kSecondSide;
-      break;
-    }
+    if (!ReadChunk(dos, firstHandle, firstBlock.get(), chunk)) return fail(kFirstSide);
+    if (!ReadChunk(dos, secondHandle, secondBlock.get(), chunk)) return fail(kSecondSide);
     if (!CompareBytes(firstBlock.get(), secondBlock.get(), chunk)) {
       same = false;
       break;
@@ -121,21 +116,44 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
     remaining -= chunk;
     if (progress) progress(length - remaining, length);
   }
-  if (failedSide != kNoSide) {
-    CloseBoth(dos, firstHandle, secondHandle);
-    return false;
-  }
-  CloseBoth(dos, firstHandle, secondHandle);
+  CloseFile(dos, secondHandle);
   dos.error->SetErrorNumber(0);
   return same;
 }
 
+}  // namespace
+
+bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
+                  int& failedSide, const ProgressHook& progress) {
+  failedSide = kNoSide;
+  int firstHandle = -1;
+  OpenFileForReading(dos, first, firstHandle);
+  if (dos.error->ErrorFlag()) {
+    failedSide = kFirstSide;
+    return false;
+  }
+  const bool same = CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress);
+  KeptError kept(*dos.error);
+  CloseFile(dos, firstHandle);
+  return same;
+}
+
+bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
+                       int& failedSide, const ProgressHook& progress) {
+  return CompareWithOpen(dos, source.handle(), static_cast<int64_t>(source.stat().size), copy,
+                         failedSide, progress);
+}
+
 bool VerifyCopy(CopyServices& services, const std::string& source,
-                const std::string& destination, const ProgressHook& progress) {
+                const std::string& destination, const ProgressHook& progress,
+                const CopiedSource* copied) {
   Dos& dos = services.dos;
   int failedSide = kNoSide;
   ShowBeforeLongStep(*services.dialogs.console);
-  if (CompareFiles(dos, source, destination, failedSide, progress)) {
+  const bool same = copied != nullptr && copied->open()
+                        ? CompareWithSource(dos, *copied, destination, failedSide, progress)
+                        : CompareFiles(dos, source, destination, failedSide, progress);
+  if (same) {
     services.log.EndRunIfAbandoned(services.log.LogVerifyPassed());
     return true;
   }
@@ -157,9 +175,10 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
-                    bool& verifyResult, const ProgressHook& progress) {
+                    bool& verifyResult, const ProgressHook& progress,
+                    const CopiedSource* copied) {
   Show(services, PanelState::kVerifying);
-  verifyResult = VerifyCopy(services, source, destination, progress);
+  verifyResult = VerifyCopy(services, source, destination, progress, copied);
   if (verifyResult) return;
   MarkNotDone(services.dialogs);
   if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
@@ -168,7 +187,7 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
-                const ProgressHook& progress) {
+                const ProgressHook& progress, const CopiedSource* copied) {
   Dos& dos = services.dos;
   const OptionSettings& options = services.options;
   // A failed verification of the run keeps the source whichever move was asked for.
@@ -184,27 +203,30 @@ void FinishMove(CopyServices& services, const std::string& source,
   if (options.moveFiles && copyThere) {
     if (!options.verifyCopies) {
       Show(services, PanelState::kVerifying);
-      verifyResult = VerifyCopy(services, source, destination, progress);
+      verifyResult = VerifyCopy(services, source, destination, progress, copied);
       if (!verifyResult) {
         MoveNotVerified(services, destination, verifyResult);
         dos.error->SetErrorNumber(0);
         return;
       }
     }
-    bool flushed = false;
     ShowBeforeLongStep(*services.dialogs.console);
-    const bool deleted = FlushAndDelete(dos, source, destination, flushed);
+    const SourceFate fate = FlushAndDelete(dos, source, destination, copied);
     dos.error->SetErrorNumber(0);
-    if (!flushed) {
-      MoveNotVerified(services, destination, verifyResult);
-      return;
+    switch (fate) {
+      case SourceFate::kNotFlushed: MoveNotVerified(services, destination, verifyResult); return;
+      case SourceFate::kDeleted:
+        services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
+        break;
+      case SourceFate::kChanged: SourceChanged(services); break;
+      case SourceFate::kKept: MarkNotDone(services.dialogs); break;
     }
-    if (deleted) services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
-    else MarkNotDone(services.dialogs);
   } else if (options.quickMove && copyThere) {
-    bool flushed = false;
     ShowBeforeLongStep(*services.dialogs.console);
-    if (!FlushAndDelete(dos, source, destination, flushed)) MarkNotDone(services.dialogs);
+    const SourceFate fate = FlushAndDelete(dos, source, destination, copied);
+    dos.error->SetErrorNumber(0);
+    if (fate == SourceFate::kChanged) SourceChanged(services);
+    else if (fate != SourceFate::kDeleted) MarkNotDone(services.dialogs);
   }
   dos.error->SetErrorNumber(0);
 }

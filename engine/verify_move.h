@@ -30,15 +30,23 @@ constexpr size_t kCompareBlock = 1u << 20;
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
                   int& failedSide, const ProgressHook& progress = {});
 
+// As CompareFiles, with the source of a copy as it stood when its copy began: read through
+// its open descriptor from the start, up to the size it had then. A source that another
+// program wrote to, or replaced, since is compared as it was copied.
+bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
+                       int& failedSide, const ProgressHook& progress = {});
+
 // Compares the copy `destination` with its `source`. True when it passed
 // ("Verification passed." logged). A copy that differs gives false after "Verification
 // failed!" (and "Copy process aborted" with stopOnVerifyFail). A file that cannot be
 // opened or read gives false after the box "<error text> error reading <its path>",
 // with nothing logged; when that box answers abort (Esc, or stopOnError) the run ends
 // (EndRun). The run also ends when the printer output of an event is abandoned.
-// `progress` is handed to the comparison.
+// `progress` is handed to the comparison. With `copied` (the source held open since its
+// copy began) the comparison is with the source as it was copied (CompareWithSource).
 bool VerifyCopy(CopyServices& services, const std::string& source,
-                const std::string& destination, const ProgressHook& progress = {});
+                const std::string& destination, const ProgressHook& progress = {},
+                const CopiedSource* copied = nullptr);
 
 // The copy run's verification of a transferred file, shown as '{ Verifying}'.
 // `verifyResult` is false when it failed: with stopOnVerifyFail the box
@@ -46,7 +54,8 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 // state word becomes '{  Failed! }' and the run goes on.
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
-                    bool& verifyResult, const ProgressHook& progress = {});
+                    bool& verifyResult, const ProgressHook& progress = {},
+                    const CopiedSource* copied = nullptr);
 
 // Decides about the source once its copy exists.
 //  - moveFiles: a copy whose verification failed keeps its source. Without verifyCopies
@@ -58,10 +67,14 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 // A source is deleted only once its copy is on the device: a copy that cannot be flushed
 // keeps its source (for moveFiles as a failed verification). A source that cannot be
 // deleted (a read-only file, say) stays, nothing is logged for it and the run goes on.
-// The error state is left clear. `progress` is handed to a comparison it makes.
+// With `copied` (the source held open since its copy began), the comparison is with the
+// source as it was copied, and the source is deleted only when it is still that file
+// unchanged (same inode, size, modification and change time); otherwise it stays,
+// "Source changed, not deleted" is logged (for a quick move too) and the run is marked as
+// not done. The error state is left clear. `progress` is handed to a comparison it makes.
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
-                const ProgressHook& progress = {});
+                const ProgressHook& progress = {}, const CopiedSource* copied = nullptr);
 
 }  // namespace merlox
 

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "dialogs/end_run.h"
+#include "dos/copy_file.h"
 #include "engine/copy_run.h"
+#include "engine/progress_panel.h"
 #include "host/ascii.h"
 #include "testing/dialogs_fixture.h"
 #include "testing/temp_dir.h"
@@ -208,6 +210,119 @@ TEST_F(CompareFilesTest, ReadOnlyFilesCompareForAnUnprivilegedUser) {
     return out;
   });
   EXPECT_EQ(got, "1 0 0;0 0 0;");
+}
+
+// ---- A move's source that changes after its copy began ----
+
+class ChangedSourceTest : public testing::DialogsTest {
+ protected:
+  ChangedSourceTest() {
+    options_.logEnabled = true;
+    options_.logFileName = DosPath(dir_.Path("MX.LOG"));
+    dialogs_.outcome = &outcome_;
+    bool abortFlag = false;
+    log_.OpenCopyLog("SRC OUT /M", 0, abortFlag);
+    testing::MakeDir(dir_.Path("out"));
+  }
+  // Copies the source as the run does, keeping it open with its status from then.
+  void Copy(CopyWatch& watch) {
+    std::vector<char> buffer(12288);
+    int stage = 0;
+    CopyFile(world_.dos, Src(), Dst(), buffer, stage, {}, &watch);
+    ASSERT_EQ(world_.error.ErrorNumber(), 0);
+  }
+  std::string Src() { return DosPath(dir_.Path("src.log")); }
+  std::string Dst() { return DosPath(dir_.Path("out")) + "\\src.log"; }
+  // The log's lines after its header, without their indent.
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::string text = ReadFile(dir_.Path("MX.LOG"));
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = Trim(text.substr(at, end - at));
+      if (line.find("Command Line") == std::string::npos && line.find("Copy Log") == std::string::npos &&
+          line.find('\xC4') == std::string::npos && !line.empty()) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+
+  testing::TempDir dir_;
+  ProgressPanel panel_{console_, colors_};
+  CopyServices services_{world_.dos, dialogs_, options_, log_, panel_};
+  RunOutcome outcome_;
+};
+
+// A move deletes its source only while the name stands for the very file copied, with
+// the size, modification and change time it had when its copy began; a verification
+// compares the copy with the source as it was copied. Anything another program did to
+// the source meanwhile keeps it, with "Source changed, not deleted" and the run not done.
+TEST_F(ChangedSourceTest, AMoveDeletesOnlyTheSourceThatWasCopied) {
+  const std::string original(100000, 'o');
+  struct Change {
+    const char* text;
+    std::function<void(const std::string& path)> apply;
+    // Bytes written over the copied ones in place cannot be read as they were: the
+    // comparison sees them, and the copy fails its verification.
+    bool verifies;
+  };
+  const Change changes[] = {
+      {"nothing", nullptr, true},
+      {"a line appended",
+       [](const std::string& p) { testing::Shell("echo more >> '" + p + "'"); }, true},
+      {"a new version renamed over it",
+       [](const std::string& p) {
+         WriteFile(p + ".new", std::string(100000, 'o'));
+         ASSERT_EQ(std::rename((p + ".new").c_str(), p.c_str()), 0);
+       },
+       true},
+      {"written in place, same size",
+       [](const std::string& p) {
+         testing::Shell("printf X | dd of='" + p + "' conv=notrunc status=none");
+       },
+       false},
+  };
+  struct Mode {
+    const char* text;
+    bool moveFiles, quickMove, verifyCopies;
+  };
+  const Mode modes[] = {{"/M", true, false, false}, {"/V /M", true, false, true},
+                        {"/MQ", false, true, false}};
+  for (const Mode& m : modes) {
+    for (const Change& c : changes) {
+      const std::string what = std::string(m.text) + ", " + c.text;
+      options_.moveFiles = m.moveFiles;
+      options_.quickMove = m.quickMove;
+      options_.verifyCopies = m.verifyCopies;
+      outcome_ = {};
+      WriteFile(dir_.Path("MX.LOG"), "");
+      WriteFile(dir_.Path("src.log"), original);
+      std::remove(dir_.Path("out/src.log").c_str());
+      CopyWatch watch;
+      Copy(watch);
+      if (c.apply) c.apply(dir_.Path("src.log"));
+      const std::string now = ReadFile(dir_.Path("src.log"));
+      bool verifyResult = true;
+      if (m.verifyCopies) VerifyTransfer(services_, "src.log", Src(), Dst(), verifyResult, {}, &watch.source);
+      FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch.source);
+      const bool verifies = c.verifies || m.quickMove;
+      EXPECT_EQ(verifyResult, verifies) << what << ": compared with the source as copied";
+      EXPECT_EQ(ReadFile(dir_.Path("out/src.log")), original) << what;
+      std::vector<std::string> expected;
+      if (!m.quickMove) expected.push_back(verifies ? "Verification passed." : "Verification failed!");
+      if (c.apply == nullptr) {
+        EXPECT_FALSE(Exists(dir_.Path("src.log"))) << what;
+        if (!m.quickMove) expected.push_back(Src() + " has been deleted!");
+        EXPECT_FALSE(outcome_.notDone) << what;
+      } else {
+        EXPECT_EQ(ReadFile(dir_.Path("src.log")), now) << what << ": the source stays";
+        if (verifies) expected.push_back("Source changed, not deleted");
+        EXPECT_TRUE(outcome_.notDone) << what;
+      }
+      EXPECT_EQ(LogLines(), expected) << what;
+      EXPECT_EQ(world_.error.ErrorNumber(), 0) << what;
+    }
+  }
 }
 
 // ---- The verification and the move in the copy run ----

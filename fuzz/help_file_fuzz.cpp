@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   merlox::MachineValues machine;
   merlox::HelpScreen help;
   const std::string error =
-      merlox::PrepareHelp(console, world.dos, machine, merlox::testing::DosPath(dir.path) + "\\", help);
+      merlox::PrepareHelp(console, world.dos, machine, dir.path, help);
   if (error.empty() && help.helpImage.empty()) __builtin_trap();
   if (!error.empty() && !help.helpImage.empty()) __builtin_trap();
   return 0;

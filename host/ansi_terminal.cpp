@@ -289,6 +289,8 @@ void AnsiTerminal::Restore(bool keepGrid) {
     emergency.modeFd = -1;
   }
   emergency.outFd = -1;
+  for (const std::string& line : endLines_) WriteErrorLine(errFd_, line);
+  endLines_.clear();
 }
 
 bool AnsiTerminal::GridBlank() const {

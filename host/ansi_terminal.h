@@ -41,12 +41,14 @@ class AnsiTerminal : public Terminal {
   Cell* Grid() override { return grid_.data(); }
   void Flush(bool force) override;
   bool Monochrome() const override { return monochrome_; }
+  bool Utf8() const override { return style_.utf8; }
   bool Visible() const override { return visible_; }
   void SetCursor(bool visible, int row, int col) override;
   bool CursorVisible() const override { return cursorVisible_; }
   bool KeyWaiting() override;
   int ReadKey() override;
   void Report(const std::string& text) override;
+  void ReportAtEnd(const std::string& text) override { endLines_.push_back(text); }
   void SetStopLine(const std::string& text) override;
   void Restore(bool keepGrid) override;
 
@@ -77,6 +79,7 @@ class AnsiTerminal : public Terminal {
   std::function<double()> flushClock_;
   struct termios savedMode_;
   bool keyModeTried_ = false;
+  std::vector<std::string> endLines_;
 };
 
 // The terminal for the run, on standard input, output and error.

@@ -18,6 +18,26 @@ struct FileStat {
   unsigned mode = 0;     // permission bits
   uint64_t device = 0;
   uint64_t inode = 0;
+  int64_t ctimeSec = 0;  // change time: moves with every change of the file's data or status
+  int64_t ctimeNsec = 0;
+
+  // The same file on the same device.
+  bool SameFileAs(const FileStat& o) const { return device == o.device && inode == o.inode; }
+  // The same file, and nothing of it changed: its size, modification time and change time
+  // are as they were.
+  bool UnchangedFrom(const FileStat& o) const {
+    return SameFileAs(o) && size == o.size && mtimeSec == o.mtimeSec &&
+           mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
+  }
+};
+
+// Which file a status is of: its device and inode number; an inode of 0 is not known.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known() const { return inode != 0; }
+  bool Is(const FileStat& st) const { return st.device == device && st.inode == inode; }
+  static FileId Of(const FileStat& st) { return {st.device, st.inode}; }
 };
 
 // One entry of a directory listing, in the order the directory delivers them. The type is
@@ -38,6 +58,10 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual int Open(const std::string& path, int flags, unsigned mode, int* fd) = 0;
+  // Makes reads and writes of an open file wait again (clears O_NONBLOCK): a file opened
+  // without blocking, so that a FIFO put in its place cannot hang the open, is read as
+  // any other once it is known to be a regular file.
+  virtual int SetBlocking(int fd) = 0;
   virtual int Close(int fd) = 0;
   // Reads up to `count` bytes; `*done` is what arrived. Only a read that delivers 0 bytes
   // marks the end of the file: fewer bytes than asked for may come anywhere in a file
@@ -100,6 +124,7 @@ class FileSystem {
 class PosixFileSystem : public FileSystem {
  public:
   int Open(const std::string& path, int flags, unsigned mode, int* fd) override;
+  int SetBlocking(int fd) override;
   int Close(int fd) override;
   int Read(int fd, void* buffer, size_t count, size_t* done) override;
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;

@@ -27,6 +27,8 @@ void FillStat(const struct stat& st, FileStat* out) {
   out->mode = st.st_mode & 07777;
   out->device = st.st_dev;
   out->inode = st.st_ino;
+  out->ctimeSec = st.st_ctim.tv_sec;
+  out->ctimeNsec = st.st_ctim.tv_nsec;
 }
 
 DirEntry::Type EntryType(unsigned char d_type) {
@@ -49,6 +51,13 @@ int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode, int
   if (result < 0) return errno;
   *fd = result;
   return 0;
+}
+
+int PosixFileSystem::SetBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  if ((flags & O_NONBLOCK) == 0) return 0;
+  return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Close(int fd) {

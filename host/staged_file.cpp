@@ -44,6 +44,7 @@ StagedFile::~StagedFile() { Abandon(); }
 
 int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing) {
   dir_ = dir;
+  replacing_ = replacing;
   if (!replacing) {
     int err = fs_->OpenUnnamed(dir, mode, &fd_);
     if (err == 0) {
@@ -94,28 +95,29 @@ int StagedFile::CopyFrom(int in, size_t count, size_t* done) {
 }
 
 int StagedFile::PutInPlace(const std::string& finalPath) {
-  if (!unnamed_) return fs_->Rename(tempPath_, finalPath);
-  int err = fs_->LinkUnnamed(fd_, finalPath);
-  if (err != EEXIST) return err;
-  // A file of the final name appeared while the copy was written: it is replaced, as a
-  // rename replaces it, through a hidden name.
-  for (unsigned attempt = 0;; ++attempt) {
-    std::string path = JoinHostPath(dir_, TemporaryName(attempt));
-    err = fs_->LinkUnnamed(fd_, path);
-    if (err == 0) {
-      err = fs_->Rename(path, finalPath);
-      if (err != 0) fs_->Unlink(path);
-      return err;
-    }
-    if (err != EEXIST || attempt >= 100) return err;
-  }
+  // A file of the final name that appeared while the copy was written (a second run into
+  // the same directory) is another program's: it is never replaced unseen.
+  if (unnamed_) return fs_->LinkUnnamed(fd_, finalPath);
+  if (replacing_) return fs_->Rename(tempPath_, finalPath);
+  return fs_->RenameNoReplace(tempPath_, finalPath);
+}
+
+int StagedFile::CheckMedium(uint64_t mediumDevice) {
+  FileStat dir;
+  int err = fs_->Stat(dir_, &dir);
+  if (err == ENOENT || err == ENOTDIR) return ENODEV;
+  if (err != 0) return err;
+  if (dir.device != identity_.device) return ENODEV;
+  if (mediumDevice != 0 && dir.device != mediumDevice) return ENODEV;
+  return 0;
 }
 
 int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
-                       bool durable) {
+                       bool durable, uint64_t mediumDevice) {
   int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
   if (err == 0 && durable) err = fs_->SyncData(fd_);
   if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
+  if (err == 0) err = CheckMedium(mediumDevice);
   const std::string finalPath = JoinHostPath(dir_, finalName);
   if (unnamed_) {
     // The unnamed file is named through its descriptor, so it is closed after.

@@ -41,7 +41,14 @@ class StagedFile {
   // puts it in place under `finalName` in its directory (fsync of the directory too when
   // `durable`). Returns 0 or an errno value; on failure nothing of the final name has
   // changed. After it, identity() is the status of the file put in place.
-  int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec, bool durable);
+  //  - Unless it was created `replacing`, it never replaces a file: EEXIST when an entry
+  //    of the final name appeared meanwhile (another program wrote it), which stays as
+  //    it was.
+  //  - Right before the name is given, the directory must still be on the medium the file
+  //    is on and, when `mediumDevice` is not 0, on that device: ENODEV otherwise (the
+  //    medium was pulled or changed under the directory).
+  int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec, bool durable,
+             uint64_t mediumDevice = 0);
   // Closes and removes the temporary file.
   void Abandon();
 
@@ -54,12 +61,15 @@ class StagedFile {
  private:
   int CreateHidden(unsigned mode);
   int PutInPlace(const std::string& finalPath);
+  // ENODEV when the directory is no longer on the file's medium (or on `mediumDevice`).
+  int CheckMedium(uint64_t mediumDevice);
 
   FileSystem* fs_;
   std::string dir_;
   std::string tempPath_;
   int fd_ = -1;
   bool unnamed_ = false;
+  bool replacing_ = false;
   uint64_t written_ = 0;
   std::optional<uint64_t> room_;
   FileStat identity_;

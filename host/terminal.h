@@ -38,6 +38,9 @@ class Terminal {
   // True when the display has fewer than 8 colours or NO_COLOR is set to a non-empty
   // value: the program then uses its monochrome scheme.
   virtual bool Monochrome() const = 0;
+  // True when the display shows UTF-8 (the locale names it): a host name's UTF-8
+  // characters are then shown one cell each.
+  virtual bool Utf8() const = 0;
   // False when nothing is drawn (standard output is not a terminal): message texts then
   // go to Report instead.
   virtual bool Visible() const = 0;
@@ -55,6 +58,10 @@ class Terminal {
   // A line for the user when nothing is drawn: "merlox: " + text on standard error, its
   // control bytes in caret notation.
   virtual void Report(const std::string& text) = 0;
+
+  // A line for standard error once the display has ended (Restore), after the final grid:
+  // "merlox: " + text, its control bytes in caret notation. Lines keep their order.
+  virtual void ReportAtEnd(const std::string& text) = 0;
 
   // The line that SIGINT or SIGTERM leaves on standard error, "merlox: " + text (control
   // bytes in caret notation), after the screen as it stood has been printed into the

@@ -72,7 +72,16 @@ std::vector<size_t> FaultFileSystem::Sizes(FsCall call) const {
   return sizes;
 }
 
+void FaultFileSystem::ReportDevice(const std::string& hostPath, uint64_t device) {
+  if (device == 0) {
+    devices_.erase(hostPath);
+  } else {
+    devices_[hostPath] = device;
+  }
+}
+
 int FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& detail) {
+  if (beforeCall) beforeCall(call, path);
   ++calls_;
   const std::string event = std::string(FsCallName(call)) + " " + path + detail;
   events.push_back(event);
@@ -136,12 +145,20 @@ int FaultFileSystem::Seek(int fd, int64_t offset, int whence, int64_t* position)
 
 int FaultFileSystem::Stat(const std::string& path, host::FileStat* stat) {
   if (const int err = Enter(FsCall::kStat, path)) return err;
-  return PosixFileSystem::Stat(path, stat);
+  const int err = PosixFileSystem::Stat(path, stat);
+  if (const auto device = devices_.find(path); err == 0 && device != devices_.end()) {
+    stat->device = device->second;
+  }
+  return err;
 }
 
 int FaultFileSystem::FileStatOf(int fd, host::FileStat* stat) {
   if (const int err = Enter(FsCall::kFileStatOf, PathOf(fd))) return err;
-  return PosixFileSystem::FileStatOf(fd, stat);
+  const int err = PosixFileSystem::FileStatOf(fd, stat);
+  if (const auto device = devices_.find(PathOf(fd)); err == 0 && device != devices_.end()) {
+    stat->device = device->second;
+  }
+  return err;
 }
 
 int FaultFileSystem::ReadDir(const std::string& path, std::vector<host::DirEntry>* entries) {

@@ -39,6 +39,15 @@ class FaultFileSystem : public host::PosixFileSystem {
   std::function<void(const std::string& path)> beforeRead;
   // What SyncSkipsFiles answers for every path: true stands for a FUSE medium.
   bool syncSkipsFiles = false;
+  // Runs before every call, with the call and its host path, before any fault is looked
+  // at: a test changes the world there at an exact moment of the run (a source renamed
+  // over before its deletion, a file swapped for a FIFO before its open). It must change
+  // it by other means than this object.
+  std::function<void(FsCall call, const std::string& path)> beforeCall;
+
+  // From now on Stat of `hostPath`, and FileStatOf of a descriptor opened on it, report
+  // `device` as its device number (0 lifts it): a medium changed under a directory.
+  void ReportDevice(const std::string& hostPath, uint64_t device);
 
   // Every `call` on `hostPath` (every path when it is empty) fails with `err`; 0 lifts it.
   void Fail(FsCall call, int err, const std::string& hostPath = "");
@@ -99,6 +108,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   int failAtError_ = 0;
   std::vector<std::string> injected_;
   std::map<int, std::string> names_;
+  std::map<std::string, uint64_t> devices_;
 };
 
 }  // namespace merlox::testing

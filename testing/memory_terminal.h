@@ -33,7 +33,9 @@ class MemoryTerminal : public Terminal {
   bool CursorVisible() const override { return cursorVisible_; }
   bool KeyWaiting() override { return !keys_.empty(); }
   int ReadKey() override;
+  bool Utf8() const override { return utf8_; }
   void Report(const std::string& text) override { reports_.push_back(text); }
+  void ReportAtEnd(const std::string& text) override { endReports_.push_back(text); }
   void SetStopLine(const std::string& text) override { stopLine_ = text; }
   void Restore(bool keepGrid) override;
 
@@ -51,6 +53,7 @@ class MemoryTerminal : public Terminal {
 
   void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
   void SetVisible(bool visible) { visible_ = visible; }
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
 
   bool cursorVisible() const { return cursorVisible_; }
   int cursorRow() const { return cursorRow_; }
@@ -63,6 +66,7 @@ class MemoryTerminal : public Terminal {
   };
   const std::vector<CursorState>& cursorHistory() const { return cursorHistory_; }
   const std::vector<std::string>& reports() const { return reports_; }
+  const std::vector<std::string>& endReports() const { return endReports_; }
   const std::string& stopLine() const { return stopLine_; }
   int flushes() const { return flushes_; }
   int forcedFlushes() const { return forcedFlushes_; }
@@ -82,11 +86,13 @@ class MemoryTerminal : public Terminal {
   size_t bytesWritten_ = 0;
   bool monochrome_ = false;
   bool visible_ = true;
+  bool utf8_ = false;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;
   int cursorCol_ = 1;
   std::vector<CursorState> cursorHistory_;
   std::vector<std::string> reports_;
+  std::vector<std::string> endReports_;
   std::string stopLine_;
   int flushes_ = 0;
   int forcedFlushes_ = 0;

@@ -70,6 +70,33 @@ std::string SharedProgram::binary() const { return dir_.Path(name_); }
 
 std::string SharedProgram::AsNobody() const { return dir_.Path("as-nobody"); }
 
+std::string Substitute(std::string text,
+                       const std::vector<std::pair<std::string, std::string>>& names) {
+  for (const auto& [name, value] : names) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+std::string TestNameOf(const std::string& label) {
+  std::string name;
+  bool capital = true;
+  for (char ch : label) {
+    const bool alnum =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    if (!alnum) {
+      capital = true;
+      continue;
+    }
+    name += capital && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    capital = false;
+  }
+  return name;
+}
+
 std::string MerloxCommand(const MerloxStart& start) {
   std::string command = start.before.empty() ? "" : start.before + "; ";
   command += "env -u MX -u NO_COLOR";

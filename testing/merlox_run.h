@@ -87,6 +87,15 @@ struct HeadlessResult {
 // their end every further key is Esc) and standard output and error caught in files.
 HeadlessResult RunHeadless(const MerloxStart& start, const std::string& input = "");
 
+// `text` with every occurrence of each name replaced by its value, names in the order
+// given (a case's "$DIR" standing for the directory of its run).
+std::string Substitute(std::string text,
+                       const std::vector<std::pair<std::string, std::string>>& names);
+
+// A case's label as the name of a test: its words run together, each capitalised
+// ("a missing source" gives "AMissingSource").
+std::string TestNameOf(const std::string& label);
+
 // The command line that MerloxRun gives the shell (exposed for the helper's own test).
 std::string MerloxCommand(const MerloxStart& start);
 // One line of capture-pane -e output as cells: SGR sequences applied, one cell per glyph.
