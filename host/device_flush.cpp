@@ -252,6 +252,8 @@ int DeviceFlush::Open(const std::string& path, int flags, unsigned mode, int* fd
   return 0;
 }
 
+int DeviceFlush::SetBlocking(int fd) { return fs_.SetBlocking(fd); }
+
 int DeviceFlush::Close(int fd) {
   {
     std::lock_guard<std::mutex> guard(lock_);

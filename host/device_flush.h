@@ -53,6 +53,7 @@ class DeviceFlush : public FileSystem {
 
   // The calls of the file system, passed on.
   int Open(const std::string& path, int flags, unsigned mode, int* fd) override;
+  int SetBlocking(int fd) override;
   int Close(int fd) override;
   int Read(int fd, void* buffer, size_t count, size_t* done) override;
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
