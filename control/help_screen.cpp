@@ -25,8 +25,6 @@ void DrawColumns(Console& console, const MachineValues& machine, int left, int r
 }
 
 constexpr size_t kHeaderBytes = 7;
-constexpr int kErrorInputPastEnd = 62;
-constexpr int kErrorMediaNotRecognised = 72;
 
 // The error of a help file that is not the help image of `cells` cells: 62 for one cut
 // short (or empty), 72 for any other header or size; 0 for the image.

@@ -75,7 +75,8 @@ bool ResolvePaths(Dos& dos, const std::vector<std::string>& argList, RunPaths& p
   const std::string driveText = std::string(1, drive) + ":";
   const bool present = argList.size() > 2;
   const std::string element = present ? argList[2] : "";
-  bool needsDir = true;  // cases b, d and e read a current directory
+  // Without a destination, or with a drive alone, it is that drive's current directory.
+  bool needsDir = true;
   std::string dirOf = driveText;
   if (present && !element.empty() && element[0] == '\\') {
     paths.destinationPath = driveText + element;

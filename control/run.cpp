@@ -128,8 +128,6 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
     EndWithRefusal(dialogs, refusal);
   }
   dialogs.options = &options;
-  argList = {};
-  typed = {};
 
   // The log file and the printer, as the options ask. The log owns the open log file, so
   // it is closed on every way out of the run, EndRun's unwinding included.

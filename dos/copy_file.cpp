@@ -12,7 +12,6 @@ namespace merlox {
 namespace {
 
 constexpr size_t kSmallestBuffer = 65;
-constexpr unsigned kOwnerWrite = 0200;
 
 
 // The source stays open while the copy runs, and is handed to the caller after it.
@@ -88,13 +87,6 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
   return op.Request(host::TranslateErrno(dos.fs->SetBlocking(in.fd())));
 }
 
-// Whether host directory `dir` is still on device `device` (0: not asked).
-bool OnMedium(Dos& dos, const std::string& dir, uint64_t device) {
-  if (device == 0) return true;
-  host::FileStat st;
-  return dos.fs->Stat(dir, &st) == 0 && st.device == device;
-}
-
 // Whether the kernel declined to copy between these two files: the buffer takes over.
 bool KernelDeclines(int err) {
   return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
@@ -106,13 +98,11 @@ bool KernelDeclines(int err) {
 bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
               std::vector<char>& buffer, uint64_t size, const ProgressHook& progress) {
   uint64_t done = 0;
-  bool kernel = !out.limited();
-  while (kernel) {
+  while (!out.limited()) {
     size_t moved = 0;
     int err = out.CopyFrom(in, kTransferStep, &moved);
     if (err != 0 && KernelDeclines(err)) {
       // The positions of both files stand after what moved, so the buffer goes on there.
-      kernel = false;
       break;
     }
     // The kernel cannot tell a failed read from a failed write.
@@ -177,23 +167,17 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
       op.SetErrorFromCondition(host::kCondAccessDenied);
       return;
     }
-    if (st.type == host::FileStat::Type::kRegular && (st.mode & kOwnerWrite) == 0) {
+    if (st.type == host::FileStat::Type::kRegular && (st.mode & host::kOwnerWrite) == 0) {
       op.SetErrorFromCondition(host::kCondReadOnly);
       return;
     }
   }
 
   const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
-  if (!OnMedium(dos, where.dir, medium)) {
-    // The medium was pulled or changed since its disk began: nothing is written into
-    // what is now under the directory's name.
-    op.Request(host::DosCode::Device(host::kDevNotReady));
-    return;
-  }
 
   // The copy keeps the source's permission bits, execute bits included, and is never
   // read-only; the umask applies as to any new file.
-  unsigned mode = (sourceStat.mode & 0777) | kOwnerWrite;
+  unsigned mode = (sourceStat.mode & 0777) | host::kOwnerWrite;
   host::StagedFile out(dos.fs);
   const bool replacing = !existing.empty();
   if (!op.Request(host::TranslateErrno(out.Create(where.dir, mode, replacing),

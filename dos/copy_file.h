@@ -58,7 +58,8 @@ struct CopyWatch {
   // source directory as the listing read it; unknown ids are not checked.
   host::FileId listedFile;
   host::FileId listedDir;
-  // The device the destination directory was on when its disk began; 0: not checked.
+  // The device the destination directory was on when its disk began, checked right
+  // before the copy is named; 0: not checked.
   uint64_t mediumDevice = 0;
 
   // Set with error 53 when the source was no file to copy: not a regular file when it was
@@ -86,8 +87,8 @@ struct CopyWatch {
 // source (53 also for a source that is no file); 87 when the destination exists without
 // owner-write permission; 67 when the directory takes no new entry; 61 when the disk (or
 // fixed-size volume) fills up on either path; 70 on a write-protected medium; 71 when the
-// destination directory is no longer on its medium (CopyWatch::mediumDevice) when the
-// copy begins or right before it is named; 58 for a name that appeared. SIGINT and
+// destination directory is no longer on its medium (CopyWatch::mediumDevice) right
+// before the copy is named; 58 for a name that appeared. SIGINT and
 // SIGTERM are held back while it runs. `progress`, when set, is told after each step.
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
               std::vector<char>& buffer, int& stage, const ProgressHook& progress = {},

@@ -26,12 +26,14 @@ struct DirectoryRecord {
   // access denied); 0 for every file that could be examined. Such a record holds the
   // name only: size 0, no time, no attributes.
   int statusError = 0;
+  // The file the listing found (through a link: the file it leads to), by its device and
+  // inode number; 0 when not known.
+  uint64_t device = 0;
+  uint64_t inode = 0;
   // A listed name that holds a "\": no DOS path can name the file, so it is reported and
   // not copied. Such a record holds the name only, as one that could not be examined.
   bool nameHoldsBackslash = false;
 
-  std::string Name() const { return std::string(fixed, 8); }
-  std::string Extension() const { return std::string(fixed + 8, 3); }
   std::string DateText() const { return std::string(fixed + 15, 8); }
   std::string TimeText() const { return std::string(fixed + 23, 6); }
   int Attribute() const { return static_cast<unsigned char>(fixed[29]); }

@@ -56,8 +56,7 @@ TEST(MakeDirectoryRecordTest, FixedFieldsFromHostNameSizeAndTime) {
 
 TEST(MakeDirectoryRecordTest, AccessorsReadTheFixedFields) {
   DirectoryRecord record = MakeDirectoryRecord("AB.C", 0, LocalSeconds(2001, 3, 9, 14, 30), 0, 3);
-  EXPECT_EQ(record.Name(), "AB      ");
-  EXPECT_EQ(record.Extension(), "C  ");
+  EXPECT_EQ(std::string(record.fixed, 11), "AB      C  ");
   EXPECT_EQ(record.DateText(), " 3-09-01");
   EXPECT_EQ(record.TimeText(), " 2:30p");
   EXPECT_EQ(record.Attribute(), 3);

@@ -14,7 +14,47 @@ uint64_t Measure(Dos& dos, const std::string& drive, Figure figure) {
   return figure == Figure::kFree ? free : total;
 }
 
+// The host directory that DOS directory path `dosDir` names; false when it cannot be
+// reached. The error state is not touched.
+bool HostDirectoryOf(Dos& dos, std::string dosDir, std::string* hostDir) {
+  if (dosDir.empty()) return false;
+  if (dosDir.back() != '\\' && dosDir.back() != ':') dosDir += '\\';
+  host::Drives::Location where;
+  if (!dos.drives->ResolveParent(dosDir, &where).ok()) return false;
+  *hostDir = where.dir;
+  return true;
+}
+
+std::string ParentOf(const std::string& hostDir) {
+  const size_t slash = hostDir.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return hostDir.substr(0, slash);
+}
+
 }  // namespace
+
+Medium MediumOf(Dos& dos, const std::string& dosDir) {
+  Medium medium;
+  const host::DriveSetting* drive = dosDir.empty() ? nullptr : dos.drives->Setting(dosDir[0]);
+  if (drive == nullptr) return medium;
+  std::string dir;
+  if (!HostDirectoryOf(dos, dosDir, &dir)) dir = drive->root;
+  host::FileStat st;
+  host::FileStat above;
+  if (dos.fs->Stat(dir, &st) != 0) return medium;
+  medium.device = st.device;
+  medium.own = dos.fs->Stat(ParentOf(drive->root), &above) == 0 && above.device != st.device;
+  return medium;
+}
+
+bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device) {
+  const host::DriveSetting* drive = dosDir.empty() ? nullptr : dos.drives->Setting(dosDir[0]);
+  if (drive == nullptr) return false;
+  std::string dir;
+  if (!HostDirectoryOf(dos, dosDir, &dir)) dir = drive->root;
+  host::FileStat st;
+  return dos.drives->DirectoryStatus(dir, &st) == 0 && st.device == device;
+}
 
 uint64_t DiskFree(Dos& dos, const std::string& drive) {
   return Measure(dos, drive, Figure::kFree);

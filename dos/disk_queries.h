@@ -14,6 +14,24 @@ namespace merlox {
 uint64_t DiskFree(Dos& dos, const std::string& drive);
 // Total bytes, likewise.
 uint64_t DiskTotal(Dos& dos, const std::string& drive);
+// The medium a destination directory is on, for the disk-change rules.
+struct Medium {
+  // The device of the directory (or, where it is missing, of the drive's own directory);
+  // 0 when neither can be read.
+  uint64_t device = 0;
+  // Whether that device is not the one of the directory that holds the drive's own
+  // directory: a medium is mounted there (or below it). A mount point whose medium was
+  // pulled is on the device of the directory above it.
+  bool own = false;
+};
+// The medium of DOS directory path `dosDir` (its first character the drive letter) as it
+// is now, read afresh. Leaves the error state alone.
+Medium MediumOf(Dos& dos, const std::string& dosDir);
+// Whether the directory MediumOf looks at for DOS directory path `dosDir` is on device
+// `device`, as its status was read within the open requests of a file (FileRequests).
+// Leaves the error state alone.
+bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device);
+
 // The current drive's letter as a character code (67 for C); clears the error.
 int CurrentDrive(Dos& dos);
 

@@ -26,6 +26,9 @@ class ErrorState {
 // host request (ErrorNumberOf) and is only shown.
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorFileExists = 58;
+constexpr int kErrorInputPastEnd = 62;
+constexpr int kErrorDriveNotReady = 71;
+constexpr int kErrorMediaNotRecognised = 72;
 constexpr int kErrorPathNotFound = 76;  // a directory of the path is missing
 
 // Keeps the error number across a call that may set or clear it: construction notes the

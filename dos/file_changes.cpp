@@ -7,8 +7,6 @@
 namespace merlox {
 namespace {
 
-constexpr unsigned kOwnerWrite = 0200;
-
 // The existing file a name stands for: its directory, its host name and its host path.
 bool Existing(Dos& dos, DosOperation& op, const std::string& name,
               host::Drives::Location* where, std::string* entry, host::FileStat* stat) {
@@ -75,7 +73,7 @@ void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, boo
       return;
     }
   }
-  if ((stat.mode & kOwnerWrite) == 0) {
+  if ((stat.mode & host::kOwnerWrite) == 0) {
     op.SetErrorFromCondition(host::kCondAccessDenied);
     return;
   }

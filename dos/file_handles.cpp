@@ -12,7 +12,6 @@ namespace {
 // descriptor moved past them.
 constexpr int kLastStandardHandle = 4;
 constexpr int kHandleOffset = kLastStandardHandle + 1;
-constexpr unsigned kOwnerWrite = 0200;
 
 int HandleOf(int fd) { return fd + kHandleOffset; }
 int DescriptorOf(int handle) { return handle - kHandleOffset; }
@@ -32,7 +31,7 @@ void OpenFile(Dos& dos, const std::string& name, int& handle) {
   if (!op.Request(dos.drives->FindEntry(where.dir, where.name, &entry, &stat))) return;
   // A read-only file is not opened for writing, whoever runs the program (root ignores
   // the permission bits that would refuse it).
-  if ((stat.mode & kOwnerWrite) == 0) {
+  if ((stat.mode & host::kOwnerWrite) == 0) {
     op.SetErrorFromCondition(host::kCondAccessDenied);
     return;
   }

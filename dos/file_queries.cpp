@@ -18,7 +18,7 @@ bool HasWildcard(const std::string& name) {
 // host has no system or archive attribute.
 int AttributeOf(const std::string& name, const FileStat& st) {
   int attribute = 0;
-  if ((st.mode & 0200) == 0) attribute |= kAttrReadOnly;
+  if ((st.mode & host::kOwnerWrite) == 0) attribute |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attribute |= kAttrHidden;
   return attribute;
 }
@@ -250,8 +250,10 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
   auto examined = [&](const std::string& name, const FileStat& st) {
     // Files that appeared since the caller counted find no room and are left out.
     if (written >= capacity) return false;
-    records[written++] =
-        MakeDirectoryRecord(name, st.size, st.mtimeSec, st.mtimeNsec, AttributeOf(name, st));
+    DirectoryRecord& record = records[written++];
+    record = MakeDirectoryRecord(name, st.size, st.mtimeSec, st.mtimeNsec, AttributeOf(name, st));
+    record.device = st.device;
+    record.inode = st.inode;
     sum += st.size;
     return written < capacity;
   };

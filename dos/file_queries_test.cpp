@@ -164,7 +164,8 @@ TEST_F(FileQueriesTest, RecordsCarryHostNamesSizesAndAttributes) {
             [](const DirectoryRecord& a, const DirectoryRecord& b) { return a.hostName < b.hostName; });
   std::string seen;
   for (const DirectoryRecord& r : records) {
-    seen += r.hostName + "|" + r.Name() + "|" + r.Extension() + "|" + std::to_string(r.size) +
+    seen += r.hostName + "|" + std::string(r.fixed, 8) + "|" + std::string(r.fixed + 8, 3) +
+            "|" + std::to_string(r.size) +
             "|" + std::to_string(r.Attribute()) + "\n";
   }
   EXPECT_EQ(seen,

@@ -23,6 +23,9 @@ class RunMemory {
   bool WrittenThisRun(const host::FileStat& st) const {
     return written_.count({st.device, st.inode}) != 0;
   }
+  // Forgets the files written, at a disk change: inode numbers repeat across media, and
+  // a file of the fresh disk is never one the run wrote on an earlier one.
+  void ForgetWritten() { written_.clear(); }
 
   // What one search of a directory found, kept so that a second search of the same
   // pattern over the same listing (the count of a run and then its listing) needs no

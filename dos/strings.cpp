@@ -13,31 +13,8 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\0'; }
 
 }  // namespace
 
-int StrLength(const std::string& text) { return static_cast<int>(text.size()); }
-
 std::string LeftStr(const std::string& text, int count) {
   return text.substr(0, Unsigned16(count));
-}
-
-std::string RightStr(const std::string& text, int count) {
-  size_t n = Unsigned16(count);
-  if (n >= text.size()) return text;
-  return text.substr(text.size() - n);
-}
-
-std::string MidStr(const std::string& text, int start, int count) {
-  size_t from = Unsigned16(start);
-  if (from == 0) from = 1;
-  if (text.empty() || from > text.size() || Unsigned16(count) == 0) return "";
-  return text.substr(from - 1, Unsigned16(count));
-}
-
-std::string TrimStr(const std::string& text) {
-  size_t first = 0;
-  while (first < text.size() && IsBlankChar(text[first])) ++first;
-  size_t last = text.size();
-  while (last > first && IsBlankChar(text[last - 1])) --last;
-  return text.substr(first, last - first);
 }
 
 bool IsBlank(const std::string& text) {

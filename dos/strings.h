@@ -9,16 +9,8 @@ namespace merlox {
 // and are compared with lengths as unsigned, so a negative count behaves like a very
 // large one (-1 is 65535). None of them touches the error state.
 
-int StrLength(const std::string& text);
 // The first `count` characters; the whole text when count is at least the length.
 std::string LeftStr(const std::string& text, int count);
-// The last `count` characters; the whole text when count exceeds the length.
-std::string RightStr(const std::string& text, int count);
-// Up to `count` characters from position `start` on (0 counts as 1); empty when the text
-// is empty, start is past the end, or count is 0.
-std::string MidStr(const std::string& text, int start, int count);
-// The text without leading and trailing blanks (space and NUL).
-std::string TrimStr(const std::string& text);
 // True when the text is empty or holds only spaces and NULs.
 bool IsBlank(const std::string& text);
 // The position of the last character at or before `start` that occurs in `set`; 0 when

@@ -17,17 +17,9 @@ TEST(StringsTest, Cutting) {
   const Case cases[] = {
       {LeftStr("ABCDE", 2), "AB"},     {LeftStr("ABCDE", 9), "ABCDE"},
       {LeftStr("ABCDE", 0), ""},       {LeftStr("ABCDE", -1), "ABCDE"},
-      {MidStr("ABCDE", 0, 2), "AB"},   {MidStr("ABCDE", 4, 10), "DE"},
-      {MidStr("ABCDE", 6, 1), ""},     {MidStr("ABCDE", 2, 0), ""},
-      {MidStr("", 1, 1), ""},          {MidStr("ABCDE", 2, -1), "BCDE"},
-      {MidStr("ABCDE", -1, 1), ""},    {RightStr("ABCDE", 2), "DE"},
-      {RightStr("ABCDE", 7), "ABCDE"}, {RightStr("ABCDE", 0), ""},
-      {RightStr("ABCDE", -1), "ABCDE"},
-      {TrimStr(string("  A B\0", 6)), "A B"}, {TrimStr(string(" \0 ", 3)), ""},
   };
   int i = 0;
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << "case " << i++;
-  EXPECT_EQ(StrLength("ABCDE"), 5);
 }
 
 TEST(StringsTest, Blank) {

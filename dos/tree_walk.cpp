@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/file_queries.h"
+#include "host/dos_path.h"
 
 namespace merlox {
 namespace {
@@ -37,9 +38,9 @@ host::FileId DirectoryId(Dos& dos, const std::string& dosDir) {
 
 std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
                                     const std::string& excludedDir, uint64_t& totalBytes) {
-  const size_t split = spec.find_last_of("\\:");
-  const std::string top = split == std::string::npos ? "" : spec.substr(0, split + 1);
-  const std::string name = spec.substr(split == std::string::npos ? 0 : split + 1);
+  const size_t split = host::DirectoryPartLength(spec);
+  const std::string top = spec.substr(0, split);
+  const std::string name = spec.substr(split);
   const host::FileId excluded = DirectoryId(dos, excludedDir);
 
   std::vector<TreeDirectory> tree;

@@ -1,12 +1,11 @@
 #include <string>
 
 #include "dos/file_queries.h"
+#include "host/ascii.h"
 
 namespace merlox {
 
 namespace {
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // One part (name or extension) against its pattern part, by the DOS rules.
 bool MatchPart(const std::string& pattern, const std::string& part) {
@@ -18,7 +17,7 @@ bool MatchPart(const std::string& pattern, const std::string& part) {
       if (at < part.size()) ++at;
       continue;
     }
-    if (at >= part.size() || Fold(p) != Fold(part[at])) return false;
+    if (at >= part.size() || host::AsciiLower(p) != host::AsciiLower(part[at])) return false;
     ++at;
   }
   return at == part.size();

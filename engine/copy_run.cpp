@@ -16,6 +16,7 @@
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
 #include "engine/write_out.h"
+#include "host/dos_path.h"
 #include "screen/long_step.h"
 #include "screen/sound.h"
 
@@ -23,6 +24,9 @@ namespace merlox {
 namespace {
 
 constexpr int kCompletionTune = 9;
+// How often a copy is made again after the tests of a name that appeared while it was
+// written (another program writing the same destination); after that its error stands.
+constexpr int kAppearedNameRetries = 3;
 // The date and time texts of a directory record.
 constexpr size_t kDateTextLength = 8;
 constexpr size_t kTimeTextLength = 6;
@@ -101,6 +105,16 @@ class CopyRunner {
   void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
   // False when the existing file could not be backed up or examined: the loop ends.
   bool KeepExistingDestination(const FileAtHand& file, FileRequests& requests);
+  // False, with "Drive not ready" left, when the destination directory is no longer on
+  // the medium its disk began on (the medium pulled or changed): the loop ends.
+  bool StillOnDisk();
+  // The medium in the drive once the user has changed the disk: false when it is none (a
+  // mount point whose medium was pulled and not replaced), and the box comes again.
+  bool TakeFreshDisk();
+  // A copy met a file of its name that appeared after the file's tests (another program
+  // wrote it): the tests of an existing destination run again for it, as if it had been
+  // there from the start (a backup, or the file skipped under updateOnly).
+  FileDecision TestAppearedName(const FileAtHand& file);
   // A skipped file with an error: '{ Skipping }', the log's skip line with the error's
   // text, the run marked as not done, and the box "<error text> - <path>"; the run goes
   // on unless stopOnError ends it.
@@ -141,6 +155,8 @@ class CopyRunner {
   std::vector<char> transferBuffer_;
   std::string actionWord_;
   DiskFigures disk_;
+  Medium medium_;    // what the destination's directory was on when its disk began
+  CopyWatch watch_;  // the copy of the file at hand: what the listing saw, its source
   int64_t fileIndex_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
   int64_t filesCopied_ = 0;
@@ -192,14 +208,14 @@ bool CopyRunner::ListFiles() {
     return false;
   }
   entries.resize(listed);
+  tree_[0].id = DirectoryId(dos_, sourceDir_);
   return true;
 }
 
 bool CopyRunner::ListTree() {
   // The walk starts from the source directory in full, so that no directory name below
   // it (one holding a ":") can be read as a drive.
-  const size_t split = sourceSpec_.find_last_of("\\:");
-  const std::string name = sourceSpec_.substr(split == std::string::npos ? 0 : split + 1);
+  const std::string name = sourceSpec_.substr(host::DirectoryPartLength(sourceSpec_));
   tree_ = ReadTree(dos_, sourceDir_ + name, services_.options.includeAllFiles,
                    destinationDir_, totalBytes_);
   if (dos_.error->ErrorFlag()) {
@@ -260,6 +276,7 @@ bool CopyRunner::SetUp() {
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
+  medium_ = MediumOf(dos_, destinationDir_);
   if (!measured) errorPath_ = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(totalBytes_, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
@@ -278,6 +295,21 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     FileRequests requests(dos_);
     const FileDecision decision = TestFile(file, requests);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    result = Transfer(file);
+    if (watch_.notAFile) {
+      // Not a regular file when it was opened (a FIFO or a link put in its place): it is
+      // reported as a file that cannot be examined, and the run goes on.
+      progress_.Clear();
+      SkipWithError(kErrorFileNotFound, &CopyLog::LogSkipUnexamined, file.source,
+                    requests.End());
+      return true;
+    }
+  }
+  for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
+    progress_.Clear();
+    const FileDecision decision = TestAppearedName(file);
+    if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    FileRequests requests(dos_);
     result = Transfer(file);
   }
   return TakeBack(file, result);
@@ -305,6 +337,10 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
 FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
+  if (!StillOnDisk()) {
+    errorPath_ = destinationDir_;
+    return FileDecision::kEndLoop;
+  }
   if (!KeepExistingDestination(file, requests)) {
     errorPath_ = file.destination;
     return FileDecision::kEndLoop;
@@ -392,8 +428,33 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       EndRun();
     }
     disk_.freeSpace = DiskFree(dos_, destinationDir_);
-  } while (file.entry.size > disk_.freeSpace);
+  } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
   ++disk_.diskNumber;
+  // Nothing the run wrote is on the fresh disk, whatever its inode numbers.
+  dos_.memory.ForgetWritten();
+}
+
+bool CopyRunner::TakeFreshDisk() {
+  const Medium now = MediumOf(dos_, destinationDir_);
+  if (medium_.own && !now.own) return false;
+  medium_ = now;
+  return true;
+}
+
+bool CopyRunner::StillOnDisk() {
+  if (medium_.device == 0 || OnDevice(dos_, destinationDir_, medium_.device)) return true;
+  dos_.error->SetErrorNumber(kErrorDriveNotReady);
+  return false;
+}
+
+FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
+  dos_.error->SetErrorNumber(0);
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return FileDecision::kSkip;
+  if (!existing_.HandleExistingDestination(file.destination)) {
+    errorPath_ = file.destination;
+    return FileDecision::kEndLoop;
+  }
+  return FileDecision::kCopy;
 }
 
 bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& requests) {
@@ -425,8 +486,11 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   NoteStop(fileIndex_, previousSource_);
   TransferResult result;
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
+  watch_.listedFile = {file.entry.device, file.entry.inode};
+  watch_.listedDir = tree_[dir_].id;
+  watch_.mediumDevice = medium_.device;
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage,
-           progress_.Pass());
+           progress_.Pass(), &watch_);
   result.failed = dos_.error->ErrorFlag();
   return result;
 }
@@ -440,13 +504,15 @@ bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) 
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass());
+                   progress_.Pass(), &watch_.source);
     progress_.Clear();
   }
   if (Moving()) {
-    FinishMove(services_, file.source, file.destination, verified, progress_.Pass());
+    FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),
+               &watch_.source);
     progress_.Clear();
   }
+  watch_.source.Close();
   ++filesCopied_;
   return true;
 }
@@ -485,8 +551,8 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
 }  // namespace
 
 std::string SourceDirectory(Dos& dos, const std::string& sourceSpec) {
-  const size_t last = sourceSpec.find_last_of("\\:");
-  if (last != std::string::npos) return sourceSpec.substr(0, last + 1);
+  const size_t split = host::DirectoryPartLength(sourceSpec);
+  if (split > 0) return sourceSpec.substr(0, split);
   std::string dir = std::string(1, static_cast<char>(CurrentDrive(dos))) + ":" +
                     CurrentDir(dos, "");
   if (dir.back() != '\\') dir += '\\';

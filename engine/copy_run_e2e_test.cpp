@@ -17,6 +17,7 @@
 
 #include "dos/file_queries.h"
 #include "engine/file_progress.h"
+#include "host/ascii.h"
 #include "host/cp437.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
@@ -437,8 +438,7 @@ TEST_F(DiskSpanningTest, AnEndingSignalLeavesThePanelAndSaysWhereTheRunStopped) 
     tmux.SignalProgram(c.sig);
     ASSERT_TRUE(tmux.WaitForExit()) << c.sig << tmux.Capture();
     EXPECT_EQ(tmux.ExitStatus(), c.status);
-    std::string source = SrcSpec();
-    for (char& ch : source) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string source = host::AsciiUpperCase(SrcSpec());
     source = source.substr(0, source.size() - 3) + order_[1];
     EXPECT_EQ(testing::ReadFile(err), "merlox: Run stopped after file 2 of 3, " + source + "\n");
     // The program has left its alternate screen: what the pane shows now was printed.
@@ -554,11 +554,8 @@ TEST(UnexaminedFileEndToEnd, IsReportedByNameAndTheRunGoesOn) {
   start.binary = program.AsNobody();
   start.workingDir = work.path();
   // The command text is taken in upper case; the names the host gives keep theirs.
-  std::string src = DosPath(work.Path("src"));
-  std::string out = DosPath(work.Path("out"));
-  for (std::string* path : {&src, &out}) {
-    for (char& c : *path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  const std::string src = host::AsciiUpperCase(DosPath(work.Path("src")));
+  const std::string out = host::AsciiUpperCase(DosPath(work.Path("out")));
   start.args = {src + "\\*.TXT", out, "/L@RUN.LOG"};
   const testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1) << result.err;

@@ -8,7 +8,6 @@ namespace merlox {
 namespace {
 
 constexpr unsigned kPermissionBits = 0777;
-constexpr unsigned kOwnerWrite = 0200;
 
 }  // namespace
 
@@ -29,7 +28,7 @@ bool DestinationTree::Prepare(size_t index) {
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (std::find(made_.begin(), made_.end(), *it) != made_.end()) continue;
-    const unsigned mode = (tree_[*it].mode & kPermissionBits) | kOwnerWrite;
+    const unsigned mode = (tree_[*it].mode & kPermissionBits) | host::kOwnerWrite;
     const bool made = MakeDirectory(dos_, PathOf(*it), mode);
     if (dos_.error->ErrorFlag()) return false;
     if (made) made_.push_back(*it);

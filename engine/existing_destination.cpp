@@ -7,6 +7,7 @@
 #include "dos/file_changes.h"
 #include "dos/file_queries.h"
 #include "host/ascii.h"
+#include "host/dos_path.h"
 #include "host/local_time.h"
 
 namespace merlox {
@@ -20,10 +21,9 @@ constexpr int kHighestBackupLimit = 9;
 }  // namespace
 
 std::vector<std::string> BackupNames(const std::string& destinationName, int backupLimit) {
-  const size_t nameStart = destinationName.find_last_of("\\:");
   const size_t dot = destinationName.rfind('.');
   const bool hasDot =
-      dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
+      dot != std::string::npos && dot >= host::DirectoryPartLength(destinationName);
   const std::string base = hasDot ? destinationName.substr(0, dot + 1) : destinationName + ".";
   const int limit = std::clamp(backupLimit, kLowestBackupLimit, kHighestBackupLimit);
   std::vector<std::string> names{base + kFirstBackupExtension};

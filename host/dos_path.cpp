@@ -45,4 +45,9 @@ DosPath NormalizeDosPath(const std::string& currentDir, const std::string& path)
   return out;
 }
 
+size_t DirectoryPartLength(const std::string& dosPath) {
+  const size_t last = dosPath.find_last_of("\\:");
+  return last == std::string::npos ? 0 : last + 1;
+}
+
 }  // namespace merlox::host

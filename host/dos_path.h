@@ -20,6 +20,10 @@ struct DosPath {
 // the entry ".." of A. Pure: no host request.
 DosPath NormalizeDosPath(const std::string& currentDir, const std::string& path);
 
+// The length of a DOS path's directory part: up to and including its last "\" or ":",
+// 0 when it holds neither. The final component starts there.
+size_t DirectoryPartLength(const std::string& dosPath);
+
 // Applies one component to a list of directories as NormalizeDosPath does.
 void StepInto(std::vector<std::string>* dirs, const std::string& component);
 

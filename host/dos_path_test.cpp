@@ -52,5 +52,17 @@ TEST(JoinHostPathTest, UnderTheRootAndElsewhere) {
   EXPECT_EQ(JoinHostPath("/tmp/a", "b.txt"), "/tmp/a/b.txt");
 }
 
+TEST(DirectoryPartLengthTest, EndsAfterTheLastBackslashOrColon) {
+  struct Case {
+    const char* path;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"C:\\A\\B.TXT", 5}, {"C:B.TXT", 2}, {"A\\B:C\\D", 6}, {"B.TXT", 0},
+      {"", 0},             {"C:\\", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DirectoryPartLength(c.path), c.length) << c.path;
+}
+
 }  // namespace
 }  // namespace merlox::host

@@ -95,6 +95,10 @@ class Drives {
   DosCode FindEntry(const std::string& dir, const std::string& name, std::string* hostName,
                     FileStat* stat = nullptr);
 
+  // The status of host directory `dir` (links followed): within a scope it is read at most
+  // once, so it tells how the directory stood when the scope's requests began.
+  int DirectoryStatus(const std::string& dir, FileStat* st) { return StatDir(dir, st); }
+
   // The status of the entry at host path `path`, exactly as named: an errno value (0 when
   // found). Within a scope it is read at most once.
   int StatEntry(const std::string& path, FileStat* st);

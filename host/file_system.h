@@ -8,6 +8,9 @@
 
 namespace merlox::host {
 
+// The permission bit that lets the owner write: a file without it is read-only.
+constexpr unsigned kOwnerWrite = 0200;
+
 // What the program needs to know of one host file or directory.
 struct FileStat {
   enum class Type { kRegular, kDirectory, kOther };

@@ -1,5 +1,7 @@
 #include "host/signal_policy.h"
 
+#include <signal.h>
+
 #include <cerrno>
 
 #include "host/exit_hooks.h"
@@ -104,10 +106,6 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
   ::sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnStop;
   ::sigaction(SIGTSTP, &action, nullptr);
-}
-
-void AddEndingSignals(sigset_t* set) {
-  for (int sig : kEndingSignals) sigaddset(set, sig);
 }
 
 void HoldEndingSignals(bool secondEndsAtOnce) {

@@ -1,8 +1,6 @@
 #ifndef MERLOX_HOST_SIGNAL_POLICY_H_
 #define MERLOX_HOST_SIGNAL_POLICY_H_
 
-#include <signal.h>
-
 namespace merlox::host {
 
 // What every signal does to the process, in one place.
@@ -30,9 +28,6 @@ struct TerminalSignalHooks {
 // Installs the handlers of the policy (once per process; later calls only replace the
 // hooks).
 void InstallSignalPolicy(const TerminalSignalHooks& hooks);
-
-// Adds the ending signals to `set`.
-void AddEndingSignals(sigset_t* set);
 
 // Holds the ending signals back until the matching release (calls nest): one that comes
 // meanwhile is only noted, and acts at the last release. No system call unless one came.
