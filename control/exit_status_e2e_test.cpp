@@ -116,7 +116,7 @@ const Case kCases[] = {
        s.env = {{"MERLOX_DRIVE_A", w.dir.Path("a")}, {"MERLOX_DRIVE_A_SIZE", "2K"}};
        Args(s, w.Src() + "\\*.*", "A:\\");
      },
-     1, ""},
+     1, "merlox: File skipped, file size greater than total disk space - $SRC\\big.bin\n"},
     {"Esc at the request for a new disk",
      [](World& w, testing::MerloxStart& s) {
        MakeDir(w.dir.Path("a"));
@@ -131,7 +131,7 @@ const Case kCases[] = {
        ::chmod((w.src + "/b.txt").c_str(), 0444);
        Args(s, w.Src() + "\\*.*", w.Out(), {"/MQ"});
      },
-     1, ""},
+     1, "merlox: Source kept, not deleted - Access denied - $SRC\\b.txt\n"},
     {"a log file that cannot be created",
      [](World& w, testing::MerloxStart& s) {
        Args(s, w.Src() + "\\*.*", w.Out(), {"/L@" + w.Src() + "\\NODIR\\RUN.LOG"});
@@ -236,6 +236,7 @@ TEST(ExitStatusBackupEndToEnd, ABackupThatCannotBeMadeEndsWithStatusOne) {
   start.args = {world.Src() + "\\*.*", destination};
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
+  // Told once: by the backup's box, not again as the error the run leaves.
   EXPECT_EQ(result.err, "merlox: Write protect violation - " + destination + "\\a.txt\n");
   EXPECT_EQ(testing::ReadFile(medium.path() + "/a.txt"), "old");
 }

@@ -142,7 +142,9 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
     MarkNotDone(dialogs);
     const std::string text = ErrorText(dos.error->ErrorNumber());
     abortFlag = false;
-    if (!Told(dialogs, text, context.errorPath)) {
+    // A box of the run's own has told it already (a backup that could not be made), or
+    // its line on standard error has.
+    if (!context.errorShown && !Told(dialogs, text, context.errorPath)) {
       MessageBox(dialogs, text, abortFlag, context.errorPath);
     }
   }

@@ -199,6 +199,19 @@ bool CopyLog::LogSkipUnexamined(const std::string& errorText) {
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
 }
 
+bool CopyLog::LogSkipReason(const std::string& reason) {
+  return Write(kFileIndent + reason + kCrLf, kPrinterIndent + reason, false);
+}
+
+bool CopyLog::LogSkipFailed(const std::string& errorText) {
+  return LogSkipReason("File skipped, cannot be copied - " + errorText);
+}
+
+bool CopyLog::LogCopyFailed(const std::string& errorText) {
+  const std::string text = "Copy failed - " + errorText;
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
+}
+
 bool CopyLog::LogSkipWrittenThisRun(const std::string& errorText) {
   const std::string text = "File skipped, same destination as an earlier file - " + errorText;
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
@@ -233,9 +246,14 @@ bool CopyLog::LogPrinterAbort() {
   return false;
 }
 
-bool CopyLog::LogSummary(int64_t filesCopied) {
-  const std::string total = "A total of " + std::to_string(filesCopied) + " files were copied";
+bool CopyLog::LogSummary(int64_t filesCopied, int64_t notFiles) {
+  std::string total = "A total of " + std::to_string(filesCopied) + " files were copied";
+  if (notFiles > 0) total += kCrLf + NotFilesLine(notFiles);
   return Write(kCrLf + total + kCrLf + kCrLf, kCrLf + total, true);
+}
+
+std::string NotFilesLine(int64_t notFiles) {
+  return std::to_string(notFiles) + " entries that are not files were not copied";
 }
 
 bool CopyLog::LogWriteOutFailed() {

@@ -15,6 +15,10 @@ namespace merlox {
 
 // The skip line of a file larger than the whole destination disk.
 constexpr char kSkipTooLargeText[] = "File skipped, file size greater than total disk space";
+// The skip lines of a file whose name holds a "\" (no DOS path can name it) and of one
+// larger than the destination's file system can keep (over 4 GiB onto FAT).
+constexpr char kSkipBackslashText[] = "File skipped, name holds a \\";
+constexpr char kSkipFileSystemLimitText[] = "File skipped, larger than the file system allows";
 
 // The run's record for the user: a header, the per-file events and the closing total,
 // written to the log file (logEnabled: logFileName, appended to, CR LF line ends) and
@@ -65,6 +69,13 @@ class CopyLog {
   bool LogSkipAttribute(const std::string& attrText);
   // "File skipped, cannot be examined - " + errorText: the file's status could not be read.
   bool LogSkipUnexamined(const std::string& errorText);
+  // A skip line with its reason as it stands ("File skipped, name holds a \").
+  bool LogSkipReason(const std::string& reason);
+  // "File skipped, cannot be copied - " + errorText: the file's own failure (a source the
+  // user may not read, a name the destination refuses).
+  bool LogSkipFailed(const std::string& errorText);
+  // "Copy failed - " + errorText: the transfer that ended the file loop.
+  bool LogCopyFailed(const std::string& errorText);
   // "File skipped, same destination as an earlier file - " + errorText: the destination
   // is a file this run wrote (two sources that differ only in case, on a destination
   // that folds case).
@@ -96,8 +107,9 @@ class CopyLog {
   bool LogSourceChanged();
   // "Printer offline - copy aborted by user", to the log file only. Returns false.
   bool LogPrinterAbort();
-  // "A total of" + " " + filesCopied + " files were copied", between empty lines.
-  bool LogSummary(int64_t filesCopied);
+  // "A total of" + " " + filesCopied + " files were copied", between empty lines; with
+  // `notFiles`, NotFilesLine follows it.
+  bool LogSummary(int64_t filesCopied, int64_t notFiles = 0);
   // What the run wrote could not be brought to the device (after the summary, or before a
   // disk change): "Writing to the device failed - Device fault" and a blank line.
   bool LogWriteOutFailed();
@@ -131,6 +143,10 @@ class CopyLog {
 // The header's date "mm-dd-yyyy" and time "hh:mm:ss" (24-hour) of a moment, local time.
 std::string LogDate(int64_t seconds);
 std::string LogTime(int64_t seconds);
+
+// "N entries that are not files were not copied": the run's word on the matching
+// entries it could not take (devices, FIFOs, sockets, links that lead nowhere).
+std::string NotFilesLine(int64_t notFiles);
 
 }  // namespace merlox
 

@@ -132,6 +132,15 @@ TEST_F(CopyLogTest, EveryEventInItsFileAndPrinterForm) {
        f14 + "File skipped, same destination as an earlier file - File already exists\r\n",
        p15 + "File skipped, same destination as an earlier file - File already exists",
        "LogSkipWrittenThisRun"},
+      {[](CopyLog& l) { return l.LogSkipReason("File skipped, name holds a \\"); },
+       f14 + "File skipped, name holds a \\\r\n", p15 + "File skipped, name holds a \\",
+       "LogSkipReason"},
+      {[](CopyLog& l) { return l.LogSkipFailed("Bad filename"); },
+       f14 + "File skipped, cannot be copied - Bad filename\r\n",
+       p15 + "File skipped, cannot be copied - Bad filename", "LogSkipFailed"},
+      {[](CopyLog& l) { return l.LogCopyFailed("Disk is full"); },
+       f14 + "Copy failed - Disk is full\r\n", p15 + "Copy failed - Disk is full\r\n",
+       "LogCopyFailed"},
       {[](CopyLog& l) { return l.LogSkipSameOrNewer(); },
        f14 + "File skipped, existing destination file is same/newer\r\n",
        p15 + "File skipped, existing destination file is same/newer", "LogSkipSameOrNewer"},
@@ -166,6 +175,10 @@ TEST_F(CopyLogTest, EveryEventInItsFileAndPrinterForm) {
       {[](CopyLog& l) { return l.LogSummary(12); },
        "\r\nA total of 12 files were copied\r\n\r\n", "\r\nA total of 12 files were copied\r\n",
        "LogSummary"},
+      {[](CopyLog& l) { return l.LogSummary(2, 3); },
+       "\r\nA total of 2 files were copied\r\n3 entries that are not files were not copied\r\n\r\n",
+       "\r\nA total of 2 files were copied\r\n3 entries that are not files were not copied\r\n",
+       "LogSummary with entries that are not files"},
   };
   Open("X");
   const std::string header = LogFile();

@@ -30,6 +30,10 @@ bool StopOnError(const Dialogs& dialogs);
 // failure is met: a file not copied, a verification, backup, deletion, log or printer
 // write that failed, a file or directory that could not be examined.
 void MarkNotDone(const Dialogs& dialogs);
+// Marks the run as not done and leaves `line` for standard error at the end of the run,
+// with or without a terminal (Terminal::ReportAtEnd): for a cause of status 1 that shows
+// no box of its own ("Source kept, not deleted - Access denied - C:\X\R.TXT").
+void ReportNotDone(const Dialogs& dialogs, const std::string& line);
 
 // Half of `n`, rounded to the nearest integer with an exact half going to the even
 // neighbour (45 gives 22, 51 gives 26): the centring rule of every window.

@@ -96,7 +96,8 @@ bool KernelDeclines(int err) {
 // bytes), inside the kernel where it takes the two files, else through `buffer`. A
 // fixed-size volume counts every byte it stores, so its copies go through the buffer.
 bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
-              std::vector<char>& buffer, uint64_t size, const ProgressHook& progress) {
+              std::vector<char>& buffer, uint64_t size, int& stage,
+              const ProgressHook& progress) {
   uint64_t done = 0;
   while (!out.limited()) {
     size_t moved = 0;
@@ -105,6 +106,7 @@ bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
       // The positions of both files stand after what moved, so the buffer goes on there.
       break;
     }
+    if (err == EFBIG) stage = kStageTooLarge;
     // The kernel cannot tell a failed read from a failed write.
     if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
     if (moved == 0) return true;
@@ -118,6 +120,7 @@ bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
     if (got == 0) return true;
     size_t put = 0;
     err = out.Write(buffer.data(), got, &put);
+    if (err == EFBIG) stage = kStageTooLarge;
     if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
     done += got;
     if (progress) progress(done, size);
@@ -175,6 +178,15 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
 
   const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
 
+  // A file larger than the file system can keep (over 4 GiB onto FAT) is refused before
+  // a byte of it is written, not after minutes of writing.
+  uint64_t largest = 0;
+  if (dos.fs->LargestFile(where.dir, &largest) == 0 && sourceStat.size > largest) {
+    stage = kStageTooLarge;
+    op.SetErrorFromCondition(host::kCondShortWrite);
+    return;
+  }
+
   // The copy keeps the source's permission bits, execute bits included, and is never
   // read-only; the umask applies as to any new file.
   unsigned mode = (sourceStat.mode & 0777) | host::kOwnerWrite;
@@ -185,12 +197,16 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
     return;
   }
   out.LimitTo(dos.drives->WriteRoom(where.dir));
-  if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, progress)) return;
+  if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, stage, progress)) return;
   int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
                        medium);
   if (err == EEXIST) {
     if (watch != nullptr) watch->nameTaken = true;
     op.state().SetErrorNumber(kErrorFileExists);
+    return;
+  }
+  if (err != 0 && out.nameRefused()) {
+    op.SetErrorFromCondition(host::kCondBadName);
     return;
   }
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;

@@ -15,6 +15,18 @@ namespace merlox {
 constexpr int kStageNothingOpened = 0;  // buffer of 64 bytes or less (error 83)
 constexpr int kStageSourceRefused = 1;  // source name refused or source not opened
 constexpr int kStageSourceOpened = 2;   // copied, or failed later with the error set
+// The destination's file system cannot keep a file of the source's size (EFBIG, or a
+// size over its known bound, found before anything was written); error 61 is left.
+constexpr int kStageTooLarge = 3;
+
+// Whether a failed CopyFile is the file's own failure rather than the medium's: the
+// source may not be read (75 before it was opened), or the destination refused its name
+// (64) or its size (kStageTooLarge). Every other file can still be copied.
+inline bool FileOwnFailure(int stage, int errorNumber) {
+  if (stage == kStageTooLarge) return true;
+  if (stage == kStageSourceRefused) return errorNumber == 75;
+  return stage == kStageSourceOpened && errorNumber == 64;
+}
 
 // Told how far the work on one file has come: `done` bytes of the file's `size` (its
 // size when the work began; a file that grows meanwhile can pass it). Called after each
@@ -83,10 +95,12 @@ struct CopyWatch {
 // is never replaced.
 // The source is opened without blocking and without following a last link: only a
 // regular file is copied (a link is followed only where it was listed, see CopyWatch).
-// Errors: 83 for a buffer of 64 bytes or less; 64 bad name; 53, 76, 75, 78 opening the
-// source (53 also for a source that is no file); 87 when the destination exists without
-// owner-write permission; 67 when the directory takes no new entry; 61 when the disk (or
-// fixed-size volume) fills up on either path; 70 on a write-protected medium; 71 when the
+// Errors: 83 for a buffer of 64 bytes or less; 64 bad name, also a name that the
+// destination's file system refuses; 53, 76, 75, 78 opening the source (53 also for a
+// source that is no file); 87 when the destination exists without owner-write
+// permission; 67 when the directory takes no new entry; 61 when the disk (or fixed-size
+// volume) fills up on either path, or with kStageTooLarge when the file system cannot
+// keep a file that large; 70 on a write-protected medium; 71 when the
 // destination directory is no longer on its medium (CopyWatch::mediumDevice) right
 // before the copy is named; 58 for a name that appeared. SIGINT and
 // SIGTERM are held back while it runs. `progress`, when set, is told after each step.

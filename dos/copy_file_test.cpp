@@ -675,5 +675,25 @@ TEST_F(CopyFileTest, ADestinationOffItsMediumIsNotReady) {
   EXPECT_EQ(watch.source.stat().size, 5u);
 }
 
+
+// Which failures are the file's own: the run reports those and goes on; every other one
+// is the medium's and ends the file loop.
+TEST(FileOwnFailureTest, SourceRefusalsNamesAndSizesOnly) {
+  const struct {
+    int stage;
+    int error;
+    bool own;
+  } cases[] = {
+      {kStageSourceRefused, 75, true},  {kStageSourceRefused, 53, false},
+      {kStageSourceRefused, 76, false}, {kStageSourceOpened, 64, true},
+      {kStageSourceOpened, 75, false},  {kStageSourceOpened, 61, false},
+      {kStageSourceOpened, 70, false},  {kStageSourceOpened, 71, false},
+      {kStageTooLarge, 61, true},       {kStageNothingOpened, 83, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileOwnFailure(c.stage, c.error), c.own) << c.stage << " " << c.error;
+  }
+}
+
 }  // namespace
 }  // namespace merlox

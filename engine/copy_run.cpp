@@ -62,12 +62,14 @@ class CopyRunner {
         sourceSpec_(sourceSpec),
         destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
-        services_{*context.dos, *context.dialogs, *context.options, *context.log, panel_},
+        services_{*context.dos, *context.dialogs, *context.options, *context.log, panel_,
+                  &filesCopied_},
         dos_(services_.dos),
         existing_(services_),
         progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
         writeOut_(services_, progress_, destinationDir_),
         errorPath_(context.errorPath),
+        errorShown_(context.errorShown),
         destinations_(dos_, tree_, destinationDir_) {}
 
   int64_t Run();
@@ -121,6 +123,16 @@ class CopyRunner {
   using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
   void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
                      const FileRequests::Ended& ended);
+  // A skipped file with its reason as it stands: the skip line `reason`, the box
+  // reason + " - " + path; otherwise as SkipWithError.
+  void SkipWithReason(const std::string& reason, const std::string& path,
+                      const FileRequests::Ended& ended);
+  // What both have in common, once the file's requests have ended; `logged` is whether
+  // the skip line's printer output was abandoned.
+  void ReportSkip(bool abandoned, const std::string& boxText);
+  // A transfer that failed for the file's own sake (FileOwnFailure): the file is
+  // reported as skipped, its error cleared, and the run goes on.
+  void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
   // Names what the error of a failed transfer is about.
   void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
 
@@ -142,9 +154,12 @@ class CopyRunner {
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   DeviceWriteOut writeOut_;
   std::string& errorPath_;  // the context's: what a left error is about
+  bool& errorShown_;        // the context's: whether a box has shown it
 
   std::string sourceDir_;
   int64_t filesFound_ = 0;
+  // The matching entries that are not files (devices, FIFOs, sockets, dangling links).
+  int64_t notFiles_ = 0;
   // The directories of the run with the records the listing filled, in its order: the
   // source directory alone, or the whole tree below it.
   std::vector<TreeDirectory> tree_;
@@ -199,8 +214,8 @@ bool CopyRunner::ListFiles() {
   tree_.resize(1);
   std::vector<DirectoryRecord>& entries = tree_[0].files;
   entries.resize(static_cast<size_t>(filesFound_));
-  const size_t listed =
-      ReadDirectory(dos_, sourceSpec_, totalBytes_, entries.data(), entries.size());
+  const size_t listed = ReadDirectory(dos_, sourceSpec_, totalBytes_, entries.data(),
+                                      entries.size(), &notFiles_);
   if (dos_.error->ErrorFlag()) {
     // The directory could be counted but not listed: the run fails as a failed count
     // does, rather than go through no file and call that complete.
@@ -226,6 +241,7 @@ bool CopyRunner::ListTree() {
   bool unreadable = false;
   for (const TreeDirectory& dir : tree_) {
     filesFound_ += static_cast<int64_t>(dir.files.size());
+    notFiles_ += dir.notFiles;
     unreadable = unreadable || dir.errorNumber != 0;
   }
   // A directory that could not be read is reported in the run, even when nothing else
@@ -342,7 +358,9 @@ FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests
     return FileDecision::kEndLoop;
   }
   if (!KeepExistingDestination(file, requests)) {
+    // Its box has told the failure.
     errorPath_ = file.destination;
+    errorShown_ = true;
     return FileDecision::kEndLoop;
   }
   if (!destinations_.Prepare(dir_)) {
@@ -354,6 +372,11 @@ FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests
 
 bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& requests) {
   const DirectoryRecord& entry = file.entry;
+  // No DOS path names a file whose name holds a "\": it is reported, never copied.
+  if (entry.nameHoldsBackslash) {
+    SkipWithReason(kSkipBackslashText, file.source, requests.End());
+    return false;
+  }
   // A listed file whose status could not be read is reported with its error.
   if (entry.statusError != 0) {
     SkipWithError(entry.statusError, &CopyLog::LogSkipUnexamined, file.source,
@@ -394,7 +417,8 @@ bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::
     services_.log.LogAbortTooLarge();
     EndRun();
   }
-  MarkNotDone(services_.dialogs);
+  // No box tells of it: the line at the end of the run does.
+  ReportNotDone(services_.dialogs, std::string(kSkipTooLargeText) + " - " + file.source);
   panel_.ShowState(PanelState::kSkipping);
   services_.log.EndFileEventIfAbandoned(services_.log.LogSkipTooLarge());
   return false;
@@ -469,12 +493,22 @@ void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip, const std:
                                const FileRequests::Ended&) {
   panel_.ShowState(PanelState::kSkipping);
   const std::string errorText = ErrorText(errorNumber);
-  services_.log.EndFileEventIfAbandoned((services_.log.*logSkip)(errorText));
+  ReportSkip((services_.log.*logSkip)(errorText), errorText + " - " + path);
+}
+
+void CopyRunner::SkipWithReason(const std::string& reason, const std::string& path,
+                                const FileRequests::Ended&) {
+  panel_.ShowState(PanelState::kSkipping);
+  ReportSkip(services_.log.LogSkipReason(reason), reason + " - " + path);
+}
+
+void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
+  services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
   // As for a directory that cannot be read: the run goes on with the next file whatever
   // the key; only stop mode, which stops at every error, ends it.
   bool abortFlag = false;
-  MessageBox(services_.dialogs, errorText + " - " + path, abortFlag);
+  MessageBox(services_.dialogs, boxText, abortFlag);
   if (services_.options.stopOnError) EndRun();
 }
 
@@ -497,7 +531,14 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
 
 bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) {
   progress_.Clear();
+  if (result.failed && FileOwnFailure(result.stage, dos_.error->ErrorNumber())) {
+    SkipOwnFailure(file, result);
+    return true;
+  }
   if (result.failed) {
+    // The medium's failure ends the loop; the log tells why the file has no copy.
+    services_.log.EndRunIfAbandoned(
+        services_.log.LogCopyFailed(ErrorText(dos_.error->ErrorNumber())));
     NameTransferFailure(file, result);
     return false;
   }
@@ -515,6 +556,20 @@ bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) 
   watch_.source.Close();
   ++filesCopied_;
   return true;
+}
+
+void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
+  const int errorNumber = dos_.error->ErrorNumber();
+  dos_.error->SetErrorNumber(0);
+  panel_.ShowState(PanelState::kSkipping);
+  if (result.stage == kStageTooLarge) {
+    ReportSkip(services_.log.LogSkipReason(kSkipFileSystemLimitText),
+               std::string(kSkipFileSystemLimitText) + " - " + file.destination);
+    return;
+  }
+  const std::string errorText = ErrorText(errorNumber);
+  const std::string& path = result.stage == kStageSourceRefused ? file.source : file.destination;
+  ReportSkip(services_.log.LogSkipFailed(errorText), errorText + " - " + path);
 }
 
 void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResult& result) {
@@ -543,9 +598,11 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   writeOut_.AtCompletion();
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);
-  const bool abandoned = services_.log.LogSummary(filesCopied_);
+  const bool abandoned = services_.log.LogSummary(filesCopied_, notFiles_);
   writeOut_.ReportAfterSummary();
   services_.log.EndRunIfAbandoned(abandoned);
+  // Not files to the program, so the status stays; still, the user hears of them.
+  if (notFiles_ > 0) services_.dialogs.console->terminal->ReportAtEnd(NotFilesLine(notFiles_));
 }
 
 }  // namespace

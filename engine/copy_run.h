@@ -24,6 +24,9 @@ struct CopyContext {
   // wildcards that matched nothing, the directory that is missing, the file whose transfer
   // failed).
   std::string errorPath = {};
+  // Set by the run when the error it leaves has been shown in a box already (a backup
+  // that could not be made): each failure is told once.
+  bool errorShown = false;
 };
 
 // Copies every file that matches `sourceSpec` (wildcards allowed, a directory part

@@ -2,6 +2,8 @@
 // directories, its screen read back cell by cell with colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "engine/file_progress.h"
 #include "host/ascii.h"
 #include "host/cp437.h"
+#include "host/ascii.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -484,7 +487,14 @@ TEST_F(DiskSpanningTest, FileLargerThanTheWholeDriveIsSkipped) {
   auto tmux = StartOnDriveA();
   ASSERT_TRUE(tmux->WaitForExit(20)) << tmux->Capture();
   EXPECT_EQ(ListDir(dst_.path()), "small");
-  const Panel panel(tmux->Capture(true));
+  // No box told of the file: a line below the final grid does, which scrolls its top.
+  std::string shown = tmux->CaptureWithHistory();
+  shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+  EXPECT_NE(shown.find("merlox: File skipped, file size greater than total disk space - " +
+                       host::AsciiUpperCase(DosPath(src_.path())) + "\\huge"),
+            std::string::npos)
+      << shown;
+  const Panel panel(tmux->CaptureWithHistory(true));
   ASSERT_TRUE(panel.found());
   EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
   EXPECT_EQ(panel.Text(13, 42, 25), "Bytes Used :        1,000");

@@ -384,10 +384,21 @@ TEST_F(CopyRunTest, DiskFillingDuringTheTransferLeavesNoPartialFile) {
     filled = true;
     testing::Shell("dd if=/dev/zero of=" + filler + " bs=1k count=2000 2>/dev/null");
   };
+  testing::TempDir logDir;
+  options_.logEnabled = true;
+  options_.logFileName = DosPath(logDir.Path("RUN.LOG"));
+  bool abortFlag = false;
+  log_.OpenCopyLog("X", 0, abortFlag);
   EXPECT_EQ(Run(DosPath(mount.path())), 0);
   EXPECT_EQ(ErrorNumber(), 61);  // Disk is full, for the caller to show
   EXPECT_EQ(ListDir(mount.path()), "filler");
   EXPECT_EQ(Text(8, 48, 13), "  COMPLETED  ");
+  // The medium's failure ends the loop; the log says why the file has no copy.
+  const std::string log = ReadFile(logDir.Path("RUN.LOG"));
+  const std::string end = "data.bin\r\n              Copy failed - Disk is full\r\n"
+                          "\r\nA total of 0 files were copied\r\n\r\n";
+  ASSERT_GE(log.size(), end.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
 }
 
 }  // namespace

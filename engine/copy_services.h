@@ -1,6 +1,8 @@
 #ifndef MERLOX_ENGINE_COPY_SERVICES_H_
 #define MERLOX_ENGINE_COPY_SERVICES_H_
 
+#include <cstdint>
+
 #include "dialogs/copy_log.h"
 #include "dialogs/settings.h"
 #include "dialogs/windows.h"
@@ -17,6 +19,9 @@ struct CopyServices {
   const OptionSettings& options;
   CopyLog& log;
   ProgressPanel& panel;
+  // The run's count of files copied so far, for the summary that the log gets before an
+  // "error reading" box ends the run; none in tests of a step alone.
+  const int64_t* filesCopied = nullptr;
 };
 
 }  // namespace merlox

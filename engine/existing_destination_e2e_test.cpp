@@ -84,11 +84,11 @@ TEST_F(ExistingDestinationEndToEndTest, FileThatCannotBeBackedUpIsNotCopiedOver)
   ASSERT_TRUE(run.WaitFor("Access denied - " + shown))
       << run.session().Capture();
   run.Press("Enter");
-  // The run reports the error again after its completion display.
-  ASSERT_TRUE(run.WaitFor("COMPLETED")) << run.session().Capture();
-  ASSERT_TRUE(run.WaitFor("Access denied")) << run.session().Capture();
-  run.Press("Enter");
+  // Told once: the run ends after its completion display without a second box.
   ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 1);
+  EXPECT_NE(run.session().Capture().find("COMPLETED"), std::string::npos)
+      << run.session().Capture();
   EXPECT_EQ(ListDir(dst_.path()), "DATA.DBF DATA.SAV");
   EXPECT_EQ(ReadFile(dst_.Path("DATA.DBF")), "old data");
 }

@@ -28,6 +28,19 @@ void Show(CopyServices& services, PanelState state) {
   EndRun();
 }
 
+// The line a copy that failed its comparison leaves at the end of the run (no box tells
+// it, and the panel's "{  Failed! }" goes with the next file).
+void ReportVerifyFailed(CopyServices& services, const std::string& destination) {
+  ReportNotDone(services.dialogs, "Verification failed! - " + destination);
+}
+
+// A move's source that stays for the error now in the error state.
+void ReportSourceKept(CopyServices& services, const std::string& source) {
+  ReportNotDone(services.dialogs, "Source kept, not deleted - " +
+                                      ErrorText(services.dos.error->ErrorNumber()) + " - " +
+                                      source);
+}
+
 // A move's copy that did not pass: the source stays.
 void MoveNotVerified(CopyServices& services, const std::string& destination,
                      bool& verifyResult) {
@@ -54,9 +67,10 @@ SourceFate FlushAndDelete(Dos& dos, const std::string& source, const std::string
   return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kChanged;
 }
 
-// A source that changed after its copy began stays, and the log says so.
-void SourceChanged(CopyServices& services) {
-  MarkNotDone(services.dialogs);
+// A source that changed after its copy began stays, and the log and the end of the run
+// say so.
+void SourceChanged(CopyServices& services, const std::string& source) {
+  ReportNotDone(services.dialogs, "Source changed, not deleted - " + source);
   services.log.EndRunIfAbandoned(services.log.LogSourceChanged());
 }
 
@@ -163,7 +177,11 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
     const std::string& path = failedSide == kFirstSide ? source : destination;
     MessageBox(services.dialogs, ErrorText(dos.error->ErrorNumber()) + " error reading " + path,
                abortFlag);
-    if (abortFlag) EndRun();
+    if (abortFlag) {
+      // The log still ends with its total, so that it tells how far the run got.
+      if (services.filesCopied != nullptr) services.log.LogSummary(*services.filesCopied);
+      EndRun();
+    }
     return false;
   }
   services.log.EndRunIfAbandoned(services.log.LogVerifyFailed());
@@ -180,7 +198,12 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
   Show(services, PanelState::kVerifying);
   verifyResult = VerifyCopy(services, source, destination, progress, copied);
   if (verifyResult) return;
-  MarkNotDone(services.dialogs);
+  // A file that could not be read had its box; copies that differ have none.
+  if (services.dos.error->ErrorFlag()) {
+    MarkNotDone(services.dialogs);
+  } else {
+    ReportVerifyFailed(services, destination);
+  }
   if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
   Show(services, PanelState::kFailed);
 }
@@ -196,7 +219,7 @@ void FinishMove(CopyServices& services, const std::string& source,
   const bool copyThere = moving && NamedFileExists(dos, destination);
   if (moving && !copyThere && dos.error->ErrorFlag()) {
     // The copy cannot be examined: its source stays, and the run says it was not done.
-    MarkNotDone(services.dialogs);
+    ReportSourceKept(services, source);
     dos.error->SetErrorNumber(0);
     return;
   }
@@ -205,6 +228,7 @@ void FinishMove(CopyServices& services, const std::string& source,
       Show(services, PanelState::kVerifying);
       verifyResult = VerifyCopy(services, source, destination, progress, copied);
       if (!verifyResult) {
+        if (!dos.error->ErrorFlag()) ReportVerifyFailed(services, destination);
         MoveNotVerified(services, destination, verifyResult);
         dos.error->SetErrorNumber(0);
         return;
@@ -212,21 +236,26 @@ void FinishMove(CopyServices& services, const std::string& source,
     }
     ShowBeforeLongStep(*services.dialogs.console);
     const SourceFate fate = FlushAndDelete(dos, source, destination, copied);
+    if (fate == SourceFate::kKept || fate == SourceFate::kNotFlushed) {
+      ReportSourceKept(services, source);
+    }
     dos.error->SetErrorNumber(0);
     switch (fate) {
       case SourceFate::kNotFlushed: MoveNotVerified(services, destination, verifyResult); return;
       case SourceFate::kDeleted:
         services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
         break;
-      case SourceFate::kChanged: SourceChanged(services); break;
-      case SourceFate::kKept: MarkNotDone(services.dialogs); break;
+      case SourceFate::kChanged: SourceChanged(services, source); break;
+      case SourceFate::kKept: break;
     }
   } else if (options.quickMove && copyThere) {
     ShowBeforeLongStep(*services.dialogs.console);
     const SourceFate fate = FlushAndDelete(dos, source, destination, copied);
+    if (fate == SourceFate::kKept || fate == SourceFate::kNotFlushed) {
+      ReportSourceKept(services, source);
+    }
     dos.error->SetErrorNumber(0);
-    if (fate == SourceFate::kChanged) SourceChanged(services);
-    else if (fate != SourceFate::kDeleted) MarkNotDone(services.dialogs);
+    if (fate == SourceFate::kChanged) SourceChanged(services, source);
   }
   dos.error->SetErrorNumber(0);
 }

@@ -422,6 +422,11 @@ TEST_F(VerifyMoveRunTest, FailedVerificationShowsFailedAndStillCounts) {
     EXPECT_TRUE(world_.fs.Only(FsCall::kUnlink).empty()) << c.text;
     EXPECT_TRUE(boxes_.texts.empty()) << c.text;
     EXPECT_EQ(Error(), 0) << c.text;
+    // No box tells of it: a line at the end of the run does.
+    EXPECT_EQ(terminal_.endReports(),
+              std::vector<std::string>(static_cast<size_t>(&c - cases + 1),
+                                       "Verification failed! - " + DestinationPath("a.txt")))
+        << c.text;
   }
 }
 
@@ -492,7 +497,29 @@ TEST_F(VerifyMoveRunTest, UnreadableCopyShowsTheErrorBox) {
               std::vector<std::string>{"Device I/O error error reading " + DestinationPath("a.txt")})
         << c.text;
     EXPECT_TRUE(Exists(src_.Path("a.txt"))) << c.text;
+    EXPECT_TRUE(terminal_.endReports().empty()) << c.text << ": its box told it";
   }
+}
+
+// Ended at its "error reading" box, the run's log still ends with its total.
+TEST_F(VerifyMoveRunTest, AnErrorReadingBoxThatEndsTheRunLeavesTheTotalInTheLog) {
+  options_.verifyCopies = true;
+  options_.logEnabled = true;
+  testing::TempDir logDir;
+  options_.logFileName = DosPath(logDir.Path("VERIFY.LOG"));
+  bool abortFlag = false;
+  log_.OpenCopyLog("X", 0, abortFlag);
+  boxes_.escape = true;
+  WriteFile(src_.Path("a.txt"), std::string(100, 'a'));
+  const std::string copy = dst_.Path("a.txt");
+  world_.fs.beforeRead = [this, copy](const std::string& reading) {
+    if (reading == copy && states_.back() == kVerifying) world_.fs.Fail(FsCall::kRead, EIO, copy);
+  };
+  EXPECT_THROW(Run(), EndOfRun);
+  const std::string log = ReadFile(logDir.Path("VERIFY.LOG"));
+  const std::string end = "\r\nA total of 0 files were copied\r\n\r\n";
+  ASSERT_GE(log.size(), end.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
 }
 
 // The position of the first event equal to `event`, or -1.

@@ -356,6 +356,10 @@ int DeviceFlush::Space(const std::string& path, uint64_t* total, uint64_t* avail
   return fs_.Space(path, total, available);
 }
 
+int DeviceFlush::LargestFile(const std::string& dir, uint64_t* bytes) {
+  return fs_.LargestFile(dir, bytes);
+}
+
 int DeviceFlush::SyncData(int fd) { return fs_.SyncData(fd); }
 
 int DeviceFlush::SyncDirectory(const std::string& path) { return fs_.SyncDirectory(path); }

@@ -71,6 +71,7 @@ class DeviceFlush : public FileSystem {
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;
+  int LargestFile(const std::string& dir, uint64_t* bytes) override;
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;

@@ -49,7 +49,8 @@ enum class Request {
   kRead,       // reading a file's data: EIO is a read fault
   kWrite,      // writing, flushing or removing: EIO is a write fault
   kCreate,     // creating a new entry: no room for one (ENOSPC, EDQUOT, EMLINK) is
-               // "directory is full"; otherwise as a write
+               // "directory is full", a name refused (EINVAL, EILSEQ) a bad name;
+               // otherwise as a write
   kRename,     // renaming without replacing: an entry of the new name (EEXIST) is access
                // denied; otherwise as a write
   kDirectory,  // reaching a directory of a path: a missing one (ENOENT) is "path not found"

@@ -103,6 +103,10 @@ class FileSystem {
   virtual int SetMode(int fd, unsigned mode) = 0;
   // Space of the file system that holds `path`: total and available bytes.
   virtual int Space(const std::string& path, uint64_t* total, uint64_t* available) = 0;
+  // The largest file that the file system holding directory `dir` can keep, where it is
+  // known to be a bound: 4 GiB - 1 on FAT (through the kernel's driver or fusefat),
+  // UINT64_MAX elsewhere. A copy larger than that is refused before it is written.
+  virtual int LargestFile(const std::string& dir, uint64_t* bytes) = 0;
   virtual int SyncData(int fd) = 0;
   virtual int SyncDirectory(const std::string& path) = 0;
   // Writes the dirty pages of an open file to the device and waits for them
@@ -145,6 +149,7 @@ class PosixFileSystem : public FileSystem {
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;
+  int LargestFile(const std::string& dir, uint64_t* bytes) override;
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;

@@ -13,6 +13,12 @@ bool RequestRule(int err, Request request, DosCode* out) {
         *out = DosCode::Condition(kCondDirectoryFull);
         return true;
       }
+      // A name the file system will not hold (FAT refuses "?" and, through some drivers,
+      // letters outside ASCII), whatever the driver calls it.
+      if (err == EINVAL || err == EILSEQ) {
+        *out = DosCode::Condition(kCondBadName);
+        return true;
+      }
       return false;
     case Request::kRename:
       if (err == EEXIST) {

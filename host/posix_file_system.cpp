@@ -1,12 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/vfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 
 #include "host/file_system.h"
 
@@ -39,6 +43,31 @@ DirEntry::Type EntryType(unsigned char d_type) {
     case DT_UNKNOWN: return DirEntry::Type::kUnknown;
     default: return DirEntry::Type::kOther;
   }
+}
+
+// The largest file of FAT: its directory entry holds the size in 32 bits.
+constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;
+
+// The type of the mounted file system whose device is `device`, as the kernel lists its
+// mounts ("fuse.fusefat"); "" when it is not found.
+std::string MountType(uint64_t device) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  const std::string wanted =
+      std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // "36 35 98:0 /root /mnt/point rw,noatime shared:1 - ext3 /dev/root rw"
+    const size_t idStart = line.find(' ', line.find(' ') + 1);
+    if (idStart == std::string::npos) continue;
+    const size_t idEnd = line.find(' ', idStart + 1);
+    if (line.compare(idStart + 1, idEnd - idStart - 1, wanted) != 0) continue;
+    const size_t dash = line.find(" - ");
+    if (dash == std::string::npos) return "";
+    const size_t typeEnd = line.find(' ', dash + 3);
+    return line.substr(dash + 3, typeEnd == std::string::npos ? std::string::npos
+                                                               : typeEnd - dash - 3);
+  }
+  return "";
 }
 
 }  // namespace
@@ -231,6 +260,21 @@ int PosixFileSystem::Space(const std::string& path, uint64_t* total, uint64_t* a
   return 0;
 }
 
+int PosixFileSystem::LargestFile(const std::string& dir, uint64_t* bytes) {
+  *bytes = UINT64_MAX;
+  struct statfs fs;
+  if (::statfs(dir.c_str(), &fs) < 0) return errno;
+  if (fs.f_type == MSDOS_SUPER_MAGIC) {
+    *bytes = kFatLargestFile;
+  } else if (fs.f_type == FUSE_SUPER_MAGIC) {
+    // A FUSE file system names its driver only in the mount table.
+    struct stat st;
+    if (::stat(dir.c_str(), &st) < 0) return errno;
+    if (MountType(st.st_dev) == "fuse.fusefat") *bytes = kFatLargestFile;
+  }
+  return 0;
+}
+
 int PosixFileSystem::SyncData(int fd) {
   return ::fdatasync(fd) < 0 ? errno : 0;
 }
@@ -271,9 +315,8 @@ int PosixFileSystem::SyncFileSystem(const std::string& path) {
 bool PosixFileSystem::SyncSkipsFiles(const std::string& path) {
   // The kernel answers syncfs on a FUSE mount itself: the server that keeps the medium is
   // not asked, while it is asked for each fsync.
-  constexpr long kFuseMagic = 0x65735546;
   struct statfs fs;
-  return ::statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
+  return ::statfs(path.c_str(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC;
 }
 
 int PosixFileSystem::SyncPath(const std::string& path) {

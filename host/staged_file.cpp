@@ -94,12 +94,30 @@ int StagedFile::CopyFrom(int in, size_t count, size_t* done) {
   return err;
 }
 
+bool StagedFile::NameRefused(int err) {
+  // A file of the final name would be replaced: the name is one the file system holds.
+  if (replacing_) return false;
+  if (err == EINVAL || err == EILSEQ || err == ENAMETOOLONG) return true;
+  if (unnamed_ || (err != EPERM && err != EACCES && err != ENOENT)) return false;
+  // Drivers that say "not permitted" or "no such file" for a name they cannot hold: the
+  // temporary file beside it still there tells that the directory takes entries.
+  FileStat st;
+  return fs_->Stat(tempPath_, &st) == 0;
+}
+
 int StagedFile::PutInPlace(const std::string& finalPath) {
   // A file of the final name that appeared while the copy was written (a second run into
   // the same directory) is another program's: it is never replaced unseen.
-  if (unnamed_) return fs_->LinkUnnamed(fd_, finalPath);
-  if (replacing_) return fs_->Rename(tempPath_, finalPath);
-  return fs_->RenameNoReplace(tempPath_, finalPath);
+  int err;
+  if (unnamed_) {
+    err = fs_->LinkUnnamed(fd_, finalPath);
+  } else if (replacing_) {
+    err = fs_->Rename(tempPath_, finalPath);
+  } else {
+    err = fs_->RenameNoReplace(tempPath_, finalPath);
+  }
+  nameRefused_ = err != 0 && NameRefused(err);
+  return err;
 }
 
 int StagedFile::CheckMedium(uint64_t mediumDevice) {

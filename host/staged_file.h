@@ -52,6 +52,11 @@ class StagedFile {
   // Closes and removes the temporary file.
   void Abandon();
 
+  // After a Commit that failed: true when the file system refused the final name itself,
+  // not the directory or the medium (the file was made in the directory a moment ago and
+  // is still there). FAT media refuse "what?.txt" as EINVAL, and through FUSE drivers as
+  // EPERM or ENOENT.
+  bool nameRefused() const { return nameRefused_; }
   // The hidden temporary name's path; empty for an unnamed file.
   const std::string& tempPath() const { return tempPath_; }
   bool unnamed() const { return unnamed_; }
@@ -61,6 +66,8 @@ class StagedFile {
  private:
   int CreateHidden(unsigned mode);
   int PutInPlace(const std::string& finalPath);
+  // Whether `err`, the failure of giving the final name, is the name's own.
+  bool NameRefused(int err);
   // ENODEV when the directory is no longer on the file's medium (or on `mediumDevice`).
   int CheckMedium(uint64_t mediumDevice);
 
@@ -70,6 +77,7 @@ class StagedFile {
   int fd_ = -1;
   bool unnamed_ = false;
   bool replacing_ = false;
+  bool nameRefused_ = false;
   uint64_t written_ = 0;
   std::optional<uint64_t> room_;
   FileStat identity_;

@@ -126,7 +126,25 @@ HeadlessResult RunHeadless(const MerloxStart& start, const std::string& input) {
 }
 
 MerloxRun::MerloxRun(const MerloxStart& start)
-    : session_(MerloxCommand(start), start.workingDir) {}
+    : session_(MerloxCommand(start), start.workingDir, start.cols, start.rows) {}
+
+std::vector<ScreenCell> MerloxRun::PanelRow(int row) {
+  const std::vector<std::string> lines = session_.Lines();
+  int totalsRow = 0;
+  for (size_t r = 0; r < lines.size(); ++r) {
+    if (lines[r].find("Total Files:") != std::string::npos) totalsRow = static_cast<int>(r) + 1;
+  }
+  if (totalsRow == 0) return {};
+  return Cells(row + totalsRow - 17);
+}
+
+std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width) {
+  std::string text;
+  for (int c = col - 1; c < col - 1 + width && c < static_cast<int>(cells.size()); ++c) {
+    text += cells[c].glyph;
+  }
+  return text;
+}
 
 std::string MerloxRun::Row(int row) {
   std::vector<std::string> lines = session_.Lines();

@@ -44,6 +44,9 @@ struct MerloxStart {
   // Shell commands run after the program ends, its exit status kept as the run's (e.g.
   // "printf 'DONE\\n'", to wait for DONE and read the terminal as the program left it).
   std::string after;
+  // The terminal's size for MerloxRun.
+  int cols = 80;
+  int rows = 25;
 };
 
 // One cell of the terminal as the user sees it: the glyph (UTF-8) and the PC attribute
@@ -69,6 +72,10 @@ class MerloxRun {
   std::string Row(int row);
   // The 80 cells of a row with their colours (capture-pane -e).
   std::vector<ScreenCell> Cells(int row);
+  // The cells of a row of the copy panel as the final print left it in the normal screen,
+  // wherever the shell has scrolled it: rows count as on the program's grid (the row of
+  // "Total Files:" is 17). Empty when no panel is to be seen.
+  std::vector<ScreenCell> PanelRow(int row);
   bool WaitForExit(double seconds = 10) { return session_.WaitForExit(seconds); }
   int ExitStatus() { return session_.ExitStatus(); }
   TmuxSession& session() { return session_; }
@@ -98,6 +105,9 @@ std::string TestNameOf(const std::string& label);
 
 // The command line that MerloxRun gives the shell (exposed for the helper's own test).
 std::string MerloxCommand(const MerloxStart& start);
+// The glyphs of `width` cells from column `col` (from 1) of a row of cells.
+std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width);
+
 // One line of capture-pane -e output as cells: SGR sequences applied, one cell per glyph.
 std::vector<ScreenCell> ParseCapturedLine(const std::string& line);
 

@@ -102,6 +102,10 @@ std::string TmuxSession::Capture(bool escapes) {
   return Tmux(std::string("capture-pane -p -N -t t") + (escapes ? " -e" : ""));
 }
 
+std::string TmuxSession::CaptureWithHistory(bool escapes) {
+  return Tmux(std::string("capture-pane -p -N -S - -t t") + (escapes ? " -e" : ""));
+}
+
 std::vector<std::string> TmuxSession::Lines() {
   std::vector<std::string> lines;
   std::istringstream in(Capture());

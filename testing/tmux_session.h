@@ -26,6 +26,9 @@ class TmuxSession {
   // The screen as text, one line per row, trailing blanks cut; with `escapes` the SGR
   // sequences of colours and attributes are kept (capture-pane -e).
   std::string Capture(bool escapes = false);
+  // The pane with every line that scrolled out of it above (lines written below a final
+  // grid scroll its top rows away).
+  std::string CaptureWithHistory(bool escapes = false);
   std::vector<std::string> Lines();
   // Waits until the screen holds `text`; false after `seconds`.
   bool WaitFor(const std::string& text, double seconds = 10);
