@@ -100,8 +100,9 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
   SaveRect(console, 1, 1, rows, cols, saved.data());
   PlayTune(console, kAlertTune);
 
-  // A long file name in the text must not push the box off the screen.
-  std::string text = ShortenMiddle(message, kLongestMessage);
+  // A long file name in the text must not push the box off the screen; a name in it is
+  // shown one cell per character, as on the panel.
+  std::string text = ShortenMiddle(NameCells(console, message), kLongestMessage);
   int length = static_cast<int>(text.size());
   int a = HalfRoundedEven(kCentringBase - length);
   OpenWindow(console, kBoxTop, a - 1, kBoxBottom, a + length + 2, colors.alertColor,

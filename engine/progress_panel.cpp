@@ -81,7 +81,11 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
   ShowPaths(sourceDir, destinationPath);
 }
 
-void ProgressPanel::ShowPaths(const std::string& sourceDir, const std::string& destinationPath) {
+void ProgressPanel::ShowPaths(const std::string& sourceDirName,
+                              const std::string& destinationPathName) {
+  // Paths and names are shown in cells, so that a field's width counts what the user sees.
+  const std::string sourceDir = NameCells(console_, sourceDirName);
+  const std::string destinationPath = NameCells(console_, destinationPathName);
   PrintField(sourceDir, 6, kValueCol, kPathFieldWidth, colors_.windowColor);
   if (!diskPanelOpen_) {
     PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
@@ -106,18 +110,19 @@ void ProgressPanel::DrawDiskPanel() {
 
 void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
   const int window = colors_.windowColor;
-  PrintField(file.displayName, 7, kValueCol, kFileFieldWidth, window);
+  const std::string name = NameCells(console_, file.displayName);
+  PrintField(name, 7, kValueCol, kFileFieldWidth, window);
   PrintMainNumber(file.size, true, 8);
   PrintAt(console_, file.dateText, 9, kValueCol, window);
   PrintAt(console_, " / " + file.timeText, 9, 29, window);
   PrintField(file.attrText, 10, kValueCol, kAttrFieldWidth, window);
-  PrintField(file.displayName, 14, kValueCol, kFileFieldWidth, window);
+  PrintField(name, 14, kValueCol, kFileFieldWidth, window);
   PrintMainNumber(static_cast<uint64_t>(totals.estimatedDisks), false, 16);
   PrintMainNumber(static_cast<uint64_t>(totals.filesFound), false, 17);
   PrintMainNumber(totals.totalBytes, true, 18);
   PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
           colors_.highlightColor);
-  PrintAt(console_, FitText(file.displayName, kStatusNameWidth), kStatusRow, kStatusCol,
+  PrintAt(console_, FitText(name, kStatusNameWidth), kStatusRow, kStatusCol,
           colors_.highlightColor);
   ShowState(PanelState::kChecking);
 }

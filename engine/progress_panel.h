@@ -37,8 +37,9 @@ struct PanelTotals {
 // written, so nothing of a longer earlier text shows through. A byte figure (size, total
 // bytes, bytes used, free space) too wide for its 10 cells is shown in K, M, G or T; the
 // label of a number is drawn again with every value, so a count wider than its field
-// leaves nothing behind. The panel only writes
-// cells; the copy run flushes.
+// leaves nothing behind. Names and paths are shown one cell per character on a UTF-8
+// display (NameCells), and their fields count those cells. The panel only writes cells;
+// the copy run flushes.
 class ProgressPanel {
  public:
   ProgressPanel(Console& console, const ColorScheme& colors);

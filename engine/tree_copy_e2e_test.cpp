@@ -389,20 +389,9 @@ TEST_F(TreeCopyTest, PanelAndLogOfARunWithSubdirectories) {
   // The paths show the last file's directory; the totals and the file number cover
   // the whole tree, the hidden file included.
   // The panel stays on the user's screen, wherever the shell has scrolled it.
-  const std::vector<std::string> lines = run.session().Lines();
-  int totalsRow = 0;
-  for (size_t r = 0; r < lines.size(); ++r) {
-    if (lines[r].find("Total Files:") != std::string::npos) totalsRow = static_cast<int>(r) + 1;
-  }
-  ASSERT_GT(totalsRow, 0) << run.session().Capture();
-  const int offset = totalsRow - 17;
-  auto field = [&](int row, size_t col, size_t width) {
-    const std::vector<testing::ScreenCell> cells = run.Cells(row + offset);
-    std::string text;
-    for (size_t c = col - 1; c < col - 1 + width && c < cells.size(); ++c) {
-      text += cells[c].glyph;
-    }
-    return text;
+  ASSERT_FALSE(run.PanelRow(17).empty()) << run.session().Capture();
+  auto field = [&](int row, int col, int width) {
+    return testing::Glyphs(run.PanelRow(row), col, width);
   };
   EXPECT_EQ(field(6, 10, 30), "Path     : C:\\SRC\\sub\\deeper\\ ");
   // The destination's path keeps to its cells: the disk panel's frame stays on its row.

@@ -170,6 +170,8 @@ void AnsiTerminal::TakeResize() {
     rows = size.ws_row;
     cols = size.ws_col;
   }
+  terminalRows_ = rows;
+  terminalCols_ = cols;
   writer_.SetViewport(rows, cols);
   writer_.Invalidate();
   WriteAll("\x1B[0m\x1B[2J");
@@ -187,7 +189,10 @@ void AnsiTerminal::Flush(bool force) {
   if (out.empty()) return;
   WriteAll(out);
   std::string kept;
-  if (!GridBlank()) ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, style_, kept);
+  if (!GridBlank()) {
+    ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, writer_.viewRows(),
+                                  writer_.viewCols(), style_, kept);
+  }
   shownScreen.Set(kept);
 }
 
@@ -277,7 +282,8 @@ void AnsiTerminal::Restore(bool keepGrid) {
     Flush(true);
     std::string out = kLeaveScreen;
     if (keepGrid && !GridBlank()) {
-      ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, style_, out);
+      ScreenWriter::AppendPlainGrid(grid_.data(), kRows, kCols, writer_.viewRows(),
+                                    writer_.viewCols(), style_, out);
     }
     WriteAll(out);
   }
@@ -291,6 +297,13 @@ void AnsiTerminal::Restore(bool keepGrid) {
   emergency.outFd = -1;
   for (const std::string& line : endLines_) WriteErrorLine(errFd_, line);
   endLines_.clear();
+  // The user saw a part of the screen only: say what size shows all of it.
+  if (visible_ && (terminalRows_ < kRows || terminalCols_ < kCols)) {
+    WriteErrorLine(errFd_, "the screen needs " + std::to_string(kCols) + " x " +
+                               std::to_string(kRows) + "; this terminal is " +
+                               std::to_string(terminalCols_) + " x " +
+                               std::to_string(terminalRows_));
+  }
 }
 
 bool AnsiTerminal::GridBlank() const {

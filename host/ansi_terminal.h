@@ -18,7 +18,9 @@ namespace merlox::host {
 // writer over termios, with the cursor hidden and the keyboard in raw mode (Ctrl-C stays
 // a signal). Flushes are throttled to one per ~30 ms unless forced; a resize repaints
 // everything. The terminal is put back on every way out: Restore, exit, and every signal
-// that ends the process or stops it (host/signal_policy.h).
+// that ends the process or stops it (host/signal_policy.h). A terminal smaller than the
+// grid shows the part that fits, clipped cell by cell, the final print too, and standard
+// error gets one line at the end with the size needed.
 //
 // Without a terminal on standard input, keys are the bytes read from it, decoded the
 // same way, and Esc for ever after its end; nothing counts as typed ahead there, so
@@ -80,6 +82,8 @@ class AnsiTerminal : public Terminal {
   struct termios savedMode_;
   bool keyModeTried_ = false;
   std::vector<std::string> endLines_;
+  // The terminal's own size as last measured; smaller than the grid, it shows a part.
+  int terminalRows_ = kRows, terminalCols_ = kCols;
 };
 
 // The terminal for the run, on standard input, output and error.

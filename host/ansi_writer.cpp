@@ -160,11 +160,11 @@ void ScreenWriter::Render(const Cell* grid, bool cursorVisible, int cursorRow, i
   cursorCol_ = cursorCol;
 }
 
-void ScreenWriter::AppendPlainGrid(const Cell* grid, int rows, int cols,
-                                   const WriterStyle& style, std::string& out) {
-  for (int r = 0; r < rows; ++r) {
+void ScreenWriter::AppendPlainGrid(const Cell* grid, int rows, int cols, int viewRows,
+                                   int viewCols, const WriterStyle& style, std::string& out) {
+  for (int r = 0; r < std::min(rows, viewRows); ++r) {
     const Cell* row = grid + r * cols;
-    int end = cols;
+    int end = std::min(cols, viewCols);
     while (end > 0 && (row[end - 1].ch == ' ' || row[end - 1].ch == 0) &&
            row[end - 1].attr == 0x07) {
       --end;

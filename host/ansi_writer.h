@@ -36,9 +36,15 @@ class ScreenWriter {
   // translated (PC 1 blue is ANSI 4).
   static void AppendSgr(int attr, const WriterStyle& style, std::string& out);
   // The grid as lines for the normal screen: each row without its trailing plain blanks,
-  // colours reset before each line end, a line end after the last row.
-  static void AppendPlainGrid(const Cell* grid, int rows, int cols, const WriterStyle& style,
-                              std::string& out);
+  // colours reset before each line end, a line end after the last row. Only the first
+  // `viewRows` rows and `viewCols` columns are written (the terminal's size): a smaller
+  // terminal gets the part that fits, clipped, never wrapped.
+  static void AppendPlainGrid(const Cell* grid, int rows, int cols, int viewRows, int viewCols,
+                              const WriterStyle& style, std::string& out);
+
+  // The viewport: the part of the grid that the terminal shows.
+  int viewRows() const { return viewRows_; }
+  int viewCols() const { return viewCols_; }
 
  private:
   void MoveTo(int row, int col, std::string& out);

@@ -110,8 +110,18 @@ TEST(ScreenWriterStyleTest, PlainGridForTheNormalScreen) {
   grid[1] = Cell{0xC4, 0x1E};
   grid[2] = Cell{'B', 0x07};
   std::string out;
-  ScreenWriter::AppendPlainGrid(grid.data(), 2, 4, WriterStyle{}, out);
+  ScreenWriter::AppendPlainGrid(grid.data(), 2, 4, 2, 4, WriterStyle{}, out);
   EXPECT_EQ(out, "\x1B[0;93;44mA\xE2\x94\x80\x1B[3G\x1B[0;37;40mB\x1B[0m\r\n\x1B[0m\r\n");
+}
+
+// A terminal smaller than the grid gets the part that fits: rows and columns past it are
+// cut, never wrapped onto the next line.
+TEST(ScreenWriterStyleTest, PlainGridIsClippedToTheTerminal) {
+  std::vector<Cell> grid(3 * 4, Cell{'x', 0x07});
+  grid[4] = Cell{'A', 0x1E};
+  std::string out;
+  ScreenWriter::AppendPlainGrid(grid.data(), 3, 4, 2, 2, WriterStyle{}, out);
+  EXPECT_EQ(out, "\x1B[0;37;40mxx\x1B[0m\r\n\x1B[0;93;44mA\x1B[0;37;40mx\x1B[0m\r\n");
 }
 
 TEST(Cp437Test, TableSamples) {

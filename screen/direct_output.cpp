@@ -1,5 +1,6 @@
 #include "screen/direct_output.h"
 
+#include "host/utf8_cells.h"
 #include "screen/cells.h"
 
 namespace merlox {
@@ -36,6 +37,10 @@ bool Extent(int top, int left, int bottom, int right, int& height, int& width) {
 }
 
 }  // namespace
+
+std::string NameCells(Console& console, const std::string& name) {
+  return console.terminal->Utf8() ? host::Utf8NameCells(name) : name;
+}
 
 void PrintAt(Console& console, const std::string& text, int row, int col, int attr) {
   if (text.empty()) return;

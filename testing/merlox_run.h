@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/captured_screen.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
@@ -44,14 +45,9 @@ struct MerloxStart {
   // Shell commands run after the program ends, its exit status kept as the run's (e.g.
   // "printf 'DONE\\n'", to wait for DONE and read the terminal as the program left it).
   std::string after;
-};
-
-// One cell of the terminal as the user sees it: the glyph (UTF-8) and the PC attribute
-// that its colours stand for (PC colour order, bright foreground +8, blink +128; the
-// terminal's default colours count as light grey on black).
-struct ScreenCell {
-  std::string glyph;
-  int attr = 0x07;
+  // The terminal's size for MerloxRun.
+  int cols = 80;
+  int rows = 25;
 };
 
 // The real merlox run in a tmux terminal of 80 x 25, end to end: keys typed, the screen
@@ -69,6 +65,10 @@ class MerloxRun {
   std::string Row(int row);
   // The 80 cells of a row with their colours (capture-pane -e).
   std::vector<ScreenCell> Cells(int row);
+  // The cells of a row of the copy panel as the final print left it in the normal screen,
+  // wherever the shell has scrolled it: rows count as on the program's grid (the row of
+  // "Total Files:" is 17). Empty when no panel is to be seen.
+  std::vector<ScreenCell> PanelRow(int row);
   bool WaitForExit(double seconds = 10) { return session_.WaitForExit(seconds); }
   int ExitStatus() { return session_.ExitStatus(); }
   TmuxSession& session() { return session_; }
@@ -98,8 +98,6 @@ std::string TestNameOf(const std::string& label);
 
 // The command line that MerloxRun gives the shell (exposed for the helper's own test).
 std::string MerloxCommand(const MerloxStart& start);
-// One line of capture-pane -e output as cells: SGR sequences applied, one cell per glyph.
-std::vector<ScreenCell> ParseCapturedLine(const std::string& line);
 
 }  // namespace merlox::testing
 

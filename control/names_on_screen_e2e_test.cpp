@@ -1,0 +1,109 @@
+// Host names on the panel in a real terminal (tmux) under a UTF-8 locale, cell by cell:
+// each UTF-8 character one cell, its code page 437 glyph or "?"; other bytes as their
+// code page 437 glyphs. And a terminal smaller than the screen: clipped, never wrapped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::Glyphs;
+using testing::MerloxRun;
+using testing::MerloxStart;
+using testing::ScreenCell;
+
+constexpr int kWindowColor = 0x3F;  // bright white on cyan
+
+// A run that copies the one file `name` from src/ into out/, in a terminal of the size
+// given; the run has ended when this returns.
+struct OneFileRun {
+  testing::TempDir dir;
+  MerloxStart start;
+  explicit OneFileRun(const std::string& name, int cols = 80, int rows = 25) {
+    testing::MakeDir(dir.Path("src"));
+    testing::MakeDir(dir.Path("out"));
+    testing::WriteFile(dir.Path("src/" + name), "x");
+    start.args = {"src\\*.*", "out"};
+    start.workingDir = dir.path();
+    start.cols = cols;
+    start.rows = rows;
+  }
+};
+
+TEST(NamesOnScreenEndToEnd, EachUtf8CharacterOfANameIsOneCell) {
+  const struct {
+    std::string name;
+    std::string field;  // the 18 cells of the File fields
+  } cases[] = {
+      {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt          "},
+      {"\xC3\x9C" "ber uns.docx", "\xC3\x9C" "ber uns.docx     "},
+      // No code page 437 glyph: "?" per character.
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "??.txt            "},
+      // Not UTF-8 (Latin-1 e acute, E9h): the code page 437 glyph of the byte, Theta.
+      {"\xE9t\xE9.txt", "\xCE\x98t\xCE\x98.txt           "},
+      // Longer than the field: shortened by cells, not bytes.
+      {"\xC3\x9C" "berraschungsparty-Einladung.docx", "\xC3\x9C" "berras...ung.docx"},
+  };
+  for (const auto& c : cases) {
+    OneFileRun one(c.name);
+    MerloxRun run(one.start);
+    ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+    EXPECT_EQ(run.ExitStatus(), 0) << c.name;
+    for (int row : {7, 14}) {
+      const std::vector<ScreenCell> cells = run.PanelRow(row);
+      ASSERT_EQ(cells.size(), 80u) << c.name << "\n" << run.session().Capture();
+      EXPECT_EQ(Glyphs(cells, 10, 11), "File     : ") << c.name;
+      EXPECT_EQ(Glyphs(cells, 21, 18), c.field) << c.name << " row " << row;
+      for (int col = 21; col <= 38; ++col) {
+        EXPECT_EQ(cells[col - 1].attr, kWindowColor) << c.name << " row " << row << " " << col;
+      }
+      // The disk panel's frame stays in its column: its top corner, then its side.
+      EXPECT_EQ(Glyphs(cells, 39, 1), row == 7 ? "\xE2\x94\x8C" : "\xE2\x94\x82")
+          << c.name << " row " << row;
+    }
+    EXPECT_EQ(testing::ListDir(one.dir.Path("out")), c.name);
+  }
+}
+
+// At 60 x 20 the screen's top left part is shown, the final print too: every row cut at
+// column 60 and none carried onto the next line; standard error names the size needed.
+TEST(NamesOnScreenEndToEnd, ASmallTerminalIsClippedNeverWrapped) {
+  OneFileRun one("caf\xC3\xA9.txt", 60, 20);
+  MerloxRun run(one.start);
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 0);
+  const std::string bar = "\xE2\x94\x82";
+  std::string bottomFrame;
+  for (int i = 0; i < 21; ++i) bottomFrame += "\xE2\x94\x80";
+  const struct {
+    int row;
+    int width;
+    std::string text;  // the row's cells from column 1
+  } rows[] = {
+      // Free Space's digits stand in columns 57 to 66 of the grid and depend on the disk.
+      {14, 56, "     " + bar + "   File     : caf\xC3\xA9.txt          " + bar +
+                   "  Free Space :   "},
+      {15, 60, "     " + bar + std::string(32, ' ') + bar + std::string(21, ' ')},
+      {16, 60, "     " + bar + " Total Disks:          1        \xE2\x94\x94" + bottomFrame},
+      {17, 60, "     " + bar + " Total Files:          1" + std::string(30, ' ')},
+  };
+  for (const auto& r : rows) {
+    const std::vector<ScreenCell> cells = run.PanelRow(r.row);
+    ASSERT_EQ(cells.size(), 80u) << run.session().Capture();
+    EXPECT_EQ(Glyphs(cells, 1, r.width), r.text) << "row " << r.row << "\n"
+                                                  << run.session().Capture();
+  }
+  const std::string screen = run.session().Capture();
+  const std::string line = "merlox: the screen needs 80 x 25; this terminal is 60 x 20";
+  ASSERT_NE(screen.find(line), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(line), screen.rfind(line)) << screen;
+  EXPECT_EQ(testing::ListDir(one.dir.Path("out")), "caf\xC3\xA9.txt");
+}
+
+}  // namespace
+}  // namespace merlox
