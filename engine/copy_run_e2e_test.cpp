@@ -2,26 +2,21 @@
 // directories, its screen read back cell by cell with colours.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <csignal>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos/file_queries.h"
 #include "engine/file_progress.h"
 #include "host/ascii.h"
-#include "host/cp437.h"
-#include "host/ascii.h"
+#include "testing/captured_screen.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -37,132 +32,31 @@ using testing::ShellQuote;
 using testing::TmuxSession;
 using testing::WriteFile;
 
-struct ScreenCell {
-  uint8_t ch = ' ';
-  int attr = 0x07;
-};
-using Screen = std::vector<std::vector<ScreenCell>>;
-
-// ANSI colour index of each PC colour (PC 1 blue is ANSI 4), and back.
-const int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-int AnsiToPc(int ansi) {
-  for (int pc = 0; pc < 8; ++pc) {
-    if (kPcToAnsi[pc] == ansi) return pc;
-  }
-  return 7;
-}
-
-// The pane as cells: UTF-8 glyphs back to code page 437, SGR colours back to PC
-// attributes (default colours count as light grey on black).
-Screen ParseCapture(const std::string& text) {
-  Screen screen;
-  std::vector<ScreenCell> row;
-  int fg = 7, bg = 0;
-  bool blink = false;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = text[i];
-    if (c == '\n') {
-      screen.push_back(row);
-      row.clear();
-      ++i;
-    } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-      size_t end = i + 2;
-      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
-      if (end < text.size() && text[end] == 'm') {
-        std::vector<int> params;
-        std::string p = text.substr(i + 2, end - i - 2);
-        if (p.empty()) p = "0";
-        size_t start = 0;
-        while (start <= p.size()) {
-          const size_t semi = p.find(';', start);
-          const std::string part = p.substr(start, semi == std::string::npos ? std::string::npos
-                                                                              : semi - start);
-          params.push_back(part.empty() ? 0 : std::stoi(part));
-          if (semi == std::string::npos) break;
-          start = semi + 1;
-        }
-        for (size_t k = 0; k < params.size(); ++k) {
-          const int n = params[k];
-          if (n == 0) {
-            fg = 7, bg = 0, blink = false;
-          } else if (n == 5) {
-            blink = true;
-          } else if (n == 25) {
-            blink = false;
-          } else if (n >= 30 && n <= 37) {
-            fg = AnsiToPc(n - 30);
-          } else if (n >= 90 && n <= 97) {
-            fg = AnsiToPc(n - 90) + 8;
-          } else if (n == 39) {
-            fg = 7;
-          } else if (n >= 40 && n <= 47) {
-            bg = AnsiToPc(n - 40);
-          } else if (n == 49) {
-            bg = 0;
-          } else if ((n == 38 || n == 48) && k + 2 < params.size() && params[k + 1] == 5) {
-            const int v = params[k + 2];
-            const int pc = v < 8 ? AnsiToPc(v) : v < 16 ? AnsiToPc(v - 8) + 8 : 7;
-            if (n == 38) fg = pc; else bg = pc & 7;
-            k += 2;
-          }
-        }
-      }
-      i = end + 1;
-    } else {
-      // One UTF-8 glyph.
-      uint32_t cp = c;
-      size_t len = 1;
-      if (c >= 0xF0) cp = c & 0x07, len = 4;
-      else if (c >= 0xE0) cp = c & 0x0F, len = 3;
-      else if (c >= 0xC0) cp = c & 0x1F, len = 2;
-      for (size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
-      i += len;
-      const int code = host::Cp437FromCodePoint(cp);
-      row.push_back({static_cast<uint8_t>(code < 0 ? '?' : code),
-                     fg + 16 * bg + (blink ? 128 : 0)});
-    }
-  }
-  if (!row.empty()) screen.push_back(row);
-  for (auto& r : screen) r.resize(80);
-  return screen;
-}
-
 // The copy panel's rows: the screen's rows shifted so that the main panel's top frame
 // (with the title) is row 3, as it was drawn.
 class Panel {
  public:
-  explicit Panel(const std::string& capture) : screen_(ParseCapture(capture)) {
-    for (size_t r = 0; r < screen_.size(); ++r) {
-      if (Text(static_cast<int>(r) + 1, 17, 11) == "Tandro 2.02") {
-        offset_ = static_cast<int>(r) + 1 - 3;
+  explicit Panel(const std::string& capture) : screen_(capture) {
+    for (int r = 1; r <= screen_.rows(); ++r) {
+      if (screen_.Cp437Text(r, 17, 11) == "Tandro 2.02") {
+        offset_ = r - 3;
         found_ = true;
         break;
       }
     }
   }
   bool found() const { return found_; }
-  // The characters of cells (row, col) .. (row, col + n - 1) of the panel.
+  // The characters of cells (row, col) .. (row, col + n - 1) of the panel, in code page 437.
   std::string Text(int row, int col, int n) const {
-    std::string out;
-    const int r = row - 1 + offset_;
-    for (int c = col - 1; c < col - 1 + n && c < 80; ++c) {
-      out += r >= 0 && r < static_cast<int>(screen_.size()) ? static_cast<char>(screen_[r][c].ch)
-                                                             : ' ';
-    }
-    return out;
+    return screen_.Cp437Text(row + offset_, col, std::min(n, 81 - col));
   }
   // The attributes of the same cells.
   std::vector<int> Attrs(int row, int col, int n) const {
-    std::vector<int> out;
-    const int r = row - 1 + offset_;
-    for (int c = col - 1; c < col - 1 + n && c < 80; ++c) {
-      out.push_back(r >= 0 && r < static_cast<int>(screen_.size()) ? screen_[r][c].attr : -1);
-    }
-    return out;
+    return screen_.Attrs(row + offset_, col, std::min(n, 81 - col));
   }
 
  private:
-  Screen screen_;
+  testing::CapturedScreen screen_;
   int offset_ = 0;
   bool found_ = false;
 };
@@ -172,32 +66,8 @@ std::vector<int> Same(int attr, int n) { return std::vector<int>(n, attr); }
 constexpr int kWindow = 0x3F, kLabel = 0x30, kHighlight = 0x5E, kBlinking = 0xDE,
               kAltLabel = 0x50;
 
-// True once the merlox program draws anything at all (its help screen, when started
-// without a command text). A build whose program run is still the empty placeholder
-// draws nothing and has no copy run to test.
-bool ProgramDraws() {
-  static const bool draws = [] {
-    TmuxSession tmux(ShellQuote(std::string(MERLOX_BIN_DIR) + "/merlox"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      const std::string screen = tmux.Capture();
-      if (screen.find_first_not_of(" \n") != std::string::npos &&
-          screen.find("Pane is dead") == std::string::npos) {
-        return true;
-      }
-      if (tmux.ExitStatus() >= 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }();
-  return draws;
-}
-
 class CopyRunEndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!ProgramDraws()) GTEST_SKIP() << "the merlox program run is not built yet";
-  }
   // merlox with the given arguments and drive settings, in its own terminal.
   std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args,
                                      const std::string& env = "") {
@@ -369,8 +239,6 @@ TEST_F(CopyRunEndToEndTest, ALongTransferShowsItsProgressLineStepByStep) {
 class DiskSpanningTest : public CopyRunEndToEndTest {
  protected:
   void SetUp() override {
-    CopyRunEndToEndTest::SetUp();
-    if (IsSkipped()) return;
     for (const char* name : {"f1", "f2", "f3"}) {
       WriteFile(src_.Path(name), std::string(45000, name[1]));
     }

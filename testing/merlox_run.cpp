@@ -2,54 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <sstream>
-
 #include "testing/temp_dir.h"
 
 namespace merlox::testing {
-namespace {
-
-// ANSI colour number to PC colour number.
-const int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Sgr {
-  int fg = 7;
-  int bg = 0;
-  bool blink = false;
-  bool reverse = false;
-  int Attr() const {
-    int f = reverse ? bg : fg;
-    int b = reverse ? fg & 7 : bg;
-    return f | (b & 7) << 4 | (blink ? 0x80 : 0);
-  }
-};
-
-void Apply(const std::vector<int>& params, Sgr& sgr) {
-  if (params.empty()) sgr = Sgr{};
-  for (size_t i = 0; i < params.size(); ++i) {
-    int p = params[i];
-    if (p == 0) sgr = Sgr{};
-    else if (p == 5) sgr.blink = true;
-    else if (p == 25) sgr.blink = false;
-    else if (p == 7) sgr.reverse = true;
-    else if (p == 27) sgr.reverse = false;
-    else if (p >= 30 && p <= 37) sgr.fg = kPcColour[p - 30];
-    else if (p >= 90 && p <= 97) sgr.fg = kPcColour[p - 90] + 8;
-    else if (p == 39) sgr.fg = 7;
-    else if (p >= 40 && p <= 47) sgr.bg = kPcColour[p - 40];
-    else if (p >= 100 && p <= 107) sgr.bg = kPcColour[p - 100];
-    else if (p == 49) sgr.bg = 0;
-    else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-      int n = params[i + 2];
-      int pc = n < 16 ? kPcColour[n & 7] + (n & 8) : 7;
-      if (p == 38) sgr.fg = pc;
-      else sgr.bg = pc & 7;
-      i += 2;
-    }
-  }
-}
-
-}  // namespace
 
 std::string MerloxBinary(const std::string& name) {
   return std::string(MERLOX_BIN_DIR) + "/" + name;
@@ -138,13 +93,6 @@ std::vector<ScreenCell> MerloxRun::PanelRow(int row) {
   return Cells(row + totalsRow - 17);
 }
 
-std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width) {
-  std::string text;
-  for (int c = col - 1; c < col - 1 + width && c < static_cast<int>(cells.size()); ++c) {
-    text += cells[c].glyph;
-  }
-  return text;
-}
 
 std::string MerloxRun::Row(int row) {
   std::vector<std::string> lines = session_.Lines();
@@ -152,38 +100,7 @@ std::string MerloxRun::Row(int row) {
 }
 
 std::vector<ScreenCell> MerloxRun::Cells(int row) {
-  std::istringstream in(session_.Capture(true));
-  std::string line;
-  for (int r = 1; std::getline(in, line); ++r) {
-    if (r == row) return ParseCapturedLine(line);
-  }
-  return {};
-}
-
-std::vector<ScreenCell> ParseCapturedLine(const std::string& line) {
-  std::vector<ScreenCell> cells;
-  Sgr sgr;
-  for (size_t i = 0; i < line.size();) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      size_t end = i + 2;
-      while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
-      if (end < line.size() && line[end] == 'm') {
-        std::vector<int> params;
-        std::istringstream fields(line.substr(i + 2, end - i - 2));
-        std::string field;
-        while (std::getline(fields, field, ';')) params.push_back(field.empty() ? 0 : std::stoi(field));
-        Apply(params, sgr);
-      }
-      i = end + 1;
-      continue;
-    }
-    unsigned char lead = static_cast<unsigned char>(line[i]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    cells.push_back({line.substr(i, length), sgr.Attr()});
-    i += length;
-  }
-  while (cells.size() < 80) cells.push_back({" ", 0x07});
-  return cells;
+  return CapturedScreen(session_.Capture(true)).Row(row);
 }
 
 }  // namespace merlox::testing

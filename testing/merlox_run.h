@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/captured_screen.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
@@ -47,14 +48,6 @@ struct MerloxStart {
   // The terminal's size for MerloxRun.
   int cols = 80;
   int rows = 25;
-};
-
-// One cell of the terminal as the user sees it: the glyph (UTF-8) and the PC attribute
-// that its colours stand for (PC colour order, bright foreground +8, blink +128; the
-// terminal's default colours count as light grey on black).
-struct ScreenCell {
-  std::string glyph;
-  int attr = 0x07;
 };
 
 // The real merlox run in a tmux terminal of 80 x 25, end to end: keys typed, the screen
@@ -105,11 +98,6 @@ std::string TestNameOf(const std::string& label);
 
 // The command line that MerloxRun gives the shell (exposed for the helper's own test).
 std::string MerloxCommand(const MerloxStart& start);
-// The glyphs of `width` cells from column `col` (from 1) of a row of cells.
-std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width);
-
-// One line of capture-pane -e output as cells: SGR sequences applied, one cell per glyph.
-std::vector<ScreenCell> ParseCapturedLine(const std::string& line);
 
 }  // namespace merlox::testing
 

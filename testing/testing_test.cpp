@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "testing/captured_screen.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
@@ -20,6 +21,22 @@ TEST(ScratchMountTest, MountsSmallFileSystem) {
   ScratchMount mount("64k");
   ASSERT_TRUE(mount.mounted());
   EXPECT_NE(Shell("dd if=/dev/zero of=" + mount.path() + "/big bs=1k count=200 2>/dev/null"), 0);
+}
+
+// A colour holds from where capture-pane gives it, across lines, until it changes.
+TEST(CapturedScreenTest, ColoursHoldAcrossLinesAndGlyphsReadAsCodePage437) {
+  const CapturedScreen screen("\x1b[93;44m\xE2\x95\x94\xE2\x95\x90 A\nB\x1b[5;49m\xE2\x96\x88\n"
+                              "\x1b[0mC\x1b[38;5;12mD");
+  ASSERT_EQ(screen.rows(), 3);
+  EXPECT_EQ(screen.Cp437Text(1, 1, 5), "\xC9\xCD A ");
+  EXPECT_EQ(screen.Attrs(1, 1, 3), (std::vector<int>{0x1E, 0x1E, 0x1E}));
+  EXPECT_EQ(screen.Attrs(1, 5, 1), (std::vector<int>{0x07})) << "a blank after the last glyph";
+  EXPECT_EQ(screen.Cp437Text(2, 1, 2), "B\xDB");
+  EXPECT_EQ(screen.Attrs(2, 1, 2), (std::vector<int>{0x1E, 0x8E}));
+  EXPECT_EQ(screen.Attrs(3, 1, 2), (std::vector<int>{0x07, 0x09}));
+  EXPECT_EQ(screen.Row(3).size(), 80u);
+  EXPECT_EQ(screen.Cp437Text(4, 1, 2), "  ") << "past the last row";
+  EXPECT_TRUE(screen.Row(4).empty());
 }
 
 }  // namespace
