@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/appender.h"
 #include "testing/dos_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/move_damage.h"
@@ -160,6 +162,59 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
       std::cout << mode.text << " trial " << trial << ": killed at " << at << " us of " << span
                 << " (status " << status << "): source [" << ListDir(dir_.Path("src"))
                 << "] destination [" << ListDir(dir_.Path("dst")) << "]\n";
+      EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
+    }
+  }
+}
+
+// The same trial while another program appends to one more source, a log file: every
+// line it wrote is in the log's source or in its copy, whenever the move was killed.
+TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
+  uint32_t seed = std::random_device{}();
+  if (const char* given = std::getenv("MERLOX_KILL_SEED")) seed = std::strtoul(given, nullptr, 10);
+  std::cout << "kill trial seed " << seed << "\n";
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string log = "writer.log";
+
+  for (const Mode& mode : kModes) {
+    // A whole run first, for how long the move takes here.
+    Prepare();
+    WriteFile(dir_.Path("src/" + log), std::string(1 << 20, 'w') + "\n");
+    auto begin = std::chrono::steady_clock::now();
+    int lines = 0;
+    {
+      testing::Appender writer(dir_.Path("src/" + log));
+      writer.WaitFor(1);
+      begin = std::chrono::steady_clock::now();
+      Wait(Start(mode));
+      lines = writer.Stop();
+    }
+    const int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - begin)
+                             .count() *
+                         5 / 4;
+    EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), dir_.Path("dst/" + log)}), "")
+        << mode.text << " whole run";
+    for (int trial = 1; trial <= 3; ++trial) {
+      Prepare();
+      WriteFile(dir_.Path("src/" + log), std::string(1 << 20, 'w') + "\n");
+      testing::Appender writer(dir_.Path("src/" + log));
+      writer.WaitFor(1);
+      const int64_t at = std::uniform_int_distribution<int64_t>(0, span)(random);
+      const pid_t pid = Start(mode);
+      std::this_thread::sleep_for(std::chrono::microseconds(at));
+      ::kill(pid, SIGKILL);
+      const int status = Wait(pid);
+      lines = writer.Stop();
+      std::cout << mode.text << " growing trial " << trial << ": killed at " << at << " us of "
+                << span << " (status " << status << ")\n";
+      EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), dir_.Path("dst/" + log)}),
+                "")
+          << mode.text << " killed at " << at << " us, seed " << seed;
+      // The other files are judged as in every trial.
+      std::remove(dir_.Path("src/" + log).c_str());
+      std::remove(dir_.Path("dst/" + log).c_str());
       EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
     }
   }

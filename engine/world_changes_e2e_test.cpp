@@ -1,0 +1,109 @@
+// The real program with other programs working beside it: a writer appending to a source
+// while it is moved, a second move into the same destination. Nothing may be lost.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/appender.h"
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::Exists;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// Whatever the writer wrote before the move deleted the source (if it did) is in the copy;
+// what it wrote after is in the source it made anew. A source that changed after its copy
+// began stays, and the run says it was not done.
+TEST(WorldChangesEndToEnd, AWriterAppendingDuringAMoveLosesNothing) {
+  const std::string filler(16 << 20, 'x');
+  const std::vector<std::vector<std::string>> modes = {{"/MQ"}, {"/M"}, {"/V", "/M"}};
+  for (const std::vector<std::string>& mode : modes) {
+    const std::string what = mode.size() == 1 ? mode[0] : "/V /M";
+    for (int round = 0; round < 3; ++round) {
+      testing::TempDir dir;
+      testing::MakeDir(dir.Path("src"));
+      testing::MakeDir(dir.Path("out"));
+      WriteFile(dir.Path("src/big.log"), filler + "\n");
+      testing::Appender writer(dir.Path("src/big.log"));
+      writer.WaitFor(2);
+      testing::MerloxStart start;
+      start.workingDir = dir.path();
+      start.args = {"src\\*.*", "out"};
+      start.args.insert(start.args.end(), mode.begin(), mode.end());
+      const testing::HeadlessResult result = testing::RunHeadless(start);
+      const int lines = writer.Stop();
+      EXPECT_TRUE(result.status == 0 || result.status == 1) << what << ": " << result.err;
+      EXPECT_EQ(testing::LinesInNone(lines, {dir.Path("src/big.log"), dir.Path("out/big.log")}),
+                "")
+          << what << " round " << round;
+      ASSERT_TRUE(Exists(dir.Path("out/big.log"))) << what << ": " << result.err;
+      const std::string copy = ReadFile(dir.Path("out/big.log"));
+      EXPECT_EQ(copy.compare(0, filler.size(), filler), 0) << what;
+      // A source still there that the move did not take as its copy was reported.
+      const std::string source =
+          Exists(dir.Path("src/big.log")) ? ReadFile(dir.Path("src/big.log")) : "";
+      if (source.compare(0, filler.size(), filler) == 0) {
+        EXPECT_EQ(result.status, 1) << what << ": the source stayed";
+      }
+    }
+  }
+}
+
+// Two moves of files with the same names into one destination at the same time: each
+// name that the other run wrote meanwhile is backed up, never replaced unseen, so every
+// byte of every source is somewhere: in its source, its copy or a backup.
+TEST(WorldChangesEndToEnd, TwoMovesIntoOneDestinationLoseNothing) {
+  constexpr int kFiles = 40;
+  auto name = [](int i) { return "f" + std::to_string(10 + i); };
+  for (int round = 0; round < 10; ++round) {
+    testing::TempDir dir;
+    for (const char* side : {"a", "b"}) {
+      testing::MakeDir(dir.Path(side));
+      for (int i = 0; i < kFiles; ++i) {
+        WriteFile(dir.Path(std::string(side) + "/" + name(i) + ".txt"),
+                  std::string(side) + " " + name(i) + " " + std::string(64 << 10, side[0]));
+      }
+    }
+    testing::MakeDir(dir.Path("out"));
+    testing::HeadlessResult results[2];
+    std::vector<std::thread> runs;
+    for (int r = 0; r < 2; ++r) {
+      runs.emplace_back([&, r] {
+        testing::MerloxStart start;
+        start.workingDir = dir.path();
+        start.args = {r == 0 ? "a\\*.*" : "b\\*.*", "out", "/M"};
+        results[r] = testing::RunHeadless(start);
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    for (const testing::HeadlessResult& result : results) {
+      EXPECT_TRUE(result.status == 0 || result.status == 1) << result.err;
+    }
+    std::string lost;
+    for (const char* side : {"a", "b"}) {
+      for (int i = 0; i < kFiles; ++i) {
+        const std::string content =
+            std::string(side) + " " + name(i) + " " + std::string(64 << 10, side[0]);
+        bool somewhere = false;
+        for (const std::string& place :
+             {std::string(side) + "/" + name(i) + ".txt", "out/" + name(i) + ".txt",
+              "out/" + name(i) + ".SAV", "out/" + name(i) + ".SV1", "out/" + name(i) + ".SV2"}) {
+          somewhere = somewhere || (Exists(dir.Path(place)) && ReadFile(dir.Path(place)) == content);
+        }
+        if (!somewhere) lost += std::string(" ") + side + "/" + name(i);
+      }
+    }
+    EXPECT_EQ(lost, "") << "round " << round;
+    EXPECT_EQ(ListDir(dir.Path("out")).find(".~mx"), std::string::npos) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace merlox
