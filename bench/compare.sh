@@ -9,8 +9,12 @@
 # run copies into a fresh destination and begins after a `sync`; destinations are made and
 # removed outside the timed part. Sources are in the page cache.
 #
+# merlox ends every run with its copies on the device (a flush of the destination), so
+# every peer command ends with `sync -f` on the destination, which gives the same promise;
+# the peer's time without it, from the same run, is shown beside.
+#
 #   5,000 x 4 KiB; 50,000 empty files; 8 x 64 MiB; 1 x 1 GiB      against cp -p, rsync -a
-#   /V of the 5,000 and of the 8 files     against cp -p, sync, the copies' cached pages
+#   /V of the 5,000 and of the 8 files     against cp -p, sync -f, the copies' cached pages
 #                                          dropped, cmp of every pair
 #   5,000 x 4 KiB into a directory of 100,000 files   against the same into an empty one
 #   100,000 empty files in 10,000 directories (/R), and the same files in one directory
@@ -244,12 +248,25 @@ timed() {
   took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
 }
 
+# Times a peer's copy into the destination (the last argument) followed by `sync -f` on
+# it. Sets `took` (both) and `took_bare` (the copy alone).
+timed_peer() {
+  local dest=${*: -1}
+  local start=$EPOCHREALTIME
+  "$@"
+  local mid=$EPOCHREALTIME
+  sync -f "$dest"
+  local end=$EPOCHREALTIME
+  took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+  took_bare=$(awk -v a="$start" -v b="$mid" 'BEGIN { printf "%.4f", b - a }')
+}
+
 copy_cp() { "${prefix[@]}" cp -pR -- "$1/." "$2/"; }
 copy_rsync() { "${prefix[@]}" rsync -a -- "$1/" "$2/"; }
 # The verification yardstick: copy, write out, drop the copies' pages, compare every pair.
 copy_verified() {
   cp -pR -- "$1/." "$2/"
-  sync
+  sync -f "$2"
   "$work/drop_pages" "$2"
   local file
   for file in "$1"/*; do
@@ -268,12 +285,13 @@ one_run() {
     rm -rf "$dest" && mkdir "$dest"
   fi
   sync
+  took_bare=""
   case $tool in
     merlox) run_merlox "$src" "$dest" ;;
     merlox-v) run_merlox "$src" "$dest" /V ;;
     merlox-r) run_merlox "$src" "$dest" /R ;;
-    cp) timed copy_cp "$src" "$dest" ;;
-    rsync) timed copy_rsync "$src" "$dest" ;;
+    cp) timed_peer copy_cp "$src" "$dest" ;;
+    rsync) timed_peer copy_rsync "$src" "$dest" ;;
     yardstick) timed copy_verified "$src" "$dest" ;;
   esac
   local want got
@@ -293,7 +311,7 @@ row() {
   local label=$1 goal_ref=$2 goal_rsync=$3
   shift 3
   local runners=("$@") count=$#
-  local -A times=()
+  local -A times=() bare=()
   profiled+=("$label=${1#*=}")
   local r i
   for ((r = 0; r < runs; r++)); do
@@ -304,25 +322,40 @@ row() {
       IFS=: read -r tool set where <<<"$spec"
       one_run "$tool" "$set" "$where"
       times[$name]+="$took "
+      [[ -n $took_bare ]] && bare[$name]+="$took_bare "
       line+=" $name $took s;"
     done
     echo "$line" >&2
   done
-  local names=() values=()
+  local names=() values=() bares=()
   for runner in "${runners[@]}"; do
     local name=${runner%%=*}
     names+=("$name")
     values+=("$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)")
     medians[$label/$name]=${values[-1]}
+    if [[ -n ${bare[$name]:-} ]]; then
+      bares+=("$(tr ' ' '\n' <<<"${bare[$name]}" | grep . | median)")
+    else
+      bares+=("")
+    fi
   done
+  # "0.512 s (0.301 s without sync -f)" for a peer, the time alone for the others.
+  cell() {
+    if [[ -n ${bares[$1]} ]]; then
+      printf '%.3f s (%.3f s without sync -f)' "${values[$1]}" "${bares[$1]}"
+    else
+      printf '%.3f s' "${values[$1]}"
+    fi
+  }
   local m=${values[0]} cells
   cells=$(awk -v m="$m" -v r="${values[1]}" -v g="$goal_ref" \
     'BEGIN { q = m / r; printf "%.2f | %s %s", q, g, (q <= g + 1e-9) ? "met" : "NOT met" }')
   local line
-  line=$(printf '| %s | %.3f s | %s %.3f s | %s |' "$label" "$m" "${names[1]}" "${values[1]}" "$cells")
+  line=$(printf '| %s | %.3f s | %s %s | %s |' "$label" "$m" "${names[1]}" "$(cell 1)" "$cells")
   if ((count > 2)); then
+    line+=" $(cell 2)"
     line+=$(awk -v m="$m" -v s="${values[2]}" -v g="$goal_rsync" \
-      'BEGIN { q = m / s; printf " %.3f s | %.2f | < %s %s |", s, q, g, (q < g) ? "met" : "NOT met" }')
+      'BEGIN { q = m / s; printf " | %.2f | < %s %s |", q, g, (q < g) ? "met" : "NOT met" }')
   else
     line+=" | | |"
   fi
@@ -456,7 +489,8 @@ fi
 
 # --- The table -------------------------------------------------------------------------
 echo
-echo "merlox against cp -p and rsync -a: medians of $runs runs each, tools alternating"
+echo "merlox against cp -p and rsync -a, each followed by sync -f: medians of $runs runs" \
+  "each, tools alternating"
 echo "($(nproc) CPUs, load $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after;" \
   "merlox drawing into an 80 x 25 tmux session)"
 echo
@@ -464,7 +498,8 @@ echo "| case | merlox | against | merlox/against | goal | rsync -a | merlox/rsyn
 echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
 ((${#table[@]})) && printf '%s\n' "${table[@]}"
 echo
-echo "against: cp = cp -p -R; yardstick = cp -p -R, sync, the copies' cached pages dropped" \
+echo "against: cp = cp -p -R, then sync -f; rsync -a, then sync -f; yardstick = cp -p -R," \
+  "sync -f, the copies' cached pages dropped" \
   "(posix_fadvise DONTNEED), cmp of every pair; empty = merlox into an empty directory."
 [[ -n $tree_note ]] && echo "$tree_note"
 if ((${#profile_lines[@]})); then

@@ -9,6 +9,7 @@
 #include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
+#include "host/device_flush.h"
 #include "host/drives.h"
 #include "host/error_line.h"
 #include "host/pc_speaker.h"
@@ -30,9 +31,11 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
     refused.refused = true;
     return refused.ExitStatus();
   }
-  host::Drives drives(&fs, std::move(settings), workingDir, workingDirError);
+  // Everything is written through the flush, which notes what has to reach the device.
+  host::DeviceFlush flush(fs);
+  host::Drives drives(&flush, std::move(settings), workingDir, workingDirError);
   ErrorState error;
-  Dos dos{&fs, &drives, &error};
+  Dos dos{&flush, &drives, &error, &flush};
 
   terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);

@@ -256,6 +256,11 @@ std::string NotFilesLine(int64_t notFiles) {
   return std::to_string(notFiles) + " entries that are not files were not copied";
 }
 
+bool CopyLog::LogWriteOutFailed() {
+  const std::string text = "Writing to the device failed - Device fault";
+  return Write(text + kCrLf + kCrLf, kCrLf + text, true);
+}
+
 void CopyLog::EndRunIfAbandoned(bool abandoned) {
   if (abandoned) EndRun();
 }

@@ -110,6 +110,9 @@ class CopyLog {
   // "A total of" + " " + filesCopied + " files were copied", between empty lines; with
   // `notFiles`, NotFilesLine follows it.
   bool LogSummary(int64_t filesCopied, int64_t notFiles = 0);
+  // What the run wrote could not be brought to the device (after the summary, or before a
+  // disk change): "Writing to the device failed - Device fault" and a blank line.
+  bool LogWriteOutFailed();
 
   // What an abandoned printer send of an event means: the run ends at once. After the
   // events that begin, skip or announce a file, the log file first gets LogPrinterAbort.

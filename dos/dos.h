@@ -3,6 +3,7 @@
 
 #include "dos/error_state.h"
 #include "dos/run_memory.h"
+#include "host/device_flush.h"
 #include "host/drives.h"
 #include "host/file_system.h"
 
@@ -10,11 +11,14 @@ namespace merlox {
 
 // What the DOS services work over: the host file system, the drive map on top of it, and
 // the run's one error state, which the run owns, and what the services remember for the
-// run. The run hands this to every caller.
+// run. The run hands this to every caller. `flush`, when the run has one, is the file
+// system `fs` itself as it notes what is written and brings it to the device
+// (dos/write_out.h).
 struct Dos {
   host::FileSystem* fs;
   host::Drives* drives;
   ErrorState* error;
+  host::DeviceFlush* flush = nullptr;
   RunMemory memory = {};
 };
 

@@ -15,6 +15,7 @@
 #include "engine/file_progress.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
+#include "engine/write_out.h"
 #include "host/dos_path.h"
 #include "screen/long_step.h"
 #include "screen/sound.h"
@@ -66,11 +67,14 @@ class CopyRunner {
         dos_(services_.dos),
         existing_(services_),
         progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
+        writeOut_(services_, progress_, destinationDir_),
         errorPath_(context.errorPath),
         errorShown_(context.errorShown),
         destinations_(dos_, tree_, destinationDir_) {}
 
   int64_t Run();
+  // What an early end does before the run unwinds: the write-out to the device.
+  void EndEarly() { writeOut_.AtEarlyEnd(); }
 
  private:
   bool ListFiles();
@@ -148,6 +152,7 @@ class CopyRunner {
   Dos& dos_;
   ExistingDestination existing_;
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
+  DeviceWriteOut writeOut_;
   std::string& errorPath_;  // the context's: what a left error is about
   bool& errorShown_;        // the context's: whether a box has shown it
 
@@ -293,6 +298,7 @@ bool CopyRunner::SetUp() {
   panel_.DrawDiskPanel();
   Flush();
   NoteStop(0, "");
+  writeOut_.ArmForSignals();
   return measured;
 }
 
@@ -437,6 +443,8 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
   // The directories made on this disk are done with: the next file's are made on the
   // fresh one.
   destinations_.Finish();
+  // The full disk may be pulled the moment the box shows.
+  if (!writeOut_.BeforeDiskChange()) EndRun();
   do {
     bool abortFlag = true;
     MessageBox(services_.dialogs, "Disk full - Please insert new disk", abortFlag,
@@ -590,9 +598,12 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // Steps that ran after the last transfer (a failed space query, say) leave nothing
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  writeOut_.AtCompletion();
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);
-  services_.log.EndRunIfAbandoned(services_.log.LogSummary(filesCopied_, notFiles_));
+  const bool abandoned = services_.log.LogSummary(filesCopied_, notFiles_);
+  writeOut_.ReportAfterSummary();
+  services_.log.EndRunIfAbandoned(abandoned);
   // Not files to the program, so the status stays; still, the user hears of them.
   if (notFiles_ > 0) services_.dialogs.console->terminal->ReportAtEnd(NotFilesLine(notFiles_));
 }
@@ -618,7 +629,12 @@ std::string DestinationDirectory(const std::string& destinationPath) {
 int64_t RunCopy(CopyContext& context, const std::string& sourceSpec,
                 const std::string& destinationPath) {
   CopyRunner runner(context, sourceSpec, destinationPath);
-  return runner.Run();
+  try {
+    return runner.Run();
+  } catch (const EndOfRun&) {
+    runner.EndEarly();
+    throw;
+  }
 }
 
 }  // namespace merlox

@@ -82,6 +82,31 @@ std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
   return line;
 }
 
+std::string WriteOutLineText(uint64_t cachedBytes, double bytesPerSecond) {
+  const ByteFigure figure = FitByteFigure(cachedBytes, 10);
+  std::string line = "Writing to the device  " + Grouped(figure.value) + figure.unit +
+                     " still to write  " + RateText(bytesPerSecond < 0 ? 0 : bytesPerSecond);
+  line.resize(kProgressWidth, ' ');
+  return line;
+}
+
+std::function<void()> FileProgress::WriteOutPass(std::function<bool(uint64_t*)> cached) {
+  const double start = console_.clock->Now();
+  uint64_t first = 0;
+  const bool known = cached(&first);
+  return [this, cached, start, first, known] {
+    if (!console_.terminal->Visible()) return;
+    const double elapsed = console_.clock->Now() - start;
+    uint64_t now = 0;
+    if (elapsed < kProgressDelayMs || !known || !cached(&now)) return;
+    const double gone = now < first ? static_cast<double>(first - now) : 0;
+    PrintAt(console_, WriteOutLineText(now, gone * 1000.0 / elapsed), kProgressRow,
+            kProgressCol, attr_);
+    shown_ = true;
+    console_.terminal->Flush(false);
+  };
+}
+
 ProgressHook FileProgress::Pass() {
   start_ = console_.clock->Now();
   lastDone_ = 0;

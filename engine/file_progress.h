@@ -2,6 +2,7 @@
 #define MERLOX_ENGINE_FILE_PROGRESS_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dos/copy_file.h"
@@ -28,6 +29,12 @@ constexpr double kProgressDelayMs = 500;
 // nothing has moved). A size of 0 counts as done.
 std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs);
 
+// The progress line while what the run wrote goes to the device, exactly kProgressWidth
+// characters: "Writing to the device", the bytes the kernel still holds to write in the
+// unit in which they fit a panel field ("47,104K still to write"), and the rate at which
+// they went since the flush began ("85.3M/s").
+std::string WriteOutLineText(uint64_t cachedBytes, double bytesPerSecond);
+
 // The progress line of the work on one file. A pass (the transfer, or the comparison of
 // the copy) that runs longer than kProgressDelayMs shows the line, brought up to date
 // after each step of the pass (after small steps at most every 30 ms); Clear takes it
@@ -39,6 +46,10 @@ class FileProgress {
 
   // The hook for one pass, which begins now.
   ProgressHook Pass();
+  // The wait hook of a flush to the device, which begins now: once it has run longer
+  // than kProgressDelayMs, each call shows WriteOutLineText with the figure `cached`
+  // gives (nothing when it gives none). Clear takes the line away.
+  std::function<void()> WriteOutPass(std::function<bool(uint64_t*)> cached);
   // Blanks the line when a pass showed it, so that the final screen is the panel alone.
   void Clear();
 

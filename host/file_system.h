@@ -114,6 +114,17 @@ class FileSystem {
   virtual int WriteOut(int fd) = 0;
   // Drops the cached pages of an open file, so the next read comes from the device.
   virtual int DropCache(int fd) = 0;
+  // Writes everything cached of the file system that holds `path` to its device and waits
+  // for it (syncfs). Returns 0 or an errno value: EIO, ENOSPC or EDQUOT when the device
+  // refused a write made after the file was closed; ENOSYS where the file system has no
+  // such call.
+  virtual int SyncFileSystem(const std::string& path) = 0;
+  // True where SyncFileSystem does not reach the medium for the files of `path`'s file
+  // system: FUSE passes it on to no file system server, so each file and directory
+  // written has to be flushed by SyncPath.
+  virtual bool SyncSkipsFiles(const std::string& path) = 0;
+  // Flushes one file or directory, named by its path, with its metadata (fsync).
+  virtual int SyncPath(const std::string& path) = 0;
 };
 
 // The real file system, over POSIX.
@@ -143,6 +154,9 @@ class PosixFileSystem : public FileSystem {
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
   int DropCache(int fd) override;
+  int SyncFileSystem(const std::string& path) override;
+  bool SyncSkipsFiles(const std::string& path) override;
+  int SyncPath(const std::string& path) override;
 
  private:
   // Whether a link by the descriptor itself has been refused (it needs a privilege):

@@ -11,10 +11,16 @@ namespace merlox::host {
 // costs no system call per file.
 class HeldSignals {
  public:
+  // The hold of a flush to the device: a second ending signal ends the process at once.
+  enum Urgency { kSecondEndsAtOnce };
   HeldSignals() { HoldEndingSignals(); }
-  ~HeldSignals() { ReleaseEndingSignals(); }
+  explicit HeldSignals(Urgency) : urgent_(true) { HoldEndingSignals(true); }
+  ~HeldSignals() { ReleaseEndingSignals(urgent_); }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  const bool urgent_ = false;
 };
 
 }  // namespace merlox::host

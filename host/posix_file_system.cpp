@@ -301,4 +301,33 @@ int PosixFileSystem::DropCache(int fd) {
   return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
+int PosixFileSystem::SyncFileSystem(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  const int err = ::syncfs(fd) < 0 ? errno : 0;
+  ::close(fd);
+  return err;
+}
+
+bool PosixFileSystem::SyncSkipsFiles(const std::string& path) {
+  // The kernel answers syncfs on a FUSE mount itself: the server that keeps the medium is
+  // not asked, while it is asked for each fsync.
+  struct statfs fs;
+  return ::statfs(path.c_str(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC;
+}
+
+int PosixFileSystem::SyncPath(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) < 0 ? errno : 0;
+  ::close(fd);
+  return err;
+}
+
 }  // namespace merlox::host

@@ -21,6 +21,9 @@ volatile sig_atomic_t repaint = 0;
 // it acts when the file is done. Only the main flow changes holdDepth; the handler reads it.
 volatile sig_atomic_t holdDepth = 0;
 volatile sig_atomic_t heldSignal = 0;
+// How many of the holds let a second ending signal through.
+volatile sig_atomic_t urgentDepth = 0;
+void (*volatile flushOnEnd)() = nullptr;
 
 bool IsEndingSignal(int sig) {
   for (int ending : kEndingSignals) {
@@ -29,13 +32,27 @@ bool IsEndingSignal(int sig) {
   return false;
 }
 
+// The flush of an ending signal, with the ending signals let through meanwhile.
+void FlushBeforeEnd() {
+  if (flushOnEnd == nullptr) return;
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  ::sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  flushOnEnd();
+  ::sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+
 void OnEndingSignal(int sig) {
-  if (holdDepth > 0 && IsEndingSignal(sig)) {
+  const bool ending = IsEndingSignal(sig);
+  const bool atOnce = holdDepth > 0 && urgentDepth > 0 && heldSignal != 0;
+  if (holdDepth > 0 && ending && !atOnce) {
     if (heldSignal == 0) heldSignal = sig;
     return;
   }
   const int savedErrno = errno;
   RunCrashCleanup();
+  if (ending && !atOnce) FlushBeforeEnd();
   if (giveBack != nullptr) giveBack();
   if (endedBy != nullptr) endedBy(sig);
   // The default action ends the process as the signal would have; the signal is blocked
@@ -91,10 +108,14 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
   ::sigaction(SIGTSTP, &action, nullptr);
 }
 
-void HoldEndingSignals() { holdDepth = holdDepth + 1; }
+void HoldEndingSignals(bool secondEndsAtOnce) {
+  if (secondEndsAtOnce) urgentDepth = urgentDepth + 1;
+  holdDepth = holdDepth + 1;
+}
 
-void ReleaseEndingSignals() {
+void ReleaseEndingSignals(bool secondEndsAtOnce) {
   holdDepth = holdDepth - 1;
+  if (secondEndsAtOnce) urgentDepth = urgentDepth - 1;
   if (holdDepth > 0) return;
   // A signal that comes from here on acts at once; one that came before is acted on now.
   const int sig = heldSignal;
@@ -102,6 +123,8 @@ void ReleaseEndingSignals() {
   heldSignal = 0;
   ::raise(sig);
 }
+
+void SetFlushOnEnd(void (*flush)()) { flushOnEnd = flush; }
 
 bool RepaintRequested() { return repaint != 0; }
 void RequestRepaint() { repaint = 1; }

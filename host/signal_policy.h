@@ -31,8 +31,17 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks);
 
 // Holds the ending signals back until the matching release (calls nest): one that comes
 // meanwhile is only noted, and acts at the last release. No system call unless one came.
-void HoldEndingSignals();
-void ReleaseEndingSignals();
+// With `secondEndsAtOnce` (a flush to the device, which may take long) a second ending
+// signal while one is noted does not wait: it ends the process at once.
+void HoldEndingSignals(bool secondEndsAtOnce = false);
+void ReleaseEndingSignals(bool secondEndsAtOnce = false);
+
+// Registers what an ending signal does before it ends the process, after the file of
+// host/exit_hooks.h is removed and before the terminal is given back: `flush` brings what
+// the run wrote to the device. It runs inside the handler with the ending signals let
+// through, so a second one ends the process at once; it may only make
+// async-signal-safe calls. Not called for a signal that ends the process at once.
+void SetFlushOnEnd(void (*flush)());
 
 // Whether the screen must be drawn again in full (a resize, a continue after a stop), and
 // the way to ask for it and to take the request.

@@ -19,6 +19,7 @@ const CallName kCallNames[] = {
     {FsCall::kDropCache, "drop"},   {FsCall::kCopyRange, "copyrange"},
     {FsCall::kOpenUnnamed, "unnamed"}, {FsCall::kLinkUnnamed, "link"},
     {FsCall::kWriteOut, "writeout"}, {FsCall::kMakeDirectory, "mkdir"},
+    {FsCall::kSyncFileSystem, "syncfs"}, {FsCall::kSyncPath, "fsync"},
 };
 
 }  // namespace
@@ -245,6 +246,16 @@ int FaultFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
 int FaultFileSystem::WriteOut(int fd) {
   if (const int err = Enter(FsCall::kWriteOut, PathOf(fd))) return err;
   return PosixFileSystem::WriteOut(fd);
+}
+
+int FaultFileSystem::SyncFileSystem(const std::string& path) {
+  if (const int err = Enter(FsCall::kSyncFileSystem, path)) return err;
+  return PosixFileSystem::SyncFileSystem(path);
+}
+
+int FaultFileSystem::SyncPath(const std::string& path) {
+  if (const int err = Enter(FsCall::kSyncPath, path)) return err;
+  return PosixFileSystem::SyncPath(path);
 }
 
 }  // namespace merlox::testing

@@ -18,6 +18,7 @@ enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
+  kSyncFileSystem, kSyncPath,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -36,6 +37,8 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Runs before each read, the kernel's copies included, with the host path of the file
   // read; it may add faults.
   std::function<void(const std::string& path)> beforeRead;
+  // What SyncSkipsFiles answers for every path: true stands for a FUSE medium.
+  bool syncSkipsFiles = false;
   // Runs before every call, with the call and its host path, before any fault is looked
   // at: a test changes the world there at an exact moment of the run (a source renamed
   // over before its deletion, a file swapped for a FIFO before its open). It must change
@@ -89,6 +92,10 @@ class FaultFileSystem : public host::PosixFileSystem {
   int LinkUnnamed(int fd, const std::string& path) override;
   int WriteOut(int fd) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
+  // Logged as "syncfs <path>" and "fsync <path>".
+  int SyncFileSystem(const std::string& path) override;
+  bool SyncSkipsFiles(const std::string&) override { return syncSkipsFiles; }
+  int SyncPath(const std::string& path) override;
 
  private:
   // Logs the call and returns the errno value it must fail with, 0 when it goes ahead.

@@ -4,6 +4,10 @@
 //   wait for one byte from the FIFO named by MERLOX_TEST_GATE, so that the test releases
 //   a transfer step by step while it reads the screen (once the FIFO has no writer left,
 //   nothing waits any more);
+// - a file system whose first syncfs waits until the FIFO named by MERLOX_TEST_SYNC_GATE
+//   has been opened and closed by a writer, and then leaves a file of that name followed
+//   by ".done", so that the test holds a flush to the device as long as it likes and sees
+//   whether it was finished;
 // - a clock on which every reading of the time is 600 ms after the one before, so that the
 //   line shows from the first step with figures that do not depend on the machine.
 // Everything else is the program's own (RunOnHost).
@@ -11,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "control/host_run.h"
 #include "control/internal_error.h"
@@ -28,6 +34,25 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   int CopyRange(int in, int out, size_t count, size_t* done) override {
     WaitForGate();
     return PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
+  }
+  // Runs on the flush's own thread.
+  int SyncFileSystem(const std::string& path) override {
+    const char* gate = std::getenv("MERLOX_TEST_SYNC_GATE");
+    if (gate != nullptr && !syncGatePassed_.exchange(true)) {
+      int fd;
+      do {
+        fd = ::open(gate, O_RDONLY);
+      } while (fd < 0 && errno == EINTR);
+      for (char byte; fd >= 0;) {
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+      }
+      if (fd >= 0) ::close(fd);
+      const int err = PosixFileSystem::SyncFileSystem(path);
+      ::close(::open((std::string(gate) + ".done").c_str(), O_WRONLY | O_CREAT, 0644));
+      return err;
+    }
+    return PosixFileSystem::SyncFileSystem(path);
   }
 
  private:
@@ -51,6 +76,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
 
   int gate_ = -1;
   bool closed_ = false;
+  std::atomic<bool> syncGatePassed_{false};
 };
 
 class SteppingClock : public merlox::host::Clock {

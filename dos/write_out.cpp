@@ -1,0 +1,35 @@
+#include "dos/write_out.h"
+
+#include "host/caret_notation.h"
+
+namespace merlox {
+namespace {
+
+// The host directory of `dosDir`; false when it cannot be found.
+bool HostDirectory(Dos& dos, const std::string& dosDir, std::string* hostDir) {
+  host::Drives::Location where;
+  if (!dos.drives->ResolveParent(dosDir, &where).ok()) return false;
+  *hostDir = where.dir;
+  return true;
+}
+
+}  // namespace
+
+bool WrittenSinceWriteOut(Dos& dos) { return dos.flush != nullptr && dos.flush->Dirty(); }
+
+bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait) {
+  if (!WrittenSinceWriteOut(dos)) return true;
+  std::string hostDir;
+  if (!HostDirectory(dos, dosDir, &hostDir)) return false;
+  return dos.flush->Flush(hostDir, wait) == 0;
+}
+
+bool BytesStillToWrite(uint64_t* bytes) { return host::CachedBytes(bytes); }
+
+void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText) {
+  std::string hostDir;
+  if (dos.flush == nullptr || !HostDirectory(dos, dosDir, &hostDir)) return;
+  dos.flush->SetEndTarget(hostDir, "merlox: " + host::CaretNotation(faultText));
+}
+
+}  // namespace merlox

@@ -1,0 +1,48 @@
+#ifndef MERLOX_ENGINE_WRITE_OUT_H_
+#define MERLOX_ENGINE_WRITE_OUT_H_
+
+#include <string>
+
+#include "engine/copy_services.h"
+#include "engine/file_progress.h"
+
+namespace merlox {
+
+// What the run wrote, brought to the device of the destination before every disk change
+// and at every end of the run (the completion, an early end, a signal), so that a medium
+// pulled then holds every copy reported. While a write-out takes longer than
+// kProgressDelayMs, the progress line says "Writing to the device" with the bytes still
+// to write and the rate. A write-out that the device refuses is reported: the box
+// "Device fault - <destination directory>" (a line on standard error without a terminal),
+// the log line "Writing to the device failed - Device fault", and the run not done.
+class DeviceWriteOut {
+ public:
+  DeviceWriteOut(CopyServices& services, FileProgress& progress, std::string destinationDir)
+      : services_(services), progress_(progress), destinationDir_(std::move(destinationDir)) {}
+
+  // From now on an ending signal brings what was written to the device before the program
+  // ends; a refusal then is a line on standard error.
+  void ArmForSignals();
+  // Before the disk-change box: false when the device refused, which has been reported
+  // (the log line at once).
+  bool BeforeDiskChange();
+  // Before the completion; a refusal is reported by ReportAfterSummary.
+  void AtCompletion() { refused_ = !WriteOut(); }
+  // After the log's summary: the log line and the box of a refusal at the completion.
+  void ReportAfterSummary();
+  // At an early end, the run unwinding: the write-out and, when refused, its report.
+  void AtEarlyEnd();
+
+ private:
+  bool WriteOut();
+  void Report();
+
+  CopyServices& services_;
+  FileProgress& progress_;
+  const std::string destinationDir_;
+  bool refused_ = false;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_WRITE_OUT_H_

@@ -1,0 +1,267 @@
+// The write-out to the device end to end: the merlox program onto an ext4 medium on a
+// loop device, and what the medium holds when it is pulled at that moment (a copy of its
+// image); a device that refuses the write-out; signals during the write-out.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/ascii.h"
+#include "testing/dos_fixture.h"
+#include "testing/loop_medium.h"
+#include "testing/merlox_run.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::LoopMedium;
+using testing::ReadFile;
+
+// Bytes that differ from file to file and from block to block.
+std::string Content(int index, size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 2654435761u * static_cast<uint32_t>(index + 1);
+  for (char& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// `count` files of `size` bytes each under `dir`, `perDir` of them in each directory
+// (the first ones at the top, the rest in SUB1, SUB2, ...); their paths below `dir`.
+std::vector<std::string> MakeFiles(const std::string& dir, int count, size_t size,
+                                   int perDir) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    const int sub = i / perDir;
+    const std::string name =
+        (sub == 0 ? "" : "sub" + std::to_string(sub) + "/") + "f" + std::to_string(i) + ".bin";
+    testing::PutFile(dir + "/" + name, Content(i, size));
+    names.push_back(name);
+  }
+  return names;
+}
+
+// How many of `names` are in `copyDir` exactly as in `sourceDir`.
+int WholeCopies(const std::string& sourceDir, const std::string& copyDir,
+                const std::vector<std::string>& names) {
+  int whole = 0;
+  for (const std::string& name : names) {
+    if (ReadFile(copyDir + "/" + name) == ReadFile(sourceDir + "/" + name)) ++whole;
+  }
+  return whole;
+}
+
+std::string DosDir(const std::string& hostDir) { return host::AsciiUpperCase(DosPath(hostDir)); }
+
+TEST(WriteOutEndToEnd, AMediumPulledRightAfterTheRunHoldsEveryCopy) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    int perDir;
+  };
+  const Case cases[] = {
+      {"plain", {}, 200},
+      {"/V", {"/V"}, 200},
+      {"/R", {"/R"}, 50},
+  };
+  for (const Case& c : cases) {
+    LoopMedium medium("64M");
+    ASSERT_TRUE(medium.mounted()) << c.label;
+    testing::TempDir source;
+    const std::vector<std::string> names = MakeFiles(source.path(), 200, 16384, c.perDir);
+    testing::MerloxStart start;
+    start.workingDir = source.path();
+    start.args = {DosDir(source.path()) + "\\*.*", DosDir(medium.path())};
+    start.args.insert(start.args.end(), c.options.begin(), c.options.end());
+    const testing::HeadlessResult result = testing::RunHeadless(start);
+    const std::unique_ptr<LoopMedium> pulled = medium.PulledNow();
+    EXPECT_EQ(result.status, 0) << c.label << "\n" << result.err;
+    EXPECT_EQ(result.err, "") << c.label;
+    ASSERT_TRUE(pulled && pulled->mounted()) << c.label;
+    EXPECT_EQ(WholeCopies(source.path(), pulled->path(), names), 200) << c.label;
+  }
+}
+
+TEST(WriteOutEndToEnd, AFullDiskPulledAtTheDiskChangeBoxHoldsItsCopies) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
+  LoopMedium medium("16M");
+  ASSERT_TRUE(medium.mounted());
+  testing::TempDir source;
+  const std::vector<std::string> names = MakeFiles(source.path(), 6, 100 * 1024, 6);
+  testing::MerloxStart start;
+  start.workingDir = source.path();
+  // Four of the files fit on the disk, the fifth does not.
+  start.env = {{"MERLOX_DRIVE_A", medium.path()}, {"MERLOX_DRIVE_A_SIZE", "450K"}};
+  start.args = {DosDir(source.path()) + "\\*.*", "A:"};
+  testing::MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor("Disk full - Please insert new disk", 60));
+  const std::unique_ptr<LoopMedium> pulled = medium.PulledNow();
+  std::vector<std::string> onDisk;
+  for (const std::string& name : names) {
+    if (testing::Exists(medium.path() + "/" + name)) onDisk.push_back(name);
+  }
+  run.Press("Escape");
+  ASSERT_TRUE(run.WaitForExit(30));
+  EXPECT_EQ(onDisk.size(), 4u);
+  ASSERT_TRUE(pulled && pulled->mounted());
+  EXPECT_EQ(WholeCopies(source.path(), pulled->path(), onDisk), 4);
+}
+
+TEST(WriteOutEndToEnd, AWriteOutTheDeviceRefusesIsReported) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  // The medium takes 128 MiB, its backing store only 24: the copies fit in the page
+  // cache, and the device refuses them when they are written out.
+  testing::ScratchMount store("24m");
+  ASSERT_TRUE(store.mounted());
+  LoopMedium medium("128M", store.path());
+  ASSERT_TRUE(medium.mounted());
+  testing::TempDir source;
+  MakeFiles(source.path(), 4, 16 << 20, 4);
+  testing::MerloxStart start;
+  start.workingDir = source.path();
+  start.args = {DosDir(source.path()) + "\\*.bin", DosDir(medium.path()), "/L@" +
+                DosDir(source.path()) + "\\RUN.LOG"};
+  const testing::HeadlessResult result = testing::RunHeadless(start);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "merlox: Device fault - " + DosDir(medium.path()) + "\\\n");
+  const std::string log = ReadFile(source.Path("RUN.LOG"));
+  const std::string tail =
+      "\r\nA total of 4 files were copied\r\n\r\nWriting to the device failed - Device fault\r\n"
+      "\r\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
+// The test program whose first syncfs waits at a FIFO (testing/programs/gated_merlox.cpp),
+// started without a terminal; its keys from a FIFO held open, so that a box waits.
+class GatedRun {
+ public:
+  explicit GatedRun(testing::MerloxStart start) {
+    testing::Shell("mkfifo " + testing::ShellQuote(files_.Path("keys")) + " " +
+                   testing::ShellQuote(SyncGate()) + " " + testing::ShellQuote(CopyGate()));
+    keys_ = ::open(files_.Path("keys").c_str(), O_RDWR);
+    start.binary = testing::MerloxBinary("gated_merlox");
+    start.env["MERLOX_TEST_SYNC_GATE"] = SyncGate();
+    start.env["MERLOX_TEST_GATE"] = CopyGate();
+    const std::string command = "cd " + testing::ShellQuote(start.workingDir) + " && exec " +
+                                testing::MerloxCommand(start) + " <" +
+                                testing::ShellQuote(files_.Path("keys")) + " >/dev/null 2>" +
+                                testing::ShellQuote(files_.Path("err"));
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~GatedRun() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {keys_, syncWriter_, copyWriter_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // Opens the writing end of a gate once the program reads from it: true when it does.
+  bool HoldGate(const std::string& gate, int* fd) {
+    return testing::WaitUntil([&] {
+      *fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+      return *fd >= 0;
+    }, 60);
+  }
+  // The program has begun its first syncfs, which waits until ReleaseSync.
+  bool InFlush() { return HoldGate(SyncGate(), &syncWriter_); }
+  void ReleaseSync() { CloseWriter(&syncWriter_); }
+  // The program has begun its first transfer step, which waits until ReleaseCopy.
+  bool InTransfer() { return HoldGate(CopyGate(), &copyWriter_); }
+  void ReleaseCopy() { CloseWriter(&copyWriter_); }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // The signal that ended the program, 0 when it exited, -1 when it still runs after
+  // the wait.
+  int EndingSignal() {
+    int status = 0;
+    const bool ended = testing::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                                          60);
+    if (!ended) return -1;
+    ended_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  bool FlushFinished() { return testing::Exists(SyncGate() + ".done"); }
+
+ private:
+  std::string SyncGate() const { return files_.Path("sync-gate"); }
+  std::string CopyGate() const { return files_.Path("copy-gate"); }
+  static void CloseWriter(int* fd) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+
+  testing::TempDir files_;
+  int keys_ = -1;
+  int syncWriter_ = -1;
+  int copyWriter_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// At the end's write-out the first signal waits for it; a second one ends the program at
+// once. A signal that ends the run during a transfer has the write-out done after the
+// file, and there too a second one ends the program at once.
+TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
+  struct Case {
+    const char* label;
+    bool signalInTransfer;  // the first signal comes during the transfer, not the write-out
+    bool secondSignal;      // SIGTERM while the write-out waits; else it is let go
+    int endingSignal;
+    bool flushFinished;
+  };
+  const Case cases[] = {
+      {"end, one signal", false, false, SIGINT, true},
+      {"end, two signals", false, true, SIGTERM, false},
+      {"transfer, one signal", true, false, SIGINT, true},
+      {"transfer, two signals", true, true, SIGTERM, false},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir source, out;
+    MakeFiles(source.path(), 1, 3 << 20, 1);
+    testing::MerloxStart start;
+    start.workingDir = source.path();
+    start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    GatedRun run(start);
+    if (c.signalInTransfer) {
+      ASSERT_TRUE(run.InTransfer()) << c.label;
+      run.Signal(SIGINT);
+      run.ReleaseCopy();
+      ASSERT_TRUE(run.InFlush()) << c.label;
+    } else {
+      ASSERT_TRUE(run.InTransfer()) << c.label;
+      run.ReleaseCopy();
+      ASSERT_TRUE(run.InFlush()) << c.label;
+      run.Signal(SIGINT);
+    }
+    if (c.secondSignal) {
+      run.Signal(SIGTERM);
+      EXPECT_EQ(run.EndingSignal(), c.endingSignal) << c.label;
+      run.ReleaseSync();
+    } else {
+      run.ReleaseSync();
+      EXPECT_EQ(run.EndingSignal(), c.endingSignal) << c.label;
+    }
+    EXPECT_EQ(run.FlushFinished(), c.flushFinished) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace merlox

@@ -1,0 +1,377 @@
+#include "host/device_flush.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/held_signals.h"
+#include "host/signal_policy.h"
+
+namespace merlox::host {
+namespace {
+
+constexpr char kMainFlush = 'm';
+constexpr char kSignalFlush = 's';
+constexpr char kStop = 'q';
+
+// The flush that an ending signal makes: the one armed by SetEndTarget.
+std::atomic<DeviceFlush*> endFlush{nullptr};
+
+void FlushOnEndingSignal() {
+  if (DeviceFlush* flush = endFlush.load()) flush->FlushOnSignal();
+}
+
+bool NoSuchCall(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == EINVAL; }
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void WriteByte(int fd, char byte) {
+  while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void WriteAll(int fd, const char* text, size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+// Waits for one byte, or `timeoutMs` (-1: for ever); false on the timeout.
+bool ReadByte(int fd, int timeoutMs, char* byte) {
+  struct pollfd p = {fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::read(fd, byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1;
+  }
+}
+
+// A figure of /proc/meminfo in bytes ("Dirty:   1234 kB"), parsed by hand so that
+// nothing is allocated.
+bool MeminfoFigure(const char* text, const char* label, uint64_t* bytes) {
+  const char* at = std::strstr(text, label);
+  if (at == nullptr) return false;
+  at += std::strlen(label);
+  while (*at == ' ') ++at;
+  uint64_t kib = 0;
+  bool digits = false;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    kib = kib * 10 + static_cast<uint64_t>(*at - '0');
+    digits = true;
+  }
+  *bytes = kib * 1024;
+  return digits;
+}
+
+}  // namespace
+
+bool IsWriteOutFailure(int err) { return err == EIO || err == ENOSPC || err == EDQUOT; }
+
+bool CachedBytes(uint64_t* bytes) {
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[8192];
+  size_t length = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, text + length, sizeof text - 1 - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text[length] = '\0';
+  uint64_t dirty = 0, writeback = 0;
+  if (!MeminfoFigure(text, "\nDirty:", &dirty) ||
+      !MeminfoFigure(text, "\nWriteback:", &writeback)) {
+    return false;
+  }
+  *bytes = dirty + writeback;
+  return true;
+}
+
+DeviceFlush::~DeviceFlush() {
+  DeviceFlush* self = this;
+  endFlush.compare_exchange_strong(self, nullptr);
+  if (thread_.joinable()) {
+    WriteByte(requests_[1], kStop);
+    thread_.join();
+  }
+  for (int fd : {requests_[0], requests_[1], results_[0], results_[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+  Free(noted_.exchange(nullptr));
+}
+
+void DeviceFlush::StartThread() {
+  if (thread_.joinable()) return;
+  if (::pipe2(requests_, O_CLOEXEC) < 0 || ::pipe2(results_, O_CLOEXEC) < 0) std::abort();
+  // Signals are for the run's thread: the flush's thread starts with all of them blocked.
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  thread_ = std::thread([this] { Serve(); });
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void DeviceFlush::Serve() {
+  char request;
+  while (ReadByte(requests_[0], -1, &request) && request != kStop) {
+    if (request == kMainFlush) {
+      jobResult_ = FlushNow(jobDir_, jobPaths_);
+    } else {
+      jobResult_ = FlushNow(endDir_, noted_.load());
+    }
+    WriteByte(results_[1], request);
+  }
+}
+
+int DeviceFlush::FlushNow(const std::string& dir, const Node* paths) {
+  int first = 0;
+  const auto flushPaths = [&] {
+    for (const Node* n = paths; n != nullptr; n = n->next) {
+      // A name that is gone (a temporary name renamed) or a directory that cannot be
+      // flushed by itself on this file system costs nothing.
+      const int err = fs_.SyncPath(n->path);
+      if (first == 0 && IsWriteOutFailure(err)) first = err;
+    }
+  };
+  const bool filesToo = fs_.SyncSkipsFiles(dir);
+  // The files first: the file system's server writes them out, then the device's cache
+  // is written.
+  if (filesToo) flushPaths();
+  const int err = fs_.SyncFileSystem(dir);
+  if (NoSuchCall(err)) {
+    if (!filesToo) flushPaths();
+  } else if (first == 0) {
+    first = err;
+  }
+  return first;
+}
+
+int DeviceFlush::Flush(const std::string& dir, const Wait& wait) {
+  if (!Dirty()) return 0;
+  StartThread();
+  HeldSignals held(HeldSignals::kSecondEndsAtOnce);
+  flushing_ = true;
+  Node* paths;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    paths = noted_.exchange(nullptr);
+    notedSet_.clear();
+  }
+  jobDir_ = dir;
+  jobPaths_ = paths;
+  WriteByte(requests_[1], kMainFlush);
+  char done;
+  while (!ReadByte(results_[0], kWaitStepMs, &done)) {
+    if (wait) wait();
+  }
+  const int result = jobResult_;
+  jobPaths_ = nullptr;
+  Free(paths);
+  flushing_ = false;
+  return result;
+}
+
+void DeviceFlush::SetEndTarget(const std::string& dir, const std::string& faultLine) {
+  StartThread();
+  endArmed_ = false;
+  endDir_ = dir;
+  faultLine_ = faultLine;
+  endArmed_ = true;
+  endFlush = this;
+  SetFlushOnEnd(FlushOnEndingSignal);
+}
+
+void DeviceFlush::FlushOnSignal() {
+  // A second ending signal during a flush finds it running and ends the process at once.
+  if (!endArmed_ || flushing_.exchange(true)) return;
+  if (!Dirty()) return;
+  WriteByte(requests_[1], kSignalFlush);
+  char done;
+  ReadByte(results_[0], -1, &done);
+  if (jobResult_ == 0) return;
+  // The terminal is still in the program's mode here: a line ends with CR LF on it.
+  WriteAll(STDERR_FILENO, faultLine_.data(), faultLine_.size());
+  if (::isatty(STDERR_FILENO)) {
+    WriteAll(STDERR_FILENO, "\r\n", 2);
+  } else {
+    WriteAll(STDERR_FILENO, "\n", 1);
+  }
+}
+
+void DeviceFlush::Note(const std::string& path) {
+  // Called with lock_ held.
+  if (!notedSet_.insert(path).second) return;
+  noted_.store(new Node{path, noted_.load()});
+}
+
+void DeviceFlush::NoteWithDirectory(const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Note(path);
+  Note(DirectoryOf(path));
+}
+
+void DeviceFlush::NoteDescriptor(int fd) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto known = descriptors_.find(fd);
+  if (known != descriptors_.end()) Note(known->second);
+}
+
+void DeviceFlush::Free(Node* list) {
+  while (list != nullptr) {
+    Node* next = list->next;
+    delete list;
+    list = next;
+  }
+}
+
+int DeviceFlush::Open(const std::string& path, int flags, unsigned mode, int* fd) {
+  const int err = fs_.Open(path, flags, mode, fd);
+  if (err != 0) return err;
+  const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (writes) NoteWithDirectory(path);
+  std::lock_guard<std::mutex> guard(lock_);
+  descriptors_[*fd] = path;
+  return 0;
+}
+
+int DeviceFlush::SetBlocking(int fd) { return fs_.SetBlocking(fd); }
+
+int DeviceFlush::Close(int fd) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    descriptors_.erase(fd);
+  }
+  return fs_.Close(fd);
+}
+
+int DeviceFlush::Read(int fd, void* buffer, size_t count, size_t* done) {
+  return fs_.Read(fd, buffer, count, done);
+}
+
+int DeviceFlush::Write(int fd, const void* buffer, size_t count, size_t* done) {
+  return fs_.Write(fd, buffer, count, done);
+}
+
+int DeviceFlush::Seek(int fd, int64_t offset, int whence, int64_t* position) {
+  return fs_.Seek(fd, offset, whence, position);
+}
+
+int DeviceFlush::CopyRange(int in, int out, size_t count, size_t* done) {
+  return fs_.CopyRange(in, out, count, done);
+}
+
+int DeviceFlush::OpenUnnamed(const std::string& dir, unsigned mode, int* fd) {
+  const int err = fs_.OpenUnnamed(dir, mode, fd);
+  if (err == 0) {
+    std::lock_guard<std::mutex> guard(lock_);
+    Note(dir);
+  }
+  return err;
+}
+
+int DeviceFlush::LinkUnnamed(int fd, const std::string& path) {
+  const int err = fs_.LinkUnnamed(fd, path);
+  if (err == 0) {
+    NoteWithDirectory(path);
+    std::lock_guard<std::mutex> guard(lock_);
+    descriptors_[fd] = path;
+  }
+  return err;
+}
+
+int DeviceFlush::Stat(const std::string& path, FileStat* stat) { return fs_.Stat(path, stat); }
+
+int DeviceFlush::FileStatOf(int fd, FileStat* stat) { return fs_.FileStatOf(fd, stat); }
+
+int DeviceFlush::ReadDir(const std::string& path, std::vector<DirEntry>* entries) {
+  return fs_.ReadDir(path, entries);
+}
+
+int DeviceFlush::Rename(const std::string& from, const std::string& to) {
+  const int err = fs_.Rename(from, to);
+  if (err == 0) {
+    NoteWithDirectory(to);
+    std::lock_guard<std::mutex> guard(lock_);
+    Note(DirectoryOf(from));
+  }
+  return err;
+}
+
+int DeviceFlush::RenameNoReplace(const std::string& from, const std::string& to) {
+  const int err = fs_.RenameNoReplace(from, to);
+  if (err == 0) {
+    NoteWithDirectory(to);
+    std::lock_guard<std::mutex> guard(lock_);
+    Note(DirectoryOf(from));
+  }
+  return err;
+}
+
+int DeviceFlush::Unlink(const std::string& path) {
+  const int err = fs_.Unlink(path);
+  if (err == 0) {
+    std::lock_guard<std::mutex> guard(lock_);
+    Note(DirectoryOf(path));
+  }
+  return err;
+}
+
+int DeviceFlush::MakeDirectory(const std::string& path, unsigned mode) {
+  const int err = fs_.MakeDirectory(path, mode);
+  if (err == 0) NoteWithDirectory(path);
+  return err;
+}
+
+int DeviceFlush::SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) {
+  const int err = fs_.SetTimes(fd, mtimeSec, mtimeNsec);
+  if (err == 0) NoteDescriptor(fd);
+  return err;
+}
+
+int DeviceFlush::SetMode(int fd, unsigned mode) {
+  const int err = fs_.SetMode(fd, mode);
+  if (err == 0) NoteDescriptor(fd);
+  return err;
+}
+
+int DeviceFlush::Space(const std::string& path, uint64_t* total, uint64_t* available) {
+  return fs_.Space(path, total, available);
+}
+
+int DeviceFlush::LargestFile(const std::string& dir, uint64_t* bytes) {
+  return fs_.LargestFile(dir, bytes);
+}
+
+int DeviceFlush::SyncData(int fd) { return fs_.SyncData(fd); }
+
+int DeviceFlush::SyncDirectory(const std::string& path) { return fs_.SyncDirectory(path); }
+
+int DeviceFlush::WriteOut(int fd) { return fs_.WriteOut(fd); }
+
+int DeviceFlush::DropCache(int fd) { return fs_.DropCache(fd); }
+
+int DeviceFlush::SyncFileSystem(const std::string& path) { return fs_.SyncFileSystem(path); }
+
+bool DeviceFlush::SyncSkipsFiles(const std::string& path) { return fs_.SyncSkipsFiles(path); }
+
+int DeviceFlush::SyncPath(const std::string& path) { return fs_.SyncPath(path); }
+
+}  // namespace merlox::host
