@@ -93,6 +93,40 @@ TEST(WriteOutEndToEnd, AMediumPulledRightAfterTheRunHoldsEveryCopy) {
   }
 }
 
+// FUSE file systems: syncfs of the mount reaches no server, so each copy and directory is
+// flushed on its own; fusefat then writes into its device's cache, which only a sync of
+// every cache brings to the medium.
+TEST(WriteOutEndToEnd, AFuseMediumPulledRightAfterTheRunHoldsEveryCopy) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
+  struct Case {
+    const char* label;
+    LoopMedium::Kind kind;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"exfat-fuse", LoopMedium::Kind::kExfatFuse, "mount.exfat-fuse"},
+      {"fusefat", LoopMedium::Kind::kFatFuse, "fusefat"},
+  };
+  for (const Case& c : cases) {
+    if (testing::Shell(std::string("command -v ") + c.command + " >/dev/null") != 0) {
+      ADD_FAILURE() << c.command << " is missing (.ci/run installs it)";
+      continue;
+    }
+    LoopMedium medium("32M", "", c.kind);
+    ASSERT_TRUE(medium.mounted()) << c.label;
+    testing::TempDir source;
+    const std::vector<std::string> names = MakeFiles(source.path(), 40, 16384, 20);
+    testing::MerloxStart start;
+    start.workingDir = source.path();
+    start.args = {DosDir(source.path()) + "\\*.*", DosDir(medium.path()), "/R"};
+    const testing::HeadlessResult result = testing::RunHeadless(start);
+    const std::unique_ptr<LoopMedium> pulled = medium.PulledNow();
+    EXPECT_EQ(result.status, 0) << c.label << "\n" << result.err;
+    ASSERT_TRUE(pulled && pulled->mounted()) << c.label;
+    EXPECT_EQ(WholeCopies(source.path(), pulled->path(), names), 40) << c.label;
+  }
+}
+
 TEST(WriteOutEndToEnd, AFullDiskPulledAtTheDiskChangeBoxHoldsItsCopies) {
   if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
   LoopMedium medium("16M");
