@@ -250,6 +250,38 @@ class GatedRun {
   bool ended_ = false;
 };
 
+// A write-out that takes long shows the line below the panel, in a real terminal, until it
+// is done: the run is COMPLETED only then, and the line is gone.
+TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
+  testing::TempDir source, out, gates;
+  MakeFiles(source.path(), 1, 1 << 20, 1);
+  const std::string gate = gates.Path("sync-gate");
+  ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(gate)), 0);
+  testing::MerloxStart start;
+  start.workingDir = source.path();
+  start.binary = testing::MerloxBinary("gated_merlox");
+  start.env = {{"MERLOX_TEST_SYNC_GATE", gate}};
+  start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+  testing::MerloxRun run(start);
+  int writer = -1;
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }, 60));
+  // The test program's clock moves 600 ms at every reading: the line shows at once.
+  ASSERT_TRUE(run.WaitFor("Writing to the device", 30));
+  const std::string line = run.Row(23);
+  EXPECT_EQ(line.substr(0, 28), "     Writing to the device  ") << line;
+  EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
+  EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos);
+  ::close(writer);
+  ASSERT_TRUE(run.WaitFor("COMPLETED", 30));
+  ASSERT_TRUE(run.WaitForExit(30));
+  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.Row(23), "");
+}
+
 // At the end's write-out the first signal waits for it; a second one ends the program at
 // once. A signal that ends the run during a transfer has the write-out done after the
 // file, and there too a second one ends the program at once.
