@@ -425,6 +425,8 @@ bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::
 }
 
 void CopyRunner::MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended) {
+  // The box stands beside the figure that decided: the free space measured for this file.
+  panel_.ShowFreeSpace(disk_.freeSpace);
   if (disk_.floppy) {
     AskForFreshDisk(file, ended);
     return;
@@ -452,6 +454,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       EndRun();
     }
     disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
   ++disk_.diskNumber;
   // Nothing the run wrote is on the fresh disk, whatever its inode numbers.

@@ -272,6 +272,33 @@ TEST_F(DiskSpanningTest, FreshDiskLetsTheRunGoOnWithDiskNo2) {
   EXPECT_EQ(panel.Text(8, 48, 13), "  COMPLETED  ");
 }
 
+// While the run asks for room, Free Space shows the figure that decided: what was measured
+// for the file that does not fit (12,288 after two files of 45,000 on 100K), not what
+// the previous file found. A fixed drive's "larger than available space" likewise.
+TEST_F(DiskSpanningTest, TheBoxStandsBesideTheFreeSpaceThatDecided) {
+  const struct {
+    std::string drive;
+    std::string box;
+  } cases[] = {
+      {"A", kDiskFull},
+      {"D", order_[2] + " is larger than available space on destination"},
+  };
+  for (const auto& c : cases) {
+    EmptyDir(dst_.path());
+    auto tmux = Start({SrcSpec(), c.drive + ":"}, "MERLOX_DRIVE_" + c.drive + "=" +
+                                                     ShellQuote(dst_.path()) + " MERLOX_DRIVE_" +
+                                                     c.drive + "_SIZE=100K");
+    ASSERT_TRUE(tmux->WaitFor(c.box)) << c.drive << tmux->Capture();
+    const Panel panel(tmux->Capture(true));
+    ASSERT_TRUE(panel.found()) << c.drive << tmux->Capture();
+    // The box covers rows 9 to 13; its shadow on row 14 leaves the characters.
+    EXPECT_EQ(panel.Text(14, 42, 25), "Free Space :       12,288") << c.drive;
+    tmux->SendKeys("Escape");
+    ASSERT_TRUE(tmux->WaitForExit()) << c.drive << tmux->Capture();
+    EXPECT_EQ(tmux->ExitStatus(), 1) << c.drive;
+  }
+}
+
 TEST_F(DiskSpanningTest, EscEndsTheRunAtOnce) {
   auto tmux = StartOnDriveA();
   ASSERT_TRUE(tmux->WaitFor(kDiskFull)) << tmux->Capture();

@@ -150,7 +150,12 @@ void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint6
   PrintNumber(static_cast<uint64_t>(fileIndex), "File No    :   #########,", label, digits,
               11, 42);
   PrintByteFigure(bytesUsed, "Bytes Used :   #########,", label, digits, 13, 42);
-  PrintByteFigure(freeSpace, "Free Space :   #########,", label, digits, 14, 42);
+  ShowFreeSpace(freeSpace);
+}
+
+void ProgressPanel::ShowFreeSpace(uint64_t freeSpace) {
+  PrintByteFigure(freeSpace, "Free Space :   #########,", colors_.altLabelColor,
+                  colors_.highlightColor, 14, 42);
 }
 
 void ProgressPanel::ShowCompleted() {

@@ -58,6 +58,9 @@ class ProgressPanel {
   // Disk No, File No, Bytes Used and Free Space.
   void ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint64_t bytesUsed,
                        uint64_t freeSpace);
+  // Free Space alone: the figure just measured for a file that does not fit, shown while
+  // the run asks for room.
+  void ShowFreeSpace(uint64_t freeSpace);
   // Clears the disk panel's status line and shows "  COMPLETED  " blinking.
   void ShowCompleted();
 
