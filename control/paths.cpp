@@ -34,11 +34,14 @@ std::string FullPath(char drive, const std::string& currentDir, const std::strin
   return full;
 }
 
-// The host directory that a DOS directory path names; false when it cannot be found.
-bool HostDirectory(Dos& dos, const std::string& dosDir, host::FileStat* stat) {
+// The host directory that a DOS directory path names, its path and status; false when it
+// cannot be found.
+bool HostDirectory(Dos& dos, const std::string& dosDir, std::string* hostDir,
+                   host::FileStat* stat) {
   host::Drives::Location where;
   std::string path = EndsWithDriveOrDir(dosDir) ? dosDir : dosDir + "\\";
   if (!dos.drives->ResolveParent(path, &where).ok()) return false;
+  *hostDir = where.dir;
   return dos.fs->Stat(where.dir, stat) == 0 && stat->type == host::FileStat::Type::kDirectory;
 }
 
@@ -58,9 +61,10 @@ bool SameHostDirectory(Dos& dos, const std::string& sourceSpec,
   if (sourceSpec.empty() || !dos.drives->ResolveParent(sourceSpec, &source).ok()) return false;
   host::FileStat sourceDir;
   host::FileStat destinationDir;
+  std::string destinationHostDir;
   if (dos.fs->Stat(source.dir, &sourceDir) != 0) return false;
-  if (!HostDirectory(dos, destinationPath, &destinationDir)) return false;
-  return sourceDir.device == destinationDir.device && sourceDir.inode == destinationDir.inode;
+  if (!HostDirectory(dos, destinationPath, &destinationHostDir, &destinationDir)) return false;
+  return OneHostDirectory(dos, source.dir, sourceDir, destinationHostDir, destinationDir);
 }
 
 }  // namespace

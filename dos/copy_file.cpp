@@ -211,6 +211,7 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
   dos.memory.NoteWritten(out.identity());
+  dos.memory.NoteWrittenName(where.dir, finalName);
   if (finalName != existing) {
     dos.drives->NoteCreated(where.dir, finalName);
   } else {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "host/ascii.h"
+
 namespace merlox {
 
 namespace {
@@ -226,8 +228,62 @@ bool WrittenByThisRun(Dos& dos, const std::string& name) {
   // A directory gone since it was resolved holds nothing the run wrote.
   if (!dos.drives->ResolveParentAsKnown(name, &where).ok() || where.name.empty()) return false;
   FileStat st;
-  return dos.drives->StatEntry(where.HostPath(where.name), &st) == 0 &&
-         dos.memory.WrittenThisRun(st);
+  if (dos.drives->StatEntry(where.HostPath(where.name), &st) != 0) return false;
+  if (dos.memory.WrittenThisRun(st)) return true;
+  // The name finds a file, yet not by the number of one written. Where the run wrote a
+  // spelling of it that differs only in case, and the directory shows one entry for both
+  // (that spelling, and none of this name's own), the name found that very file: on FAT
+  // and exFAT through FUSE each spelling has a number of its own.
+  const std::vector<std::string> spellings = dos.memory.WrittenSpellings(where.dir, where.name);
+  if (spellings.empty()) return false;
+  const std::vector<host::DirEntry>* entries = nullptr;
+  if (!dos.drives->List(where.dir, &entries).ok()) return false;
+  std::vector<std::string> shown;
+  for (const host::DirEntry& entry : *entries) {
+    if (host::SameIgnoringCase(entry.name, where.name)) shown.push_back(entry.name);
+  }
+  if (shown.size() != 1) return false;
+  for (const std::string& spelling : spellings) {
+    if (shown[0] == spelling) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A host path as its directories list its names: each component that its parent does not
+// list as it stands is replaced by the one entry that equals it without regard to case.
+std::string ListedSpelling(Dos& dos, const std::string& path) {
+  std::string listed;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    const std::vector<host::DirEntry>* entries = nullptr;
+    if (dos.drives->List(listed.empty() ? "/" : listed, &entries).ok()) {
+      std::vector<const std::string*> folded;
+      bool exact = false;
+      for (const host::DirEntry& entry : *entries) {
+        exact = exact || entry.name == part;
+        if (host::SameIgnoringCase(entry.name, part)) folded.push_back(&entry.name);
+      }
+      if (!exact && folded.size() == 1) part = *folded[0];
+    }
+    listed += "/" + part;
+  }
+  return listed.empty() ? "/" : listed;
+}
+
+}  // namespace
+
+bool OneHostDirectory(Dos& dos, const std::string& a, const FileStat& aStat,
+                      const std::string& b, const FileStat& bStat) {
+  if (aStat.device != bStat.device) return false;
+  if (aStat.inode == bStat.inode) return true;
+  return host::SameIgnoringCase(a, b) && ListedSpelling(dos, a) == ListedSpelling(dos, b);
 }
 
 int64_t FileCount(Dos& dos, const std::string& spec) {

@@ -32,8 +32,18 @@ bool NamedFileExists(Dos& dos, const std::string& name);
 bool ReadNamedRecord(Dos& dos, const std::string& name, DirectoryRecord* record);
 // True when `name`, a name that comes from the host, stands for a file that this run's
 // copies wrote: on a destination that folds case, two sources that differ only in case
-// name one file. Leaves the error state alone.
+// name one file. Decided by the file's device and inode, and where they do not tell (FUSE
+// numbers each spelling apart) by the names written: a written spelling that equals
+// `name` without regard to case is that file when the directory lists one entry for
+// both. Leaves the error state alone.
 bool WrittenByThisRun(Dos& dos, const std::string& name);
+// Whether host directories `a` and `b`, of status `aStat` and `bStat`, are one directory:
+// the same device and inode, or, where FUSE numbers each spelling of a name apart (FAT and
+// exFAT sticks), the same device and the same path as the directories list their names
+// (a component that its parent does not list as it stands taken as the one entry equal
+// to it without regard to case).
+bool OneHostDirectory(Dos& dos, const std::string& a, const host::FileStat& aStat,
+                      const std::string& b, const host::FileStat& bStat);
 // The number of matching files (errors as FileExists; 0 after an error). A matching entry
 // whose status cannot be read (an I/O error, access denied: anything but that no file is
 // behind the name) counts as a file, so that it can be reported.

@@ -2,6 +2,7 @@
 #define MERLOX_DOS_RUN_MEMORY_H_
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,9 +24,22 @@ class RunMemory {
   bool WrittenThisRun(const host::FileStat& st) const {
     return written_.count({st.device, st.inode}) != 0;
   }
+  // The names the run's copies were given, per host directory. Inode numbers alone do
+  // not tell whether a later name finds a written file: FUSE file systems (FAT and exFAT
+  // sticks) give each spelling of a name, and each new lookup, a number of its own.
+  void NoteWrittenName(const std::string& dir, const std::string& name) {
+    writtenNames_[dir].insert(name);
+  }
+  // The names written in `dir` that equal `name` without regard to ASCII case, `name`
+  // itself left out.
+  std::vector<std::string> WrittenSpellings(const std::string& dir,
+                                            const std::string& name) const;
   // Forgets the files written, at a disk change: inode numbers repeat across media, and
   // a file of the fresh disk is never one the run wrote on an earlier one.
-  void ForgetWritten() { written_.clear(); }
+  void ForgetWritten() {
+    written_.clear();
+    writtenNames_.clear();
+  }
 
   // What one search of a directory found, kept so that a second search of the same
   // pattern over the same listing (the count of a run and then its listing) needs no
@@ -50,6 +64,7 @@ class RunMemory {
 
  private:
   std::set<std::pair<uint64_t, uint64_t>> written_;
+  std::map<std::string, std::set<std::string>> writtenNames_;
   Scan lastScan_;
 };
 

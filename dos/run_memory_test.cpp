@@ -20,6 +20,23 @@ TEST(RunMemoryTest, AWrittenFileIsKnownByItsDeviceAndInode) {
   EXPECT_FALSE(memory.WrittenThisRun(Identity(1, 8)));
 }
 
+// The names written are kept per directory, for a later name that differs only in case.
+TEST(RunMemoryTest, WrittenNamesAreFoundByTheirOtherSpellings) {
+  RunMemory memory;
+  memory.NoteWrittenName("/stick", "report.txt");
+  memory.NoteWrittenName("/stick", "notes.txt");
+  memory.NoteWrittenName("/other", "REPORT.TXT");
+  EXPECT_EQ(memory.WrittenSpellings("/stick", "REPORT.TXT"),
+            std::vector<std::string>{"report.txt"});
+  EXPECT_EQ(memory.WrittenSpellings("/stick", "Report.Txt"),
+            std::vector<std::string>{"report.txt"});
+  EXPECT_TRUE(memory.WrittenSpellings("/stick", "report.txt").empty()) << "itself";
+  EXPECT_TRUE(memory.WrittenSpellings("/stick", "report.doc").empty());
+  EXPECT_TRUE(memory.WrittenSpellings("/nowhere", "REPORT.TXT").empty());
+  memory.ForgetWritten();
+  EXPECT_TRUE(memory.WrittenSpellings("/stick", "REPORT.TXT").empty()) << "after a disk change";
+}
+
 // A kept search serves one later search of the same directory, pattern and listing.
 TEST(RunMemoryTest, AKeptSearchServesOneMatchingSearch) {
   struct Case {

@@ -25,15 +25,33 @@ int EnterSubdirectory(Dos& dos, const std::string& path, host::FileStat* st) {
 
 }  // namespace
 
-host::FileId DirectoryId(Dos& dos, const std::string& dosDir) {
+namespace {
+
+// The host directory that a DOS directory path names: its path and status.
+struct HostDirectory {
+  bool known = false;
+  std::string path;
+  host::FileStat stat;
+};
+
+HostDirectory FindHostDirectory(Dos& dos, const std::string& dosDir) {
   std::string dir = dosDir;
   if (dir.empty()) return {};
   if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
   host::Drives::Location where;
-  host::FileStat st;
+  HostDirectory found;
   if (!dos.drives->ResolveParent(dir, &where).ok()) return {};
-  if (dos.fs->Stat(where.dir, &st) != 0) return {};
-  return host::FileId::Of(st);
+  if (dos.fs->Stat(where.dir, &found.stat) != 0) return {};
+  found.known = true;
+  found.path = where.dir;
+  return found;
+}
+
+}  // namespace
+
+host::FileId DirectoryId(Dos& dos, const std::string& dosDir) {
+  const HostDirectory dir = FindHostDirectory(dos, dosDir);
+  return dir.known ? host::FileId::Of(dir.stat) : host::FileId();
 }
 
 std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
@@ -41,7 +59,8 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
   const size_t split = host::DirectoryPartLength(spec);
   const std::string top = spec.substr(0, split);
   const std::string name = spec.substr(split);
-  const host::FileId excluded = DirectoryId(dos, excludedDir);
+  // Known by its path as well: on FUSE its identity differs with the spelling of its name.
+  const HostDirectory excluded = FindHostDirectory(dos, excludedDir);
 
   std::vector<TreeDirectory> tree;
   totalBytes = 0;
@@ -111,7 +130,8 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
         sub.errorNumber = ErrorNumberOf(host::TranslateErrno(err));
       } else if (st.type != host::FileStat::Type::kDirectory) {
         continue;
-      } else if (excluded.known() && excluded.Is(st)) {
+      } else if (excluded.known &&
+                 OneHostDirectory(dos, excluded.path, excluded.stat, where.HostPath(entry.name), st)) {
         continue;
       } else {
         sub.id = host::FileId::Of(st);

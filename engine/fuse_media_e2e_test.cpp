@@ -63,6 +63,75 @@ TEST_P(FuseMediaEndToEndTest, ASecondBackupRunKeepsTheFirstCopyAsItsBackup) {
   EXPECT_EQ(ReadFile(stick.Path("notes.SAV")), "notes");
 }
 
+// Two sources whose names differ only in case, onto a stick that folds case: the first
+// is copied, the second is the file the run wrote (whatever numbers FUSE gives the two
+// spellings), so it is reported and not copied, and under a move its source stays.
+TEST_P(FuseMediaEndToEndTest, CaseTwinsLoseNothing) {
+  const std::vector<std::string> cases[] = {{"/M", "/O"}, {"/MQ", "/O"}, {"/V", "/M", "/O"}, {"/U"}};
+  const std::pair<std::string, std::string> twins[] = {{"report.txt", "lower-case report"},
+                                                       {"REPORT.TXT", "UPPER-CASE REPORT"}};
+  for (const std::vector<std::string>& options : cases) {
+    FuseMedium stick(GetParam(), kStickBytes);
+    if (!stick.mounted()) GTEST_SKIP() << KindName(GetParam()) << ": " << stick.why();
+    testing::Shell("rm -f " + testing::ShellQuote(src_.path()) + "/*");
+    for (const auto& [name, content] : twins) WriteFile(src_.Path(name), content);
+    const bool moving = options[0] != "/U";
+    const testing::HeadlessResult result = Run(stick, options);
+    EXPECT_EQ(result.status, 1) << options[0] << result.err;
+    const std::vector<std::string> onStick = {ListDir(stick.path())};
+    ASSERT_TRUE(onStick[0] == "report.txt" || onStick[0] == "REPORT.TXT") << options[0] << onStick[0];
+    const std::string copied = ReadFile(stick.Path(onStick[0]));
+    // Every source is whole at the source or whole on the stick, and one only is copied.
+    int onTheStick = 0;
+    for (const auto& [name, content] : twins) {
+      const bool there = copied == content;
+      onTheStick += there ? 1 : 0;
+      if (!there || !moving) {
+        EXPECT_EQ(ReadFile(src_.Path(name)), content) << options[0] << " " << name;
+      } else {
+        EXPECT_FALSE(testing::Exists(src_.Path(name))) << options[0] << " " << name;
+      }
+      if (!there) {
+        EXPECT_EQ(result.err, "merlox: File already exists - A:\\" + name + "\n") << options[0];
+      }
+    }
+    EXPECT_EQ(onTheStick, 1) << options[0] << " " << copied;
+  }
+}
+
+// Identity by inode numbers does not hold on the stick: each spelling of a directory's
+// name has a number of its own. The refusal to copy a directory onto itself and the tree
+// walk's leaving out of its destination go by the names the stick lists.
+TEST_P(FuseMediaEndToEndTest, ADirectoryIsItselfWhateverTheSpellingOfItsName) {
+  FuseMedium stick(GetParam(), kStickBytes);
+  if (!stick.mounted()) GTEST_SKIP() << KindName(GetParam()) << ": " << stick.why();
+  testing::MakeDir(stick.Path("Sub"));
+  WriteFile(stick.Path("Sub/a.txt"), "alpha");
+  testing::MakeDir(stick.Path("backup"));
+  WriteFile(stick.Path("backup/old.txt"), "old");
+  WriteFile(stick.Path("top.txt"), "top");
+
+  // Drives A and B over one directory, spelled two ways.
+  testing::MerloxStart start;
+  start.args = {"A:\\*.*", "B:\\", "/M", "/O"};
+  start.env = {{"MERLOX_DRIVE_A", stick.Path("Sub")}, {"MERLOX_DRIVE_B", stick.Path("SUB")}};
+  start.workingDir = work_.path();
+  testing::HeadlessResult result = testing::RunHeadless(start);
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.err, "merlox: File cannot be copied onto itself - Source same as Destination\n");
+  EXPECT_EQ(ReadFile(stick.Path("Sub/a.txt")), "alpha");
+
+  // The whole stick into its own "backup", named in capitals: the walk leaves it out.
+  start.args = {"C:\\*.*", "C:\\BACKUP", "/R"};
+  start.env = {{"MERLOX_DRIVE_C", stick.path()}};
+  if (GetParam() == FuseMedium::Kind::kFat32) start.env["MERLOX_DRIVE_C_SIZE"] = "48M";
+  result = testing::RunHeadless(start);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ListDir(stick.Path("backup")), "Sub old.txt top.txt");
+  EXPECT_EQ(ReadFile(stick.Path("backup/Sub/a.txt")), "alpha");
+  EXPECT_EQ(ReadFile(stick.Path("backup/old.txt")), "old");
+}
+
 // Names that a stick refuses ("?" on both; a letter outside ASCII through fusefat, where
 // exfat-fuse takes it) are the files' own failure: each is reported and the run goes on;
 // under a move its source stays.
