@@ -105,5 +105,51 @@ TEST(WorldChangesEndToEnd, TwoMovesIntoOneDestinationLoseNothing) {
   }
 }
 
+// A stick pulled at "Disk full - Please insert new disk" and a key pressed: the bare mount
+// point is no fresh disk, so the box comes again (here answered with Esc). Nothing is
+// written into the bare directory, and no source is deleted whose copy is not on a
+// medium.
+TEST(WorldChangesEndToEnd, AStickPulledAtTheDiskChangeIsNoFreshDisk) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting a loop medium needs root";
+  testing::TempDir dir;
+  const std::string image = dir.Path("stick.img");
+  const std::string mnt = dir.Path("stick");
+  testing::MakeDir(mnt);
+  testing::MakeDir(dir.Path("src"));
+  ASSERT_EQ(testing::Shell("truncate -s 2M '" + image + "' && mkfs.ext2 -q -F -m 0 '" + image +
+                           "' && mount -o loop '" + image + "' '" + mnt + "'"),
+            0);
+  // Two files fit on the stick, the third does not.
+  for (const char* name : {"f1", "f2", "f3"}) {
+    WriteFile(dir.Path(std::string("src/") + name), std::string(800 << 10, name[1]));
+  }
+  testing::MerloxStart start;
+  start.workingDir = dir.path();
+  start.env = {{"MERLOX_DRIVE_A", mnt}};
+  start.args = {"src\\*.*", "A:\\", "/MQ", "/L@run.log"};
+  start.after = "printf 'AFTER-MARK\\n'";
+  testing::MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor("Disk full - Please insert new disk")) << run.session().Capture();
+  // The user pulls the stick and presses a key; at the box that comes again, Esc.
+  ASSERT_EQ(testing::Shell("umount '" + mnt + "'"), 0);
+  run.Press("Enter");
+  run.Press("Escape");
+  ASSERT_TRUE(run.WaitFor("AFTER-MARK")) << run.session().Capture();
+  EXPECT_EQ(ListDir(mnt), "") << "nothing in the bare mount point";
+  const std::string log = ReadFile(dir.Path("run.log"));
+  EXPECT_NE(log.find("Copy aborted, disk full"), std::string::npos) << log;
+  EXPECT_EQ(log.find("A total of"), std::string::npos) << log;
+  // The two sources whose copies are on the stick are gone, the third is still there.
+  const std::string moved = ListDir(dir.Path("src"));
+  ASSERT_EQ(testing::Shell("mount -o loop '" + image + "' '" + mnt + "'"), 0);
+  const std::string onStick = ListDir(mnt);
+  testing::Shell("umount '" + mnt + "'");
+  EXPECT_EQ(moved.size(), 2u) << moved;
+  for (const char* name : {"f1", "f2", "f3"}) {
+    EXPECT_NE(moved.find(name) != std::string::npos, onStick.find(name) != std::string::npos)
+        << name << ": source [" << moved << "] stick [" << onStick << "]";
+  }
+}
+
 }  // namespace
 }  // namespace merlox
