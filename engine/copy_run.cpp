@@ -282,7 +282,10 @@ void CopyRunner::ReportUnreadable(const TreeDirectory& dir) {
   // stops at every error, ends it.
   bool abortFlag = false;
   MessageBox(services_.dialogs, errorText + " error reading " + path, abortFlag);
-  if (services_.options.stopOnError) EndRun();
+  if (!services_.options.stopOnError) return;
+  // The log still ends with its total, so that it tells how far the run got.
+  services_.log.LogSummary(filesCopied_, notFiles_);
+  EndRun();
 }
 
 bool CopyRunner::SetUp() {

@@ -237,9 +237,9 @@ TEST_F(TreeCopyTest, AnUnreadableDirectoryIsReportedAndTheRunGoesOn) {
   start_.binary = bin.Path("merlox");
   start_.env["MERLOX_DRIVE_D"] = bin.path();
   const struct {
-    std::string stop;  // "/SV" stops at the error, and the log gets no total
+    std::string stop;  // "/SV" stops at the error; the log still ends with its total
     std::string total;
-  } cases[] = {{"/O", "A total of 2 files were copied"}, {"/SV", ""}};
+  } cases[] = {{"/O", "A total of 2 files were copied"}, {"/SV", "A total of 1 files were copied"}};
   for (const auto& c : cases) {
     fs::remove_all(Dst());
     fs::remove(work_.Path("MX.LOG"));
@@ -259,12 +259,9 @@ TEST_F(TreeCopyTest, AnUnreadableDirectoryIsReportedAndTheRunGoesOn) {
     EXPECT_NE(log.find(" \r\n          Access denied error reading C:\\SRC\\locked\\\r\n"),
               std::string::npos)
         << log;
-    if (c.total.empty()) {
-      EXPECT_EQ(log.find("A total of"), std::string::npos) << log;
-      continue;
-    }
-    EXPECT_EQ(TreeText(Dst()), "ok.txt=ok | open/ | open/more.txt=m");
     EXPECT_NE(log.find(c.total), std::string::npos) << log;
+    if (c.stop == "/SV") continue;
+    EXPECT_EQ(TreeText(Dst()), "ok.txt=ok | open/ | open/more.txt=m");
   }
 }
 
