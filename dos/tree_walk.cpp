@@ -112,6 +112,9 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
 
     const size_t firstFound = pending.size();
     const std::string relativePath = dir.relativePath;
+    // The names first: telling the destination by its names lists other directories,
+    // which the listing's pointer does not outlive.
+    std::vector<std::string> subdirectories;
     for (const host::DirEntry& entry : *entries) {
       // A link is never followed, whatever it points to: only the tree's own
       // directories are walked.
@@ -119,11 +122,14 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
       if (entry.name[0] == '.' && !includeHidden) continue;
       // No DOS path reaches a directory whose name holds a "\".
       if (entry.name.find('\\') != std::string::npos) continue;
+      subdirectories.push_back(entry.name);
+    }
+    for (const std::string& name : subdirectories) {
       TreeDirectory sub;
-      sub.relativePath = relativePath + entry.name + "\\";
+      sub.relativePath = relativePath + name + "\\";
       sub.parent = index;
       host::FileStat st;
-      const int err = EnterSubdirectory(dos, where.HostPath(entry.name), &st);
+      const int err = EnterSubdirectory(dos, where.HostPath(name), &st);
       if (err == ELOOP || err == ENOTDIR) {
         continue;  // replaced since the listing
       } else if (err != 0) {
@@ -131,7 +137,7 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
       } else if (st.type != host::FileStat::Type::kDirectory) {
         continue;
       } else if (excluded.known &&
-                 OneHostDirectory(dos, excluded.path, excluded.stat, where.HostPath(entry.name), st)) {
+                 OneHostDirectory(dos, excluded.path, excluded.stat, where.HostPath(name), st)) {
         continue;
       } else {
         sub.id = host::FileId::Of(st);
