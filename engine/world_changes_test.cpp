@@ -170,7 +170,9 @@ TEST_F(WorldChangesTest, ANameThatAppearsDuringTheCopyIsHandledAsAnExistingOne) 
     EXPECT_EQ(ErrorNumber(), 0) << c.text;
     EXPECT_EQ(ListDir(dst_.path()), c.listing) << c.text;
     EXPECT_EQ(ReadFile(dst_.Path("a.txt")), c.copy) << c.text;
-    if (c.listing != "a.txt") EXPECT_EQ(ReadFile(dst_.Path("a.SAV")), "theirs") << c.text;
+    if (c.listing != "a.txt") {
+      EXPECT_EQ(ReadFile(dst_.Path("a.SAV")), "theirs") << c.text;
+    }
     EXPECT_EQ(Exists(src_.Path("a.txt")), c.sourceKept) << c.text;
   }
 }

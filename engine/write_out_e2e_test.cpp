@@ -93,6 +93,40 @@ TEST(WriteOutEndToEnd, AMediumPulledRightAfterTheRunHoldsEveryCopy) {
   }
 }
 
+// FUSE file systems: syncfs of the mount reaches no server, so each copy and directory is
+// flushed on its own; fusefat then writes into its device's cache, which only a sync of
+// every cache brings to the medium.
+TEST(WriteOutEndToEnd, AFuseMediumPulledRightAfterTheRunHoldsEveryCopy) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
+  struct Case {
+    const char* label;
+    LoopMedium::Kind kind;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"exfat-fuse", LoopMedium::Kind::kExfatFuse, "mount.exfat-fuse"},
+      {"fusefat", LoopMedium::Kind::kFatFuse, "fusefat"},
+  };
+  for (const Case& c : cases) {
+    if (testing::Shell(std::string("command -v ") + c.command + " >/dev/null") != 0) {
+      ADD_FAILURE() << c.command << " is missing (.ci/run installs it)";
+      continue;
+    }
+    LoopMedium medium("32M", "", c.kind);
+    ASSERT_TRUE(medium.mounted()) << c.label;
+    testing::TempDir source;
+    const std::vector<std::string> names = MakeFiles(source.path(), 40, 16384, 20);
+    testing::MerloxStart start;
+    start.workingDir = source.path();
+    start.args = {DosDir(source.path()) + "\\*.*", DosDir(medium.path()), "/R"};
+    const testing::HeadlessResult result = testing::RunHeadless(start);
+    const std::unique_ptr<LoopMedium> pulled = medium.PulledNow();
+    EXPECT_EQ(result.status, 0) << c.label << "\n" << result.err;
+    ASSERT_TRUE(pulled && pulled->mounted()) << c.label;
+    EXPECT_EQ(WholeCopies(source.path(), pulled->path(), names), 40) << c.label;
+  }
+}
+
 TEST(WriteOutEndToEnd, AFullDiskPulledAtTheDiskChangeBoxHoldsItsCopies) {
   if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
   LoopMedium medium("16M");
@@ -215,6 +249,38 @@ class GatedRun {
   pid_t pid_ = -1;
   bool ended_ = false;
 };
+
+// A write-out that takes long shows the line below the panel, in a real terminal, until it
+// is done: the run is COMPLETED only then, and the line is gone.
+TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
+  testing::TempDir source, out, gates;
+  MakeFiles(source.path(), 1, 1 << 20, 1);
+  const std::string gate = gates.Path("sync-gate");
+  ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(gate)), 0);
+  testing::MerloxStart start;
+  start.workingDir = source.path();
+  start.binary = testing::MerloxBinary("gated_merlox");
+  start.env = {{"MERLOX_TEST_SYNC_GATE", gate}};
+  start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+  testing::MerloxRun run(start);
+  int writer = -1;
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }, 60));
+  // The test program's clock moves 600 ms at every reading: the line shows at once.
+  ASSERT_TRUE(run.WaitFor("Writing to the device", 30));
+  const std::string line = run.Row(23);
+  EXPECT_EQ(line.substr(0, 28), "     Writing to the device  ") << line;
+  EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
+  EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos);
+  ::close(writer);
+  ASSERT_TRUE(run.WaitFor("COMPLETED", 30));
+  ASSERT_TRUE(run.WaitForExit(30));
+  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.Row(23), "");
+}
 
 // At the end's write-out the first signal waits for it; a second one ends the program at
 // once. A signal that ends the run during a transfer has the write-out done after the

@@ -117,7 +117,8 @@ class FileSystem {
   // Writes everything cached of the file system that holds `path` to its device and waits
   // for it (syncfs). Returns 0 or an errno value: EIO, ENOSPC or EDQUOT when the device
   // refused a write made after the file was closed; ENOSYS where the file system has no
-  // such call.
+  // such call. On FUSE, whose servers write their medium through a device or image file
+  // that syncfs of the mount does not reach, every cache of the host is written (sync).
   virtual int SyncFileSystem(const std::string& path) = 0;
   // True where SyncFileSystem does not reach the medium for the files of `path`'s file
   // system: FUSE passes it on to no file system server, so each file and directory

@@ -307,7 +307,12 @@ int PosixFileSystem::SyncFileSystem(const std::string& path) {
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  const int err = ::syncfs(fd) < 0 ? errno : 0;
+  int err = ::syncfs(fd) < 0 ? errno : 0;
+  // A FUSE server writes its medium through the cache of the device or image file it
+  // keeps open (fusefat does, and answers fsync without writing that cache), which no
+  // syncfs of the FUSE mount reaches: only sync(2), which writes every cache, does.
+  struct statfs fs;
+  if (err == 0 && ::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC) ::sync();
   ::close(fd);
   return err;
 }

@@ -5,12 +5,35 @@
 #include "testing/tmux_session.h"
 
 namespace merlox::testing {
+namespace {
 
-LoopMedium::LoopMedium(const std::string& size, const std::string& imageDir) {
+struct KindCommands {
+  LoopMedium::Kind kind;
+  const char* make;   // makes the file system in the image named after it
+  const char* mount;  // mounts the device named after it at the directory after that
+  const char* unmount;
+};
+const KindCommands kKinds[] = {
+    {LoopMedium::Kind::kExt4, "mkfs.ext4 -q -F", "mount -t ext4", "umount -l"},
+    {LoopMedium::Kind::kExfatFuse, "mkfs.exfat", "mount.exfat-fuse", "umount -l"},
+    {LoopMedium::Kind::kFatFuse, "mkfs.vfat", "fusefat -o rw+", "fusermount -u -z"},
+};
+
+const KindCommands& CommandsOf(LoopMedium::Kind kind) {
+  for (const KindCommands& k : kKinds) {
+    if (k.kind == kind) return k;
+  }
+  return kKinds[0];
+}
+
+}  // namespace
+
+LoopMedium::LoopMedium(const std::string& size, const std::string& imageDir, Kind kind)
+    : kind_(kind) {
   if (!IsRoot()) return;
   image_ = (imageDir.empty() ? images_.path() : imageDir) + "/medium.img";
-  if (Shell("truncate -s " + size + " " + ShellQuote(image_) + " && mkfs.ext4 -q -F " +
-            ShellQuote(image_) + " >/dev/null 2>&1") != 0) {
+  if (Shell("truncate -s " + size + " " + ShellQuote(image_) + " && " +
+            CommandsOf(kind_).make + " " + ShellQuote(image_) + " >/dev/null 2>&1") != 0) {
     return;
   }
   mounted_ = Attach();
@@ -24,17 +47,21 @@ bool LoopMedium::Attach() {
   }
   device_ = ReadFile(deviceFile);
   while (!device_.empty() && device_.back() == '\n') device_.pop_back();
-  return ::mount(device_.c_str(), mount_.path().c_str(), "ext4", 0, nullptr) == 0;
+  return Shell(std::string(CommandsOf(kind_).mount) + " " + ShellQuote(device_) + " " +
+               ShellQuote(mount_.path()) + " >/dev/null 2>&1") == 0;
 }
 
 LoopMedium::~LoopMedium() {
-  if (mounted_) ::umount2(mount_.path().c_str(), MNT_DETACH);
+  if (mounted_) {
+    Shell(std::string(CommandsOf(kind_).unmount) + " " + ShellQuote(mount_.path()) +
+          " >/dev/null 2>&1");
+  }
   if (!device_.empty()) Shell("losetup -d " + ShellQuote(device_) + " 2>/dev/null");
 }
 
 std::unique_ptr<LoopMedium> LoopMedium::PulledNow() const {
   if (!mounted_) return nullptr;
-  std::unique_ptr<LoopMedium> copy(new LoopMedium);
+  std::unique_ptr<LoopMedium> copy(new LoopMedium(kind_));
   copy->image_ = copy->images_.Path("pulled.img");
   if (Shell("cp --sparse=always " + ShellQuote(image_) + " " + ShellQuote(copy->image_)) != 0) {
     return nullptr;

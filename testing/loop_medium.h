@@ -8,18 +8,21 @@
 
 namespace merlox::testing {
 
-// An ext4 file system in an image file on a loop device, mounted for the test's life: a
-// medium that is written through the page cache as a stick is. Needs root (mounted() is
-// false otherwise). The image lies in `imageDir`, a fresh directory when it is empty.
+// An image file on a loop device with a file system on it, mounted for the test's life:
+// a medium that is written through the page cache as a stick is. Needs root (mounted()
+// is false otherwise) and, for the FUSE kinds, their packages (exfat-fuse, fusefat).
+// The image lies in `imageDir`, a fresh directory when it is empty.
 class LoopMedium {
  public:
-  explicit LoopMedium(const std::string& size, const std::string& imageDir = "");
+  enum class Kind { kExt4, kExfatFuse, kFatFuse };
+  explicit LoopMedium(const std::string& size, const std::string& imageDir = "",
+                      Kind kind = Kind::kExt4);
   ~LoopMedium();
   LoopMedium(const LoopMedium&) = delete;
   LoopMedium& operator=(const LoopMedium&) = delete;
 
   // What the medium holds when it is pulled now: its image as the backing file has it at
-  // this moment, copied, and mounted as when it is plugged in again (the journal
+  // this moment, copied, and mounted as when it is plugged in again (an ext4 journal
   // replayed). Null when that fails.
   std::unique_ptr<LoopMedium> PulledNow() const;
 
@@ -28,10 +31,11 @@ class LoopMedium {
   const std::string& path() const { return mount_.path(); }
 
  private:
-  LoopMedium() = default;
+  explicit LoopMedium(Kind kind) : kind_(kind) {}
   // Attaches `image_` to a loop device and mounts it.
   bool Attach();
 
+  Kind kind_ = Kind::kExt4;
   TempDir images_;
   TempDir mount_;
   std::string image_;
