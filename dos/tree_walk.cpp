@@ -112,7 +112,10 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
 
     const size_t firstFound = pending.size();
     const std::string relativePath = dir.relativePath;
-    for (const host::DirEntry& entry : *entries) {
+    // A copy: telling a subdirectory from the excluded one may read another listing,
+    // which the drive map's pointer does not outlive.
+    const std::vector<host::DirEntry> listed = *entries;
+    for (const host::DirEntry& entry : listed) {
       // A link is never followed, whatever it points to: only the tree's own
       // directories are walked.
       if (entry.type != host::DirEntry::Type::kDirectory) continue;
