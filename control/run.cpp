@@ -16,6 +16,7 @@
 #include "host/ascii.h"
 #include "host/local_time.h"
 #include "host/printer.h"
+#include "host/processors.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 
@@ -133,6 +134,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   bool abortFlag = false;
   log.OpenCopyLog(commandText, host::NowSeconds(), abortFlag);
   CopyContext context{&dos, &dialogs, &options, &log};
+  context.jobs = host::JobCountFromEnvironment();
   RunCopy(context, paths.sourceSpec, paths.destinationPath);
   if (dos.error->ErrorFlag()) {
     // Reported; the shutdown goes on. Nothing matched, a directory was missing or a

@@ -37,6 +37,16 @@ class OpenSource {
     return fs_->Open(path, flags, 0, &fd_);
   }
   int fd() const { return fd_; }
+  // Takes over open descriptor `fd`; gives its own up.
+  void Adopt(int fd) {
+    if (fd_ >= 0) fs_->Close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void HandTo(CopiedSource& source, const host::FileStat& stat) {
     source.Keep(fs_, fd_, stat);
     fd_ = -1;
@@ -55,25 +65,22 @@ std::string DirectoryOf(const std::string& hostPath) {
 
 // Whether host directory `dir` and the `levels` - 1 directories above it are directories
 // and no links: each is opened without following a link, as the tree walk entered them.
-bool TreeHasNoLink(Dos& dos, std::string dir, size_t levels) {
+bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
   for (size_t level = 0; level < levels; ++level) {
     int fd = -1;
-    if (dos.fs->Open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd) != 0) return false;
-    dos.fs->Close(fd);
+    if (fs->Open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd) != 0) return false;
+    fs->Close(fd);
     dir = DirectoryOf(dir);
   }
   return true;
 }
 
-// Opens the source `path` (host path) and reads its status. True when it is a file to
-// copy; otherwise the error is set (and `watch->notAFile` for a source that is no file).
-bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& path,
-                CopyWatch* watch, host::FileStat* st) {
-  auto notAFile = [&] {
-    if (watch != nullptr) watch->notAFile = true;
-    op.SetErrorFromCondition(host::kCondFileNotFound);
-    return false;
-  };
+// Opens the source `path` (host path) and reads its status, through the file system
+// alone. Returns 0 when it is a file to copy, else the errno value of the call that failed;
+// `*notAFile` is set (and 0 returned) for a source that is no file to copy.
+int OpenRegular(host::FileSystem* fs, OpenSource& in, const std::string& path,
+                const CopyWatch* watch, host::FileStat* st, bool* notAFile) {
+  *notAFile = false;
   const bool listed = watch != nullptr && watch->listedFile.known();
   int err = in.Open(path);
   // A link where the listing found one is followed, to the very file listed. One the
@@ -84,15 +91,31 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
     followed = true;
   }
   // A socket, or a device without its driver, refuses an open that does not block.
-  if (err == ENXIO) return notAFile();
-  if (!op.Request(host::TranslateErrno(err))) return false;
-  if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), st)))) return false;
-  if (st->type != host::FileStat::Type::kRegular) return notAFile();
-  if (followed && listed && !watch->listedFile.Is(*st)) return notAFile();
-  if (watch != nullptr && !TreeHasNoLink(dos, DirectoryOf(path), watch->treeLevels)) {
-    return notAFile();
+  if (err == ENXIO) {
+    *notAFile = true;
+    return 0;
   }
-  return op.Request(host::TranslateErrno(dos.fs->SetBlocking(in.fd())));
+  if (err != 0) return err;
+  if ((err = fs->FileStatOf(in.fd(), st)) != 0) return err;
+  *notAFile = st->type != host::FileStat::Type::kRegular ||
+              (followed && listed && !watch->listedFile.Is(*st)) ||
+              (watch != nullptr && !TreeHasNoLink(fs, DirectoryOf(path), watch->treeLevels));
+  if (*notAFile) return 0;
+  return fs->SetBlocking(in.fd());
+}
+
+// OpenRegular with its failure left as the error; true when the source is a file to copy
+// (otherwise also `watch->notAFile` for a source that is no file).
+bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& path,
+                CopyWatch* watch, host::FileStat* st) {
+  bool notAFile = false;
+  const int err = OpenRegular(dos.fs, in, path, watch, st, &notAFile);
+  if (notAFile) {
+    if (watch != nullptr) watch->notAFile = true;
+    op.SetErrorFromCondition(host::kCondFileNotFound);
+    return false;
+  }
+  return op.Request(host::TranslateErrno(err));
 }
 
 // Whether the kernel declined to copy between these two files: the buffer takes over.
@@ -100,39 +123,139 @@ bool KernelDeclines(int err) {
   return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
 }
 
+// The bytes of a transfer as the file system moved them: 0 or the errno value of the
+// first call that failed, with the kind of request it was.
+struct Moved {
+  int err = 0;
+  host::Request request = host::Request::kOther;
+  bool tooLarge = false;  // the file system cannot keep a file this large (EFBIG)
+};
+
 // Moves the bytes of `in` to `out` up to the end of the file (a step that moves 0
-// bytes), inside the kernel where it takes the two files, else through `buffer`. A
-// fixed-size volume counts every byte it stores, so its copies go through the buffer.
-bool Transfer(Dos& dos, DosOperation& op, int in, host::StagedFile& out,
-              std::vector<char>& buffer, uint64_t size, int& stage,
-              const ProgressHook& progress) {
+// bytes), inside the kernel where it takes the two files, else through `buffer` (given
+// `bufferBytes` when it is still empty). A fixed-size volume counts every byte it stores,
+// so its copies go through the buffer. Calls nothing but the file system.
+Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector<char>& buffer,
+                size_t bufferBytes, uint64_t size, const ProgressHook& progress) {
+  Moved result;
   uint64_t done = 0;
+  auto failed = [&result](int err, host::Request request) {
+    result.err = err;
+    result.request = request;
+    result.tooLarge = err == EFBIG && request == host::Request::kWrite;
+    return err != 0;
+  };
   while (!out.limited()) {
     size_t moved = 0;
-    int err = out.CopyFrom(in, kTransferStep, &moved);
-    if (err != 0 && KernelDeclines(err)) {
-      // The positions of both files stand after what moved, so the buffer goes on there.
-      break;
-    }
-    if (err == EFBIG) stage = kStageTooLarge;
+    const int err = out.CopyFrom(in, kTransferStep, &moved);
+    // The positions of both files stand after what moved, so the buffer goes on there.
+    if (err != 0 && KernelDeclines(err)) break;
     // The kernel cannot tell a failed read from a failed write.
-    if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
-    if (moved == 0) return true;
+    if (failed(err, host::Request::kWrite)) return result;
+    if (moved == 0) return result;
     done += moved;
     if (progress) progress(done, size);
   }
+  if (buffer.empty()) buffer.assign(bufferBytes, 0);
   while (true) {
     size_t got = 0;
-    int err = dos.fs->Read(in, buffer.data(), buffer.size(), &got);
-    if (!op.Request(host::TranslateErrno(err, host::Request::kRead))) return false;
-    if (got == 0) return true;
+    if (failed(fs->Read(in, buffer.data(), buffer.size(), &got), host::Request::kRead)) {
+      return result;
+    }
+    if (got == 0) return result;
     size_t put = 0;
-    err = out.Write(buffer.data(), got, &put);
-    if (err == EFBIG) stage = kStageTooLarge;
-    if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return false;
+    if (failed(out.Write(buffer.data(), got, &put), host::Request::kWrite)) return result;
     done += got;
     if (progress) progress(done, size);
   }
+}
+
+// Leaves the error of a transfer that failed; false then.
+bool TookBytes(DosOperation& op, const Moved& moved, int& stage) {
+  if (moved.tooLarge) stage = kStageTooLarge;
+  return op.Request(host::TranslateErrno(moved.err, moved.request));
+}
+
+// The destination of a copy, as its checks found it.
+struct Destination {
+  host::Drives::Location where;
+  std::string existing;  // the name of a file it replaces; empty when the name is free
+  host::FileStat existingStat;
+};
+
+// Resolves the destination and checks that a copy of a file of `sourceSize` may go there:
+// false with the error left otherwise.
+bool CheckDestination(Dos& dos, DosOperation& op, const std::string& destination,
+                      uint64_t sourceSize, Destination& to, int& stage) {
+  host::Drives::Location& where = to.where;
+  if (!op.Request(dos.drives->ResolveParent(destination, &where))) return false;
+  if (where.name.empty()) {
+    op.SetErrorFromCondition(host::kCondBadName);
+    return false;
+  }
+  // An existing file of the final name is replaced; the one without owner-write
+  // permission refuses the copy, as creating over it would.
+  // The destination's name comes from the host: it is asked about as it stands.
+  host::FileStat& st = to.existingStat;
+  if (dos.drives->StatEntry(where.HostPath(where.name), &st) == 0) {
+    to.existing = where.name;
+    if (st.type == host::FileStat::Type::kDirectory) {
+      op.SetErrorFromCondition(host::kCondAccessDenied);
+      return false;
+    }
+    if (st.type == host::FileStat::Type::kRegular && (st.mode & host::kOwnerWrite) == 0) {
+      op.SetErrorFromCondition(host::kCondReadOnly);
+      return false;
+    }
+  }
+  // A file larger than the file system can keep (over 4 GiB onto FAT) is refused before
+  // a byte of it is written, not after minutes of writing.
+  uint64_t largest = 0;
+  if (dos.fs->LargestFile(where.dir, &largest) == 0 && sourceSize > largest) {
+    stage = kStageTooLarge;
+    op.SetErrorFromCondition(host::kCondShortWrite);
+    return false;
+  }
+  return true;
+}
+
+// The copy keeps the source's permission bits, execute bits included, and is never
+// read-only; the umask applies as to any new file.
+unsigned CopyMode(const host::FileStat& sourceStat) {
+  return (sourceStat.mode & 0777) | host::kOwnerWrite;
+}
+
+// Gives a complete copy its final name and notes what the run wrote; hands the source,
+// still open, to `watch`.
+void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destination& to,
+              const host::FileStat& sourceStat, OpenSource& in, CopyWatch* watch) {
+  const host::Drives::Location& where = to.where;
+  const std::string& finalName = where.name;
+  const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
+  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
+                       medium);
+  if (err == EEXIST) {
+    if (watch != nullptr) watch->nameTaken = true;
+    op.state().SetErrorNumber(kErrorFileExists);
+    return;
+  }
+  if (err != 0 && out.nameRefused()) {
+    op.SetErrorFromCondition(host::kCondBadName);
+    return;
+  }
+  if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
+  dos.memory.NoteWritten(out.identity());
+  dos.memory.NoteWrittenName(where.dir, finalName);
+  if (finalName != to.existing) {
+    dos.drives->NoteCreated(where.dir, finalName);
+  } else {
+    dos.drives->NoteReplaced();
+  }
+  const uint64_t replaced =
+      finalName == to.existing ? host::RoundUp512(to.existingStat.size) : 0;
+  dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
+                                       static_cast<int64_t>(replaced));
+  if (watch != nullptr) in.HandTo(watch->source, sourceStat);
 }
 
 void Copy(Dos& dos, DosOperation& op, const std::string& source,
@@ -160,75 +283,19 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
   stage = kStageSourceOpened;
 
-  host::Drives::Location where;
-  if (!op.Request(dos.drives->ResolveParent(destination, &where))) return;
-  if (where.name.empty()) {
-    op.SetErrorFromCondition(host::kCondBadName);
-    return;
-  }
-  // An existing file of the final name is replaced; the one without owner-write
-  // permission refuses the copy, as creating over it would.
-  // The destination's name comes from the host: it is asked about as it stands.
-  std::string finalName = where.name;
-  std::string existing;
-  host::FileStat st;
-  if (dos.drives->StatEntry(where.HostPath(where.name), &st) == 0) {
-    existing = where.name;
-    if (st.type == host::FileStat::Type::kDirectory) {
-      op.SetErrorFromCondition(host::kCondAccessDenied);
-      return;
-    }
-    if (st.type == host::FileStat::Type::kRegular && (st.mode & host::kOwnerWrite) == 0) {
-      op.SetErrorFromCondition(host::kCondReadOnly);
-      return;
-    }
-  }
-
-  const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
-
-  // A file larger than the file system can keep (over 4 GiB onto FAT) is refused before
-  // a byte of it is written, not after minutes of writing.
-  uint64_t largest = 0;
-  if (dos.fs->LargestFile(where.dir, &largest) == 0 && sourceStat.size > largest) {
-    stage = kStageTooLarge;
-    op.SetErrorFromCondition(host::kCondShortWrite);
-    return;
-  }
-
-  // The copy keeps the source's permission bits, execute bits included, and is never
-  // read-only; the umask applies as to any new file.
-  unsigned mode = (sourceStat.mode & 0777) | host::kOwnerWrite;
+  Destination to;
+  if (!CheckDestination(dos, op, destination, sourceStat.size, to, stage)) return;
   host::StagedFile out(dos.fs);
-  const bool replacing = !existing.empty();
-  if (!op.Request(host::TranslateErrno(out.Create(where.dir, mode, replacing),
+  const bool replacing = !to.existing.empty();
+  if (!op.Request(host::TranslateErrno(out.Create(to.where.dir, CopyMode(sourceStat), replacing),
                                        host::Request::kCreate))) {
     return;
   }
-  out.LimitTo(dos.drives->WriteRoom(where.dir));
-  if (!Transfer(dos, op, in.fd(), out, buffer, sourceStat.size, stage, progress)) return;
-  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
-                       medium);
-  if (err == EEXIST) {
-    if (watch != nullptr) watch->nameTaken = true;
-    op.state().SetErrorNumber(kErrorFileExists);
-    return;
-  }
-  if (err != 0 && out.nameRefused()) {
-    op.SetErrorFromCondition(host::kCondBadName);
-    return;
-  }
-  if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
-  dos.memory.NoteWritten(out.identity());
-  dos.memory.NoteWrittenName(where.dir, finalName);
-  if (finalName != existing) {
-    dos.drives->NoteCreated(where.dir, finalName);
-  } else {
-    dos.drives->NoteReplaced();
-  }
-  const uint64_t replaced = finalName == existing ? host::RoundUp512(st.size) : 0;
-  dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
-                                       static_cast<int64_t>(replaced));
-  if (watch != nullptr) in.HandTo(watch->source, sourceStat);
+  out.LimitTo(dos.drives->WriteRoom(to.where.dir));
+  const Moved moved =
+      MoveBytes(dos.fs, in.fd(), out, buffer, buffer.size(), sourceStat.size, progress);
+  if (!TookBytes(op, moved, stage)) return;
+  NameCopy(dos, op, out, to, sourceStat, in, watch);
 }
 
 }  // namespace
@@ -250,6 +317,74 @@ void CopiedSource::Keep(host::FileSystem* fs, int fd, const host::FileStat& stat
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
               std::vector<char>& buffer, int& stage, const ProgressHook& progress,
               CopyWatch* watch) {
+  // Nothing staged: the whole copy is made here.
+  StagedCopy none;
+  CopyStagedFile(dos, none, source, destination, buffer, stage, progress, watch);
+}
+
+StagedCopy::~StagedCopy() { Release(); }
+
+StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  fs_ = other.fs_;
+  out_ = std::move(other.out_);
+  dir_ = std::move(other.dir_);
+  sourceFd_ = other.sourceFd_;
+  other.sourceFd_ = -1;
+  sourceStat_ = other.sourceStat_;
+  err_ = other.err_;
+  request_ = other.request_;
+  tooLarge_ = other.tooLarge_;
+  return *this;
+}
+
+void StagedCopy::Release() {
+  out_.reset();
+  if (sourceFd_ >= 0) fs_->Close(sourceFd_);
+  sourceFd_ = -1;
+}
+
+StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
+  StagedCopy staged;
+  staged.fs_ = fs;
+  OpenSource in(fs);
+  CopyWatch watch;
+  watch.listedFile = order.listedFile;
+  watch.treeLevels = order.treeLevels;
+  bool notAFile = false;
+  if (OpenRegular(fs, in, order.sourcePath, &watch, &staged.sourceStat_, &notAFile) != 0 ||
+      notAFile) {
+    return staged;
+  }
+  uint64_t largest = 0;
+  if (fs->LargestFile(order.destinationDir, &largest) == 0 && staged.sourceStat_.size > largest) {
+    return staged;
+  }
+  auto out = std::make_unique<host::StagedFile>(fs);
+  if (out->Create(order.destinationDir, CopyMode(staged.sourceStat_), /*replacing=*/false,
+                  order.unnamedOnly) != 0) {
+    return staged;
+  }
+  std::vector<char> buffer;
+  ProgressHook progress;
+  if (order.done != nullptr) {
+    progress = [done = order.done](uint64_t bytes, uint64_t) { done->store(bytes); };
+  }
+  const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
+                                staged.sourceStat_.size, progress);
+  staged.err_ = moved.err;
+  staged.request_ = moved.request;
+  staged.tooLarge_ = moved.tooLarge;
+  staged.out_ = std::move(out);
+  staged.dir_ = order.destinationDir;
+  staged.sourceFd_ = in.Release();
+  return staged;
+}
+
+void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
+                    const std::string& destination, std::vector<char>& buffer, int& stage,
+                    const ProgressHook& progress, CopyWatch* watch) {
   DosOperation op(*dos.error);
   host::HeldSignals held;
   host::Drives::Scope scope(*dos.drives);
@@ -259,7 +394,29 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
     watch->nameTaken = false;
     watch->source.Close();
   }
-  Copy(dos, op, source, destination, buffer, stage, progress, watch);
+  if (!staged.taken()) {
+    Copy(dos, op, source, destination, buffer, stage, progress, watch);
+    return;
+  }
+  if (buffer.size() < kSmallestBuffer) {
+    op.SetErrorFromCondition(host::kCondBufferTooSmall);
+    return;
+  }
+  stage = kStageSourceOpened;
+  Destination to;
+  if (!CheckDestination(dos, op, destination, staged.size(), to, stage)) return;
+  if (to.where.dir != staged.dir_ || !to.existing.empty() ||
+      dos.drives->WriteRoom(to.where.dir).has_value()) {
+    staged.Release();
+    Copy(dos, op, source, destination, buffer, stage, progress, watch);
+    return;
+  }
+  if (!TookBytes(op, Moved{staged.err_, staged.request_, staged.tooLarge_}, stage)) return;
+  if (progress) progress(staged.out_->written(), staged.size());
+  OpenSource in(dos.fs);
+  in.Adopt(staged.sourceFd_);
+  staged.sourceFd_ = -1;
+  NameCopy(dos, op, *staged.out_, to, staged.sourceStat_, in, watch);
 }
 
 }  // namespace merlox

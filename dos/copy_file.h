@@ -1,13 +1,17 @@
 #ifndef MERLOX_DOS_COPY_FILE_H_
 #define MERLOX_DOS_COPY_FILE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
+#include "host/dos_code.h"
+#include "host/staged_file.h"
 
 namespace merlox {
 
@@ -110,6 +114,72 @@ struct CopyWatch {
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
               std::vector<char>& buffer, int& stage, const ProgressHook& progress = {},
               CopyWatch* watch = nullptr);
+
+// What a copy made ahead of its turn is made of: the source's and the directory's host
+// paths, resolved by the run beforehand, and what the run knows of the source.
+struct StagedOrder {
+  std::string sourcePath;
+  std::string destinationDir;
+  host::FileId listedFile;  // as CopyWatch::listedFile
+  size_t treeLevels = 0;    // as CopyWatch::treeLevels
+  size_t bufferBytes = 0;   // the buffer it takes where the kernel declines to copy
+  uint64_t listedSize = 0;  // the size the listing gave the source
+  // Only an unnamed file: where the file system has none, nothing is staged (a copy ahead
+  // of its turn must leave nothing behind when the process ends meanwhile).
+  bool unnamedOnly = true;
+  // Told the bytes moved so far, for the progress line; may be null.
+  std::atomic<uint64_t>* done = nullptr;
+};
+
+// The copy of one file made through the file system alone (StageCopy), complete but not
+// named: it vanishes (an unnamed file) or is removed (a hidden one) when it goes without
+// CopyStagedFile naming it, and its open source is closed.
+class StagedCopy {
+ public:
+  StagedCopy() = default;
+  ~StagedCopy();
+  StagedCopy(StagedCopy&& other) noexcept { *this = std::move(other); }
+  StagedCopy& operator=(StagedCopy&& other) noexcept;
+
+  // Whether the source was opened as a regular file and its copy created. When not,
+  // nothing is staged and CopyStagedFile copies the file as CopyFile does, so that every
+  // failure of the source or of the creation is found and told as it is there.
+  bool taken() const { return out_ != nullptr; }
+  uint64_t size() const { return sourceStat_.size; }
+
+ private:
+  friend StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order);
+  friend void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
+                             const std::string& destination, std::vector<char>& buffer,
+                             int& stage, const ProgressHook& progress, CopyWatch* watch);
+  void Release();
+
+  host::FileSystem* fs_ = nullptr;
+  std::unique_ptr<host::StagedFile> out_;
+  std::string dir_;
+  int sourceFd_ = -1;
+  host::FileStat sourceStat_;
+  // How the transfer ended: 0, or the errno value of the call that failed.
+  int err_ = 0;
+  host::Request request_ = host::Request::kOther;
+  bool tooLarge_ = false;
+};
+
+// Copies one file into an unnamed (or hidden) file of `order.destinationDir`, with the
+// source's permission bits, through the file system alone: nothing of the run (the drive
+// map, the error state, the screen) is touched, so workers may run it side by side. A
+// failure of the transfer itself is kept in the result; any earlier one leaves nothing
+// staged.
+StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order);
+
+// What CopyFile does for one file, with its bytes already moved by StageCopy: the same
+// checks of the destination, the same errors, the same final name and notes. Where the
+// staged copy does not fit what the checks found (nothing staged, another directory, a
+// file to replace, a fixed-size volume that counts what it stores), it is discarded and
+// the file copied as CopyFile does.
+void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
+                    const std::string& destination, std::vector<char>& buffer, int& stage,
+                    const ProgressHook& progress = {}, CopyWatch* watch = nullptr);
 
 }  // namespace merlox
 

@@ -1,6 +1,8 @@
 #include "engine/copy_run.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "dialogs/end_run.h"
@@ -14,10 +16,12 @@
 #include "engine/destination_tree.h"
 #include "engine/existing_destination.h"
 #include "engine/file_progress.h"
+#include "engine/files_in_flight.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
 #include "engine/write_out.h"
 #include "host/dos_path.h"
+#include "host/held_signals.h"
 #include "screen/long_step.h"
 #include "screen/sound.h"
 
@@ -66,6 +70,7 @@ class CopyRunner {
   CopyRunner(CopyContext& context, const std::string& sourceSpec,
              const std::string& destinationPath)
       : freeMemory_(context.freeMemory),
+        jobs_(std::max(1, context.jobs)),
         sourceSpec_(sourceSpec),
         destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
@@ -80,8 +85,12 @@ class CopyRunner {
         destinations_(dos_, tree_, destinationDir_) {}
 
   int64_t Run();
-  // What an early end does before the run unwinds: the write-out to the device.
-  void EndEarly() { writeOut_.AtEarlyEnd(); }
+  // What an early end does before the run unwinds: the copies in flight discarded, the
+  // write-out to the device.
+  void EndEarly() {
+    if (inFlight_) inFlight_->DiscardAll(0);
+    writeOut_.AtEarlyEnd();
+  }
 
  private:
   bool ListFiles();
@@ -96,6 +105,14 @@ class CopyRunner {
   bool SetUp();
   // Takes one file through its steps; false when the file loop ends.
   bool ProcessFile(const DirectoryRecord& entry);
+  // The copies in flight: set up once the files are listed.
+  void StartFlight();
+  // The number in the run of file `index` of directory `dir` (1 for the first).
+  int64_t FileNumber(size_t dir, size_t index) const {
+    return firstNumber_[dir] + static_cast<int64_t>(index);
+  }
+  // What a worker needs to stage the copy of file `number` (FilesInFlight::OrderFor).
+  std::optional<StagedOrder> OrderFor(int64_t number, bool atTurn, uint64_t bytesAhead);
   void Complete(bool wentThroughEveryFile);
 
   // The steps of one file, in their order. The tests and the transfer share the file's
@@ -152,6 +169,7 @@ class CopyRunner {
   void NoteStop(int64_t filesDone, const std::string& source);
 
   const int64_t freeMemory_;
+  const int jobs_;
   const std::string sourceSpec_;
   const std::string destinationDir_;
   ProgressPanel panel_;
@@ -182,22 +200,30 @@ class CopyRunner {
   int64_t fileIndex_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
   int64_t filesCopied_ = 0;
+  // The number of the first file of each directory of tree_, and of the file at hand.
+  std::vector<int64_t> firstNumber_;
+  int64_t number_ = 0;
+  std::unique_ptr<FilesInFlight> inFlight_;
 };
 
 int64_t CopyRunner::Run() {
   if (!ListFiles()) return 0;
   bool wentThroughEveryFile = SetUp();
+  StartFlight();
   fileIndex_ = 0;
   for (size_t d = 0; wentThroughEveryFile && d < tree_.size(); ++d) {
     if (!EnterDirectory(d)) continue;
-    for (const DirectoryRecord& entry : tree_[d].files) {
+    for (size_t i = 0; i < tree_[d].files.size(); ++i) {
       ++fileIndex_;
-      if (!ProcessFile(entry)) {
+      number_ = FileNumber(d, i);
+      if (!ProcessFile(tree_[d].files[i])) {
         wentThroughEveryFile = false;
         break;
       }
     }
   }
+  // The copies in flight after a failure that ended the loop are never named.
+  inFlight_->DiscardAll(0);
   destinations_.Finish();
   Complete(wentThroughEveryFile);
   return filesCopied_;
@@ -311,6 +337,54 @@ bool CopyRunner::SetUp() {
   return measured;
 }
 
+void CopyRunner::StartFlight() {
+  firstNumber_.clear();
+  int64_t number = 1;
+  for (const TreeDirectory& dir : tree_) {
+    firstNumber_.push_back(number);
+    number += static_cast<int64_t>(dir.files.size());
+  }
+  inFlight_ = std::make_unique<FilesInFlight>(
+      dos_.fs, jobs_, number - 1,
+      [this](int64_t n, bool atTurn, uint64_t bytesAhead) {
+        return OrderFor(n, atTurn, bytesAhead);
+      });
+}
+
+std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
+                                                uint64_t bytesAhead) {
+  const size_t d = static_cast<size_t>(
+      std::upper_bound(firstNumber_.begin(), firstNumber_.end(), number) - firstNumber_.begin() -
+      1);
+  const DirectoryRecord& entry = tree_[d].files[static_cast<size_t>(number - firstNumber_[d])];
+  // Ahead of its turn only a file that its tests will most likely pass, that fits the free
+  // space left by the copies before it, and not onto a disk that may be changed.
+  if (!atTurn && (entry.statusError != 0 || entry.nameHoldsBackslash || disk_.floppy ||
+                  (LookUpAttribute(entry.Attribute()).excluded &&
+                   !services_.options.includeAllFiles) ||
+                  entry.size + bytesAhead > disk_.freeSpace)) {
+    return std::nullopt;
+  }
+  const std::string base = tree_[d].relativePath + entry.hostName;
+  host::Drives::Scope scope(*dos_.drives);
+  host::Drives::Location source;
+  host::Drives::Location destination;
+  if (!dos_.drives->ResolveParentAsKnown(sourceDir_ + base, &source).ok() ||
+      source.name.empty() ||
+      !dos_.drives->ResolveParent(destinationDir_ + base, &destination).ok() ||
+      destination.name.empty() || dos_.drives->WriteRoom(destination.dir).has_value()) {
+    return std::nullopt;
+  }
+  StagedOrder order;
+  order.sourcePath = source.HostPath(source.name);
+  order.destinationDir = destination.dir;
+  order.listedFile = {entry.device, entry.inode};
+  order.treeLevels = TreeLevels(tree_[d].relativePath);
+  order.bufferBytes = transferBuffer_.size();
+  order.listedSize = entry.size;
+  return order;
+}
+
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   const FileAtHand file = TakeUp(entry);
   TransferResult result;
@@ -412,6 +486,11 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
   const uint64_t size = file.entry.size;
   if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
+  // The copies in flight take room that a run one file at a time would still have: the
+  // file is decided on the space measured with none in flight.
+  if (size > disk_.freeSpace && inFlight_->DiscardAll(number_)) {
+    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  }
   if (size > disk_.freeSpace) MakeRoom(file, requests.End());
   disk_.bytesUsed += size;
   panel_.ShowDiskFigures(disk_.diskNumber, fileIndex_, disk_.bytesUsed, disk_.freeSpace);
@@ -527,16 +606,19 @@ void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
 TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   panel_.ShowActionState(actionWord_);
   Flush();
-  // An ending signal is held back until the transfer is done: it then ends the run after
-  // this file.
+  // An ending signal is held back until the transfer is done, the wait for its worker
+  // included: it then ends the run after this file.
+  host::HeldSignals held;
   NoteStop(fileIndex_, previousSource_);
   TransferResult result;
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
   watch_.mediumDevice = medium_.device;
-  CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage,
-           progress_.Pass(), &watch_);
+  const ProgressHook progress = progress_.Pass();
+  StagedCopy staged = inFlight_->TakeBack(number_, progress);
+  CopyStagedFile(dos_, staged, file.source, file.destination, transferBuffer_, result.stage,
+                 progress, &watch_);
   result.failed = dos_.error->ErrorFlag();
   return result;
 }

@@ -20,6 +20,9 @@ struct CopyContext {
   CopyLog* log;
   // Bytes free for the transfer buffer; on a host memory is plentiful.
   int64_t freeMemory = kPlentifulMemory;
+  // How many files are in flight at once: their bytes moved by as many workers while the
+  // run takes the files through their tests in order (1: one file at a time).
+  int jobs = 1;
   // Set by the run: the path that the error it leaves is about (the source name and
   // wildcards that matched nothing, the directory that is missing, the file whose transfer
   // failed).

@@ -1,6 +1,7 @@
 #ifndef MERLOX_ENGINE_IN_ORDER_POOL_H_
 #define MERLOX_ENGINE_IN_ORDER_POOL_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +31,16 @@ class InOrderPool {
  public:
   using Job = std::function<Result()>;
 
+  // `atStart`, when set, runs first on each worker (to keep signals from it, say).
   // REQUIRES: workers >= 1.
-  explicit InOrderPool(int workers) {
+  explicit InOrderPool(int workers, const std::function<void()>& atStart = {}) {
     threads_.reserve(static_cast<size_t>(workers));
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < workers; ++i) {
+      threads_.emplace_back([this, atStart] {
+        if (atStart) atStart();
+        Work();
+      });
+    }
   }
   // Finishes every job handed over (a job is never abandoned half done), discards the
   // results not taken back, and joins the workers.
@@ -71,6 +78,13 @@ class InOrderPool {
     return slots_.front().has_value();
   }
 
+  // Waits at most `timeout` for the oldest job in flight; whether it is done.
+  // REQUIRES: InFlight() > 0.
+  bool WaitOldest(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return resultReady_.wait_for(lock, timeout, [this] { return slots_.front().has_value(); });
+  }
+
   // The result of the oldest job in flight, waiting until it is done.
   // REQUIRES: InFlight() > 0.
   Result TakeOldest() {
@@ -106,7 +120,7 @@ class InOrderPool {
 
   mutable std::mutex mutex_;
   std::condition_variable jobReady_;
-  std::condition_variable resultReady_;
+  mutable std::condition_variable resultReady_;
   // Jobs not yet taken by a worker, oldest first.
   std::deque<Queued> queue_;
   // One slot per job in flight, oldest first; filled when its job is done.

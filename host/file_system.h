@@ -1,6 +1,7 @@
 #ifndef MERLOX_HOST_FILE_SYSTEM_H_
 #define MERLOX_HOST_FILE_SYSTEM_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -161,8 +162,9 @@ class PosixFileSystem : public FileSystem {
 
  private:
   // Whether a link by the descriptor itself has been refused (it needs a privilege):
-  // from then on only the descriptor's /proc name is tried.
-  bool linkByDescriptorRefused_ = false;
+  // from then on only the descriptor's /proc name is tried. The copy run's workers call
+  // it side by side, so it is the one state here and atomic.
+  std::atomic<bool> linkByDescriptorRefused_{false};
 };
 
 }  // namespace merlox::host

@@ -1,5 +1,6 @@
 #include "host/signal_policy.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -106,6 +107,16 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
   ::sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnStop;
   ::sigaction(SIGTSTP, &action, nullptr);
+}
+
+void KeepSignalsFromThisThread() {
+  sigset_t outside;
+  sigemptyset(&outside);
+  for (int sig : kEndingSignals) sigaddset(&outside, sig);
+  sigaddset(&outside, SIGTSTP);
+  sigaddset(&outside, SIGWINCH);
+  sigaddset(&outside, SIGCONT);
+  ::pthread_sigmask(SIG_BLOCK, &outside, nullptr);
 }
 
 void HoldEndingSignals(bool secondEndsAtOnce) {

@@ -9,16 +9,20 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <random>
 
 namespace merlox::host {
 namespace {
 
 // Hidden, and unlike any name a user picks, so that no wildcard of a run lists it.
+// Copies are staged on several threads at once: the generator is shared under a lock.
 std::string TemporaryName(unsigned serial) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static std::mutex randomLock;
   static std::mt19937 random(static_cast<unsigned>(::getpid()) * 2654435761u ^
                              static_cast<unsigned>(::time(nullptr)));
+  std::lock_guard<std::mutex> lock(randomLock);
   std::string name = ".~mx";
   unsigned value = random() ^ serial;
   for (int i = 0; i < 8; ++i) {
@@ -42,7 +46,8 @@ unsigned CurrentUmask() {
 
 StagedFile::~StagedFile() { Abandon(); }
 
-int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing) {
+int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing,
+                       bool unnamedOnly) {
   dir_ = dir;
   replacing_ = replacing;
   if (!replacing) {
@@ -56,6 +61,7 @@ int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing) {
     // refusal (no permission, a full disk) is the creation's own.
     if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return err;
   }
+  if (unnamedOnly) return EOPNOTSUPP;
   return CreateHidden(mode);
 }
 

@@ -26,8 +26,10 @@ class StagedFile {
 
   // Creates the file in host directory `dir` with permission bits `mode` (under the
   // umask). With `replacing`, a file of the final name exists and is replaced, which
-  // only a rename does. Returns 0 or an errno value.
-  int Create(const std::string& dir, unsigned mode, bool replacing);
+  // only a rename does. With `unnamedOnly` the file is never given a hidden name:
+  // EOPNOTSUPP where the file system has no unnamed files (a copy made ahead of its turn
+  // must leave nothing behind if the process ends meanwhile). Returns 0 or an errno value.
+  int Create(const std::string& dir, unsigned mode, bool replacing, bool unnamedOnly = false);
   // Limits what the file may hold, for a fixed-size volume: a write that would pass
   // `room` bytes stores only what fits and fails with ENOSPC.
   void LimitTo(std::optional<uint64_t> room) { room_ = room; }

@@ -32,6 +32,7 @@ const char* FsCallName(FsCall call) {
 }
 
 void FaultFileSystem::Fail(FsCall call, int err, const std::string& hostPath) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (err == 0) {
     faults_.erase({call, hostPath});
   } else {
@@ -40,11 +41,13 @@ void FaultFileSystem::Fail(FsCall call, int err, const std::string& hostPath) {
 }
 
 void FaultFileSystem::FailCall(long n, int err) {
+  std::lock_guard<std::mutex> lock(mutex_);
   failAt_ = calls_ + n;
   failAtError_ = err;
 }
 
 void FaultFileSystem::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
   faults_.clear();
   failAt_ = 0;
   events.clear();
@@ -56,6 +59,7 @@ std::vector<std::string> FaultFileSystem::Only(FsCall call) const {
 }
 
 std::vector<std::string> FaultFileSystem::Only(const std::vector<FsCall>& calls) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> out;
   for (const std::string& e : events) {
     for (FsCall call : calls) {
@@ -73,6 +77,7 @@ std::vector<size_t> FaultFileSystem::Sizes(FsCall call) const {
 }
 
 void FaultFileSystem::ReportDevice(const std::string& hostPath, uint64_t device) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (device == 0) {
     devices_.erase(hostPath);
   } else {
@@ -81,11 +86,15 @@ void FaultFileSystem::ReportDevice(const std::string& hostPath, uint64_t device)
 }
 
 int FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& detail) {
-  if (beforeCall) {
-    // The hook runs from a copy of itself, so that it may clear or replace itself.
-    const std::function<void(FsCall, const std::string&)> hook = beforeCall;
-    hook(call, path);
+  std::function<void(FsCall, const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook = beforeCall;
   }
+  // The hook runs from a copy of itself, so that it may clear or replace itself, and
+  // outside the lock, so that it may report a device or add a fault.
+  if (hook) hook(call, path);
+  std::lock_guard<std::mutex> lock(mutex_);
   ++calls_;
   const std::string event = std::string(FsCallName(call)) + " " + path + detail;
   events.push_back(event);
@@ -101,25 +110,41 @@ int FaultFileSystem::Enter(FsCall call, const std::string& path, const std::stri
 }
 
 std::string FaultFileSystem::PathOf(int fd) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   const auto name = names_.find(fd);
   return name != names_.end() ? name->second : "fd" + std::to_string(fd);
+}
+
+void FaultFileSystem::NoteOpen(int fd, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  names_[fd] = name;
+  open.insert(fd);
+}
+
+void FaultFileSystem::NoteClosed(int fd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open.erase(fd);
+  names_.erase(fd);
+}
+
+void FaultFileSystem::ApplyDevice(const std::string& path, host::FileStat* stat) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (const auto device = devices_.find(path); device != devices_.end()) {
+    stat->device = device->second;
+  }
 }
 
 int FaultFileSystem::Open(const std::string& path, int flags, unsigned mode, int* fd) {
   if (const int err = Enter(FsCall::kOpen, path)) return err;
   const int err = PosixFileSystem::Open(path, flags, mode, fd);
-  if (err == 0) {
-    names_[*fd] = path;
-    open.insert(*fd);
-  }
+  if (err == 0) NoteOpen(*fd, path);
   return err;
 }
 
 int FaultFileSystem::Close(int fd) {
   // A close that fails still releases the descriptor, as close(2) does.
   const int err = Enter(FsCall::kClose, PathOf(fd));
-  open.erase(fd);
-  names_.erase(fd);
+  NoteClosed(fd);
   const int closed = PosixFileSystem::Close(fd);
   return err != 0 ? err : closed;
 }
@@ -150,18 +175,15 @@ int FaultFileSystem::Seek(int fd, int64_t offset, int whence, int64_t* position)
 int FaultFileSystem::Stat(const std::string& path, host::FileStat* stat) {
   if (const int err = Enter(FsCall::kStat, path)) return err;
   const int err = PosixFileSystem::Stat(path, stat);
-  if (const auto device = devices_.find(path); err == 0 && device != devices_.end()) {
-    stat->device = device->second;
-  }
+  if (err == 0) ApplyDevice(path, stat);
   return err;
 }
 
 int FaultFileSystem::FileStatOf(int fd, host::FileStat* stat) {
-  if (const int err = Enter(FsCall::kFileStatOf, PathOf(fd))) return err;
+  const std::string path = PathOf(fd);
+  if (const int err = Enter(FsCall::kFileStatOf, path)) return err;
   const int err = PosixFileSystem::FileStatOf(fd, stat);
-  if (const auto device = devices_.find(PathOf(fd)); err == 0 && device != devices_.end()) {
-    stat->device = device->second;
-  }
+  if (err == 0) ApplyDevice(path, stat);
   return err;
 }
 
@@ -228,17 +250,14 @@ int FaultFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
 int FaultFileSystem::OpenUnnamed(const std::string& dir, unsigned mode, int* fd) {
   if (const int err = Enter(FsCall::kOpenUnnamed, dir)) return err;
   const int err = PosixFileSystem::OpenUnnamed(dir, mode, fd);
-  if (err == 0) {
-    names_[*fd] = dir + "/(unnamed)";
-    open.insert(*fd);
-  }
+  if (err == 0) NoteOpen(*fd, dir + "/(unnamed)");
   return err;
 }
 
 int FaultFileSystem::LinkUnnamed(int fd, const std::string& path) {
   if (const int err = Enter(FsCall::kLinkUnnamed, path)) return err;
   const int err = PosixFileSystem::LinkUnnamed(fd, path);
-  if (err == 0) names_[fd] = path;
+  if (err == 0) NoteOpen(fd, path);
   return err;
 }
 

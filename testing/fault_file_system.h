@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ const char* FsCallName(FsCall call);
 // - Fail() makes every call of a kind fail, on one host path or on all of them; FailCall()
 //   makes the n-th call of the run fail once, whatever it is.
 // - A failing call does nothing and returns its errno value; a read or write stores none.
+// - Its calls may come from several threads at once (the copy run's workers): what it
+//   records is kept under a lock, and the calls themselves run side by side. The members
+//   a test reads (events, open) are read once the run is over.
 class FaultFileSystem : public host::PosixFileSystem {
  public:
   std::vector<std::string> events;
@@ -64,7 +68,10 @@ class FaultFileSystem : public host::PosixFileSystem {
   // The byte counts handed to every read or write, in order.
   std::vector<size_t> Sizes(FsCall call) const;
   // Every call made so far.
-  long calls() const { return calls_; }
+  long calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
   // The calls that failed by FailCall(), as "<event> -> <errno>".
   const std::vector<std::string>& injected() const { return injected_; }
 
@@ -101,6 +108,11 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Logs the call and returns the errno value it must fail with, 0 when it goes ahead.
   int Enter(FsCall call, const std::string& path, const std::string& detail = "");
   std::string PathOf(int fd) const;
+  void NoteOpen(int fd, const std::string& name);
+  void NoteClosed(int fd);
+  void ApplyDevice(const std::string& path, host::FileStat* stat);
+
+  mutable std::mutex mutex_;  // guards everything below and the public records
 
   std::map<std::pair<FsCall, std::string>, int> faults_;
   long calls_ = 0;

@@ -1,0 +1,77 @@
+#ifndef MERLOX_ENGINE_FILES_IN_FLIGHT_H_
+#define MERLOX_ENGINE_FILES_IN_FLIGHT_H_
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "dos/copy_file.h"
+#include "engine/in_order_pool.h"
+
+namespace merlox {
+
+// The copies of the copy run that are in flight: the bytes of the file at hand and of up to
+// `jobs` - 1 files after it are moved by a pool of workers (StageCopy, through the file
+// system alone) while the run's thread takes each file through its tests, draws, logs and
+// asks, in the listing's order. A copy is only staged: it gets its name when the run's
+// thread reaches its file and its tests pass (CopyStagedFile), so that a file skipped or
+// a run ended leaves the disk as a run one file at a time does. With one job nothing goes
+// ahead: each file's copy is handed over at its turn and waited for, on the same path.
+//
+// Files are told by their number in the run (1 for the first). Only the run's thread
+// calls it.
+class FilesInFlight {
+ public:
+  // The order of file `number` for a worker; nothing when that file's copy is not to be
+  // staged (it is then copied at its turn as CopyFile does). `atTurn`: the run's thread
+  // has reached the file and is waiting for it; otherwise it goes ahead, after the copies
+  // of `bytesAhead` bytes in flight before it.
+  using OrderFor =
+      std::function<std::optional<StagedOrder>(int64_t number, bool atTurn, uint64_t bytesAhead)>;
+
+  // REQUIRES: jobs >= 1; `files` the number of files of the run.
+  FilesInFlight(host::FileSystem* fs, int jobs, int64_t files, OrderFor orderFor);
+  // Waits for every copy in flight and discards them.
+  ~FilesInFlight();
+  FilesInFlight(const FilesInFlight&) = delete;
+  FilesInFlight& operator=(const FilesInFlight&) = delete;
+
+  // The staged copy of file `number`, once its worker is done, telling `progress` about
+  // it meanwhile about every 100 ms. Copies in flight of earlier files (skipped since)
+  // are discarded first; later files are handed over as far as the jobs go.
+  StagedCopy TakeBack(int64_t number, const ProgressHook& progress);
+  // Waits for every copy in flight and discards them; true when there was one. The files
+  // after `number` are handed over again as their turn comes.
+  bool DiscardAll(int64_t number);
+  // The bytes of the copies in flight.
+  uint64_t BytesInFlight() const { return bytesInFlight_; }
+  int jobs() const { return jobs_; }
+
+ private:
+  struct Flying {
+    int64_t number;
+    uint64_t bytes;  // what it takes on the disk, as far as the run knows; 0 for none
+    std::unique_ptr<std::atomic<uint64_t>> done;
+  };
+
+  void HandOver(int64_t number, bool atTurn);
+  void HandOverAhead();
+  void DiscardOldest();
+
+  host::FileSystem* fs_;
+  const int jobs_;
+  const int64_t files_;
+  OrderFor orderFor_;
+  std::deque<Flying> flying_;  // in the pool's order
+  int64_t next_ = 1;           // the first file not handed over
+  int staging_ = 0;            // the copies in flight that move bytes
+  uint64_t bytesInFlight_ = 0;
+  InOrderPool<StagedCopy> pool_;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_FILES_IN_FLIGHT_H_
