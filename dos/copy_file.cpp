@@ -53,6 +53,18 @@ std::string DirectoryOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
+// Whether host directory `dir` and the `levels` - 1 directories above it are directories
+// and no links: each is opened without following a link, as the tree walk entered them.
+bool TreeHasNoLink(Dos& dos, std::string dir, size_t levels) {
+  for (size_t level = 0; level < levels; ++level) {
+    int fd = -1;
+    if (dos.fs->Open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd) != 0) return false;
+    dos.fs->Close(fd);
+    dir = DirectoryOf(dir);
+  }
+  return true;
+}
+
 // Opens the source `path` (host path) and reads its status. True when it is a file to
 // copy; otherwise the error is set (and `watch->notAFile` for a source that is no file).
 bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& path,
@@ -77,12 +89,8 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
   if (!op.Request(host::TranslateErrno(dos.fs->FileStatOf(in.fd(), st)))) return false;
   if (st->type != host::FileStat::Type::kRegular) return notAFile();
   if (followed && listed && !watch->listedFile.Is(*st)) return notAFile();
-  if (watch != nullptr && watch->listedDir.known()) {
-    // A directory of the path swapped for a link since the listing leads elsewhere.
-    host::FileStat dir;
-    if (dos.fs->Stat(DirectoryOf(path), &dir) != 0 || !watch->listedDir.Is(dir)) {
-      return notAFile();
-    }
+  if (watch != nullptr && !TreeHasNoLink(dos, DirectoryOf(path), watch->treeLevels)) {
+    return notAFile();
   }
   return op.Request(host::TranslateErrno(dos.fs->SetBlocking(in.fd())));
 }

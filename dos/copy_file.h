@@ -66,10 +66,13 @@ class CopiedSource {
 
 // What the copy run tells CopyFile about one listed file, and what it learns back.
 struct CopyWatch {
-  // The file the listing found (through a link it listed: the link's target), and the
-  // source directory as the listing read it; unknown ids are not checked.
+  // The file the listing found (through a link it listed: the link's target); an unknown
+  // id is not checked.
   host::FileId listedFile;
-  host::FileId listedDir;
+  // How many directories of the source's path, counted up from its own, lie in the tree
+  // the listing walked: none of them may be a link now (one swapped for a link since the
+  // listing leads out of the tree).
+  size_t treeLevels = 0;
   // The device the destination directory was on when its disk began, checked right
   // before the copy is named; 0: not checked.
   uint64_t mediumDevice = 0;

@@ -599,22 +599,20 @@ TEST_F(CopyFileTest, ASourceThatIsNoFileWhenOpenedIsRefusedWithoutWaiting) {
   }
 }
 
-// A file reached through a directory that is no longer the one the listing read (swapped
-// for a link to another directory) is not the listed file.
+// A file reached through a directory of the tree that was swapped for a link to another
+// directory since the listing is not the listed file.
 TEST_F(CopyFileTest, ASourceThroughADirectorySwappedForALinkIsRefused) {
   testing::MakeDir(dir.Path("tree"));
   testing::MakeDir(dir.Path("tree/sub"));
   testing::MakeDir(dir.Path("elsewhere"));
   WriteFile(dir.Path("tree/sub/f"), "in the tree");
   WriteFile(dir.Path("elsewhere/f"), "outside");
-  struct stat sub;
-  ASSERT_EQ(::stat(dir.Path("tree/sub").c_str(), &sub), 0);
   ASSERT_EQ(::rename(dir.Path("tree/sub").c_str(), dir.Path("tree/old").c_str()), 0);
   ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), dir.Path("tree/sub").c_str()), 0);
   testing::MakeDir(dir.Path("out"));
 
   CopyWatch watch;
-  watch.listedDir = {sub.st_dev, sub.st_ino};
+  watch.treeLevels = 1;
   CopyFile(world.dos, D("TREE\\SUB\\F"), D("OUT") + "\\f", buffer, stage, {}, &watch);
   EXPECT_EQ(Error(), 53);
   EXPECT_TRUE(watch.notAFile);

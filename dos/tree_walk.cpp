@@ -49,11 +49,6 @@ HostDirectory FindHostDirectory(Dos& dos, const std::string& dosDir) {
 
 }  // namespace
 
-host::FileId DirectoryId(Dos& dos, const std::string& dosDir) {
-  const HostDirectory dir = FindHostDirectory(dos, dosDir);
-  return dir.known ? host::FileId::Of(dir.stat) : host::FileId();
-}
-
 std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
                                     const std::string& excludedDir, uint64_t& totalBytes) {
   const size_t split = host::DirectoryPartLength(spec);
@@ -94,6 +89,8 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
     const std::vector<host::DirEntry>* entries = nullptr;
     host::DosCode status = dos.drives->ResolveParent(dirSpec, &where);
     if (status.ok()) status = dos.drives->List(where.dir, &entries);
+    // A copy: the questions asked about its entries below may read listings again.
+    const std::vector<host::DirEntry> listed = status.ok() ? *entries : std::vector<host::DirEntry>();
     if (!status.ok()) {
       dir.files.clear();
       dir.errorNumber = ErrorNumberOf(status);
@@ -103,7 +100,6 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
     if (index == 0) {
       host::FileStat st;
       if (dos.fs->Stat(where.dir, &st) == 0) {
-        dir.id = host::FileId::Of(st);
         dir.mode = st.mode;
         dir.mtimeSec = st.mtimeSec;
         dir.mtimeNsec = st.mtimeNsec;
@@ -112,7 +108,7 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
 
     const size_t firstFound = pending.size();
     const std::string relativePath = dir.relativePath;
-    for (const host::DirEntry& entry : *entries) {
+    for (const host::DirEntry& entry : listed) {
       // A link is never followed, whatever it points to: only the tree's own
       // directories are walked.
       if (entry.type != host::DirEntry::Type::kDirectory) continue;
@@ -134,7 +130,6 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
                  OneHostDirectory(dos, excluded.path, excluded.stat, where.HostPath(entry.name), st)) {
         continue;
       } else {
-        sub.id = host::FileId::Of(st);
         sub.mode = st.mode;
         sub.mtimeSec = st.mtimeSec;
         sub.mtimeNsec = st.mtimeNsec;

@@ -19,7 +19,6 @@ struct TreeDirectory {
   // host's bytes; "" for the top directory itself.
   std::string relativePath;
   size_t parent = kTop;  // the index of the directory that holds it; kTop for the top
-  host::FileId id;       // the directory the walk entered
   unsigned mode = 0;     // the directory's permission bits
   int64_t mtimeSec = 0;  // and its modification time
   int64_t mtimeNsec = 0;
@@ -48,10 +47,6 @@ struct TreeDirectory {
 // state and nothing is returned. Otherwise the error state is clear and the top
 // directory is the first element. `totalBytes` is the sum of the sizes of every file
 // listed.
-// The directory that DOS directory path `dosDir` names now (links followed); unknown when
-// it cannot be reached. Leaves the error state alone.
-host::FileId DirectoryId(Dos& dos, const std::string& dosDir);
-
 std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
                                     const std::string& excludedDir, uint64_t& totalBytes);
 

@@ -252,30 +252,23 @@ TEST_F(TreeWalkTest, APathPastTheHostsLimitsIsGivenWithItsErrorAndTheWalkGoesOn)
 }
 
 // A subdirectory swapped for a link to a directory outside the tree after its parent was
-// listed is not entered: none of the other directory's files is in the walk. Every
-// directory walked carries the identity it was entered with.
+// listed is not entered: none of the other directory's files is in the walk.
 TEST_F(TreeWalkTest, ADirectorySwappedForALinkAfterTheListingIsNotEntered) {
   PutFile(tmp_.Path("src/top.txt"), "t");
   PutFile(tmp_.Path("src/sub/inner.txt"), "i");
   PutFile(tmp_.Path("src/keep/kept.txt"), "k");
   PutFile(tmp_.Path("outside/secret.txt"), "s");
   const std::string sub = tmp_.Path("src/sub");
+  bool swapped = false;
   world_.fs.beforeCall = [&](testing::FsCall call, const std::string& path) {
-    if (call != testing::FsCall::kOpen || path != sub) return;
-    world_.fs.beforeCall = nullptr;
+    if (swapped || call != testing::FsCall::kOpen || path != sub) return;
+    swapped = true;
     ASSERT_EQ(std::rename(sub.c_str(), tmp_.Path("moved").c_str()), 0);
     ASSERT_EQ(::symlink(tmp_.Path("outside").c_str(), sub.c_str()), 0);
   };
   const std::vector<TreeDirectory> tree = Walk(DosPath(tmp_.Path("src")) + "\\*.*", false);
+  world_.fs.beforeCall = nullptr;
   EXPECT_EQ(Describe(tree), ".:top.txt | keep\\:kept.txt");
-  struct stat st;
-  ASSERT_EQ(::stat(tmp_.Path("src/keep").c_str(), &st), 0);
-  ASSERT_EQ(tree.size(), 2u);
-  EXPECT_EQ(tree[1].id.inode, st.st_ino);
-  EXPECT_EQ(tree[1].id.device, st.st_dev);
-  ASSERT_EQ(::stat(tmp_.Path("src").c_str(), &st), 0);
-  EXPECT_EQ(tree[0].id.inode, st.st_ino);
-  EXPECT_EQ(DirectoryId(world_.dos, DosPath(tmp_.Path("src"))).inode, st.st_ino);
 }
 
 }  // namespace

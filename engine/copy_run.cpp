@@ -1,5 +1,6 @@
 #include "engine/copy_run.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dialogs/end_run.h"
@@ -45,6 +46,12 @@ enum class FileDecision {
   kSkip,     // shown and logged as skipped; the run goes on with the next file
   kEndLoop,  // the file loop ends, its error left in the error state
 };
+
+// How many directories below the run's source directory a relative path ("SUB\DIR\")
+// passes through.
+size_t TreeLevels(const std::string& relativePath) {
+  return static_cast<size_t>(std::count(relativePath.begin(), relativePath.end(), '\\'));
+}
 
 // What a file's transfer came to, for the step that takes it back.
 struct TransferResult {
@@ -223,7 +230,6 @@ bool CopyRunner::ListFiles() {
     return false;
   }
   entries.resize(listed);
-  tree_[0].id = DirectoryId(dos_, sourceDir_);
   return true;
 }
 
@@ -527,7 +533,7 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   TransferResult result;
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
-  watch_.listedDir = tree_[dir_].id;
+  watch_.treeLevels = TreeLevels(RelativeDir());
   watch_.mediumDevice = medium_.device;
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage,
            progress_.Pass(), &watch_);

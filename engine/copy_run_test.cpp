@@ -458,10 +458,9 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
 
 // The questions about one file (whether the run wrote it, the space, whether it exists)
 // and its copy share their lookups: the destination directory and the destination name
-// are each asked about once, and the source is opened with no lookup before. The source
-// directory is read once the source is open (it must still be the one listed), and the
-// destination directory again right before the copy is named (it must still be on its
-// medium).
+// are each asked about once, and the source is opened with no lookup before. Only right
+// before the copy is named is the destination directory read again: it must still be on
+// its medium.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   for (const char* name : {"a", "b", "c"}) WriteFile(src_.Path(name), "x");
   EXPECT_EQ(Run(DosPath(dst_.path())), 3);
@@ -485,7 +484,7 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   const std::string name = order[1];
   EXPECT_EQ(second, (std::vector<std::string>{
                         "stat D/" + name, "stat D", "space D", "open S/" + name,
-                        "fstat S/" + name, "stat S", "unnamed D", "copyrange S/" + name + " 8388608",
+                        "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
                         "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
                         "fstat D/(unnamed)", "stat D", "link D/" + name, "close D/" + name,
                         "close S/" + name}));

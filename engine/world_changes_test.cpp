@@ -81,12 +81,14 @@ TEST_F(WorldChangesTest, SourcesSwappedAfterTheListingAreNotCopied) {
   boxes_.escape = false;
   // Right before the first source file is opened, after the whole tree was listed,
   // every listed file is swapped.
+  bool swapped = false;
   world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
-    if (call != FsCall::kOpen || path.compare(0, src_.path().size(), src_.path()) != 0 ||
-        path.size() < 4 || path.compare(path.size() - 4, 4, ".txt") != 0) {
+    if (swapped || call != FsCall::kOpen ||
+        path.compare(0, src_.path().size(), src_.path()) != 0 || path.size() < 4 ||
+        path.compare(path.size() - 4, 4, ".txt") != 0) {
       return;
     }
-    world_.fs.beforeCall = nullptr;
+    swapped = true;
     std::remove(src_.Path("fifo.txt").c_str());
     ASSERT_EQ(::mkfifo(src_.Path("fifo.txt").c_str(), 0644), 0);
     std::remove(src_.Path("zero.txt").c_str());
@@ -95,6 +97,7 @@ TEST_F(WorldChangesTest, SourcesSwappedAfterTheListingAreNotCopied) {
     ASSERT_EQ(::symlink(outside.path().c_str(), src_.Path("sub").c_str()), 0);
   };
   EXPECT_EQ(Run(), 0);
+  world_.fs.beforeCall = nullptr;
   EXPECT_EQ(ErrorNumber(), 0);
   EXPECT_TRUE(outcome_.notDone);
   std::vector<std::string> boxes = boxes_.texts;
@@ -122,13 +125,15 @@ TEST_F(WorldChangesTest, ASourceReplacedBetweenVerificationAndDeletionStays) {
     WriteFile(src_.Path("doc.txt"), "first version");
     std::remove(dst_.Path("doc.txt").c_str());
     // The copy is flushed after its verification, before the source is deleted.
+    bool replaced = false;
     world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
-      if (call != FsCall::kSyncData || path != dst_.Path("doc.txt")) return;
-      world_.fs.beforeCall = nullptr;
+      if (replaced || call != FsCall::kSyncData || path != dst_.Path("doc.txt")) return;
+      replaced = true;
       WriteFile(src_.Path("doc.new"), "second version");
       ASSERT_EQ(std::rename(src_.Path("doc.new").c_str(), src_.Path("doc.txt").c_str()), 0);
     };
     EXPECT_EQ(Run(), 1) << what;
+    world_.fs.beforeCall = nullptr;
     EXPECT_EQ(ReadFile(src_.Path("doc.txt")), "second version") << what;
     EXPECT_EQ(ReadFile(dst_.Path("doc.txt")), "first version") << what;
     EXPECT_TRUE(Logged("              Verification passed.")) << what;
@@ -160,17 +165,21 @@ TEST_F(WorldChangesTest, ANameThatAppearsDuringTheCopyIsHandledAsAnExistingOne) 
     WriteFile(src_.Path("a.txt"), "ours");
     testing::SetMtime(src_.Path("a.txt"), 1500000000);
     testing::Shell("rm -f '" + dst_.path() + "'/*");
+    bool written = false;
     world_.fs.beforeCall = [&](FsCall call, const std::string&) {
-      if (call != FsCall::kSetTimes) return;
-      world_.fs.beforeCall = nullptr;
+      if (written || call != FsCall::kSetTimes) return;
+      written = true;
       WriteFile(dst_.Path("a.txt"), "theirs");
       testing::SetMtime(dst_.Path("a.txt"), c.theirTime);
     };
     EXPECT_EQ(Run(), c.sourceKept ? 0 : 1) << c.text;
+    world_.fs.beforeCall = nullptr;
     EXPECT_EQ(ErrorNumber(), 0) << c.text;
     EXPECT_EQ(ListDir(dst_.path()), c.listing) << c.text;
     EXPECT_EQ(ReadFile(dst_.Path("a.txt")), c.copy) << c.text;
-    if (c.listing != "a.txt") EXPECT_EQ(ReadFile(dst_.Path("a.SAV")), "theirs") << c.text;
+    if (c.listing != "a.txt") {
+      EXPECT_EQ(ReadFile(dst_.Path("a.SAV")), "theirs") << c.text;
+    }
     EXPECT_EQ(Exists(src_.Path("a.txt")), c.sourceKept) << c.text;
   }
 }
@@ -190,13 +199,15 @@ TEST_F(WorldChangesTest, AMediumChangedUnderTheRunIsNotReady) {
     ASSERT_EQ(::stat(dst_.path().c_str(), &st), 0);
     // After the first file's source is let go, or while the second file is copied.
     const std::string at = moment == FsCall::kClose ? src_.Path(order[0]) : src_.Path(order[1]);
+    bool changed = false;
     world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
-      if (call != moment || path.compare(0, at.size(), at) != 0) return;
-      world_.fs.beforeCall = nullptr;
+      if (changed || call != moment || path.compare(0, at.size(), at) != 0) return;
+      changed = true;
       world_.fs.ReportDevice(dst_.path(), st.st_dev + 1);
     };
     outcome_ = {};
     EXPECT_EQ(Run(), 1) << what;
+    world_.fs.beforeCall = nullptr;
     world_.fs.ReportDevice(dst_.path(), 0);
     EXPECT_EQ(ErrorNumber(), 71) << what;
     EXPECT_EQ(ListDir(dst_.path()), order[0]) << what;

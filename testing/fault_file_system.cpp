@@ -81,7 +81,11 @@ void FaultFileSystem::ReportDevice(const std::string& hostPath, uint64_t device)
 }
 
 int FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& detail) {
-  if (beforeCall) beforeCall(call, path);
+  if (beforeCall) {
+    // The hook runs from a copy of itself, so that it may clear or replace itself.
+    const std::function<void(FsCall, const std::string&)> hook = beforeCall;
+    hook(call, path);
+  }
   ++calls_;
   const std::string event = std::string(FsCallName(call)) + " " + path + detail;
   events.push_back(event);

@@ -42,7 +42,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Runs before every call, with the call and its host path, before any fault is looked
   // at: a test changes the world there at an exact moment of the run (a source renamed
   // over before its deletion, a file swapped for a FIFO before its open). It must change
-  // it by other means than this object.
+  // it by other means than this object's calls; it may clear or replace itself.
   std::function<void(FsCall call, const std::string& path)> beforeCall;
 
   // From now on Stat of `hostPath`, and FileStatOf of a descriptor opened on it, report
