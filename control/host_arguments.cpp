@@ -89,15 +89,16 @@ HostArguments ReadHostPaths(const std::vector<std::string>& arguments, host::Fil
       continue;
     }
     result.arguments.push_back(argument);
-    if (LooksLikeHostPath(argument) && !reading.names && !BeginsWithDriveLetter(argument)) {
-      result.unnamed.push_back(argument);
+    if (!LooksLikeHostPath(argument)) continue;
+    if (reading.names) {
+      result.hints.push_back("'" + argument + "' has no drive path: no drive holds it, or a " +
+                             "name in it holds a '\\'");
+    } else if (!BeginsWithDriveLetter(argument)) {
+      result.hints.push_back("'" + argument +
+                             "' names no existing file or directory; a '/' begins an option");
     }
   }
   return result;
-}
-
-std::string UnnamedPathHint(const std::string& argument) {
-  return "'" + argument + "' names no existing file or directory; a '/' begins an option";
 }
 
 std::string ThirdName(const std::vector<std::string>& arguments) {

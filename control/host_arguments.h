@@ -13,9 +13,11 @@ namespace merlox {
 // before the program's rules read them.
 struct HostArguments {
   std::vector<std::string> arguments;
-  // The arguments that look like host paths but name nothing, as typed: a "/" in them
-  // begins an option.
-  std::vector<std::string> unnamed;
+  // What to do about each argument that looks like a host path but is kept as typed, for
+  // standard error when the run goes wrong: one that names nothing (a "/" in it begins
+  // an option), one that no drive path can name (no drive holds it, or a name in it
+  // holds a "\").
+  std::vector<std::string> hints;
 };
 
 // True for an argument that reads as a host path: a "/" after its first character, or a
@@ -27,15 +29,12 @@ bool LooksLikeHostPath(const std::string& argument);
 // into its drive path under the drive map ("/home/me/Docs/*.txt" is
 // "C:\home\me\Docs\*.txt"; a final "/" stays as "\"). A relative path is taken from
 // `workingDir`; "." and ".." are applied to the text, as the drive map applies them. Any
-// other argument is kept as it stands (so "/V" and "A:*.*/V" keep their meaning); among
-// them, one that looks like a host path and begins with no drive letter goes to
-// `unnamed`. A path that no drive holds, or whose names hold a "\", stays as typed.
+// other argument is kept as it stands (so "/V" and "A:*.*/V" keep their meaning); one
+// that looks like a host path and begins with no drive letter gets its hint. A path that
+// no drive holds, or whose names hold a "\", stays as typed too.
 HostArguments ReadHostPaths(const std::vector<std::string>& arguments, host::FileSystem& fs,
                             const host::Drives& drives, const std::string& workingDir);
 
-// The line that tells what to do about an argument that looked like a host path but
-// names nothing.
-std::string UnnamedPathHint(const std::string& argument);
 // The line that tells what to do about more names than a source and a destination.
 extern const char kQuoteWildcardHint[];
 

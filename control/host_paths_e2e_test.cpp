@@ -31,7 +31,11 @@ struct World {
     WriteFile(dir.Path("docs/Old Reports/r.doc"), "report");
   }
   std::string Expand(const std::string& text) const {
-    return testing::Substitute(text, {{"$DOS", DosPath(dir.path())}, {"$DIR", dir.path()}});
+    // The first directory of the world's path, as the first option element it gives.
+    const std::string top = dir.path().substr(1, dir.path().find('/', 1) - 1);
+    return testing::Substitute(text, {{"$DOS", DosPath(dir.path())},
+                                      {"$DIR", dir.path()},
+                                      {"$TOP", host::AsciiUpperCase(top)}});
   }
 };
 
@@ -39,7 +43,8 @@ struct Case {
   std::string label;
   std::vector<std::string> args;
   std::string workingSubdir;  // below the world's directory; "" for the world itself
-  std::string driveA;         // MERLOX_DRIVE_A below the world's directory; "" for none
+  // Drives mapped below the world's directory ("A=out"); none for the default map.
+  std::vector<std::string> drives;
   int status;
   std::string err;
   std::string copied;  // the listing of out/ afterwards
@@ -47,37 +52,43 @@ struct Case {
 
 const Case kCases[] = {
     {"an absolute host directory into an absolute host directory",
-     {"$DIR/docs", "$DIR/out"}, "", "", 0, "", "B.TXT a.txt"},
-    {"relative host paths with ./ and a final slash", {"./docs", "out/"}, "", "", 0, "",
+     {"$DIR/docs", "$DIR/out"}, "", {}, 0, "", "B.TXT a.txt"},
+    {"relative host paths with ./ and a final slash", {"./docs", "out/"}, "", {}, 0, "",
      "B.TXT a.txt"},
-    {"a host path that begins with ../", {"../docs/a.txt", "../out"}, "docs", "", 0, "",
+    {"a host path that begins with ../", {"../docs/a.txt", "../out"}, "docs", {}, 0, "",
      "a.txt"},
-    {"a pattern in a host directory, case ignored as always", {"docs/*.TXT", "out"}, "", "", 0,
+    {"a pattern in a host directory, case ignored as always", {"docs/*.TXT", "out"}, "", {}, 0,
      "", "B.TXT a.txt"},
-    {"a host directory with a space in its name", {"docs/Old Reports", "out"}, "", "", 0, "",
+    {"a host directory with a space in its name", {"docs/Old Reports", "out"}, "", {}, 0, "",
      "r.doc"},
     {"a host path under a mapped drive becomes that drive's path", {"docs", "$DIR/out"}, "",
-     "out", 0, "", "B.TXT a.txt"},
+     {"A=out"}, 0, "", "B.TXT a.txt"},
     {"a drive path of a directory without a final backslash", {"$DOS\\DOCS", "$DOS\\OUT"}, "",
-     "", 0, "", "B.TXT a.txt"},
-    {"options keep their form after host paths", {"docs/", "out", "/V", "/L@run.log"}, "", "",
+     {}, 0, "", "B.TXT a.txt"},
+    {"options keep their form after host paths", {"docs/", "out", "/V", "/L@run.log"}, "", {},
      0, "", "B.TXT a.txt"},
     {"an option after a drive path without a space is still the destination", {"A:*.*/V"},
-     "", "docs", 1, "merlox: Path not found - $DOS\\V\\\n", ""},
+     "", {"A=docs"}, 1, "merlox: Path not found - $DOS\\V\\\n", ""},
     {"a host path that names nothing is refused and says what to do",
-     {"nothing/x.txt", "backup"}, "", "", 2,
+     {"nothing/x.txt", "backup"}, "", {}, 2,
      "merlox: Invalid parameter - BACKUP\n"
      "merlox: 'nothing/x.txt' names no existing file or directory; a '/' begins an option\n",
      ""},
     {"a host path that names nothing is told about when the run fails",
-     {"docs/none.txt"}, "", "", 1,
+     {"docs/none.txt"}, "", {}, 1,
      "merlox: Path not found - $DOS\\NONE.TXT\\\n"
      "merlox: 'docs/none.txt' names no existing file or directory; a '/' begins an option\n",
      ""},
     // The third name would be read as /O: overwrite without backup.
     {"a wildcard the shell expanded is refused and says to quote it",
-     {"docs/a.txt", "docs/B.TXT", "out"}, "", "", 2,
+     {"docs/a.txt", "docs/B.TXT", "out"}, "", {}, 2,
      "merlox: Invalid parameter - OUT\nmerlox: quote a wildcard: merlox '*.TXT' A:\n", ""},
+    // Drive C is docs/: out/ lies on no drive, and is read as options.
+    {"a host path that no drive holds is told about", {"$DIR/docs/Old Reports", "$DIR/out"}, "",
+     {"C=docs"}, 2,
+     "merlox: Invalid parameter - $TOP\n"
+     "merlox: '$DIR/out' has no drive path: no drive holds it, or a name in it holds a '\\'\n",
+     ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -90,7 +101,9 @@ TEST_P(HostPathsEndToEnd, ArgumentsGiveTheirStatusLinesAndCopies) {
   testing::MerloxStart start;
   for (const std::string& arg : c.args) start.args.push_back(world.Expand(arg));
   start.workingDir = c.workingSubdir.empty() ? world.dir.path() : world.dir.Path(c.workingSubdir);
-  if (!c.driveA.empty()) start.env = {{"MERLOX_DRIVE_A", world.dir.Path(c.driveA)}};
+  for (const std::string& drive : c.drives) {
+    start.env["MERLOX_DRIVE_" + drive.substr(0, 1)] = world.dir.Path(drive.substr(2));
+  }
   testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, c.status) << c.label << "\n" << result.err;
   EXPECT_EQ(result.err, world.Expand(c.err)) << c.label;

@@ -81,9 +81,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   const HostArguments hostArguments =
       ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir);
   const std::vector<std::string>& arguments = hostArguments.arguments;
-  for (const std::string& unnamed : hostArguments.unnamed) {
-    hints.push_back(UnnamedPathHint(unnamed));
-  }
+  hints = hostArguments.hints;
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
   if (source.kind == CommandSource::Kind::kNone) {
     ShowHelp(console, machine, help, input.standardOutput);

@@ -117,6 +117,27 @@ TEST_F(MessageBoxTest, LongTextIsShortenedInTheMiddle) {
   EXPECT_EQ(Grid(), before_);
 }
 
+// On a UTF-8 display a name in the text is one cell per character: the box is as wide as
+// the cells, and standard error still gets the name's own bytes.
+TEST_F(MessageBoxTest, ANameInTheTextIsOneCellPerUtf8Character) {
+  terminal_.SetUtf8(true);
+  bool abort = false;
+  MessageBox(dialogs_, "\xC3\x9C" "ber.txt is larger than available space on destination",
+             abort);
+  const std::string cells = "\x9A" "ber.txt is larger than available space on destination";
+  const int left = HalfRoundedEven(78 - static_cast<int>(cells.size())) - 1;
+  EXPECT_EQ(Span(9, 0x4F), std::make_pair(left, left + static_cast<int>(cells.size()) + 3));
+  EXPECT_EQ(Waiting(11, left + 2, static_cast<int>(cells.size())), cells);
+  EXPECT_EQ(Grid(), before_);
+
+  terminal_.SetVisible(false);
+  SnapshotAndPressA();
+  MessageBox(dialogs_, "\xC3\x9C" "ber.txt is larger than available space on destination",
+             abort);
+  EXPECT_EQ(terminal_.reports().back(),
+            "\xC3\x9C" "ber.txt is larger than available space on destination");
+}
+
 TEST_F(MessageBoxTest, AnswersAbort) {
   struct Case {
     bool offerEsc;
