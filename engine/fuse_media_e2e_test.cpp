@@ -132,13 +132,13 @@ TEST_P(FuseMediaEndToEndTest, ADirectoryIsItselfWhateverTheSpellingOfItsName) {
   EXPECT_EQ(ReadFile(stick.Path("backup/old.txt")), "old");
 }
 
-// Names that a stick refuses ("?" on both; a letter outside ASCII through fusefat, where
-// exfat-fuse takes it) are the files' own failure: each is reported and the run goes on;
-// under a move its source stays.
+// Names that a stick refuses ("?" on both; letters outside ASCII such as "é" through
+// fusefat, where exfat-fuse takes them) are the files' own failure: each is reported and
+// the run goes on; under a move its source stays.
 TEST_P(FuseMediaEndToEndTest, NamesTheStickRefusesAreReportedAndTheRunGoesOn) {
   FuseMedium stick(GetParam(), kStickBytes);
   if (!stick.mounted()) GTEST_SKIP() << KindName(GetParam()) << ": " << stick.why();
-  const std::string letter = "\xC3\x9C" "ber.txt";
+  const std::string letter = "caf\xC3\xA9.txt";
   WriteFile(src_.Path("what?.txt"), "a question");
   WriteFile(src_.Path(letter), "about");
   WriteFile(src_.Path("plain.txt"), "plain");
@@ -157,11 +157,11 @@ TEST_P(FuseMediaEndToEndTest, NamesTheStickRefusesAreReportedAndTheRunGoesOn) {
     EXPECT_TRUE(result.err == questionLine + letterLine || result.err == letterLine + questionLine)
         << result.err;
     EXPECT_EQ(ListDir(stick.path()), "plain.txt");
-    EXPECT_EQ(ListDir(src_.path()), "what?.txt " + letter);
+    EXPECT_EQ(ListDir(src_.path()), letter + " what?.txt");
     EXPECT_NE(log.find("A total of 1 files were copied"), std::string::npos) << log;
   } else {
     EXPECT_EQ(result.err, questionLine);
-    EXPECT_EQ(ListDir(stick.path()), "plain.txt " + letter);
+    EXPECT_EQ(ListDir(stick.path()), letter + " plain.txt");
     EXPECT_EQ(ReadFile(stick.Path(letter)), "about");
     EXPECT_EQ(ListDir(src_.path()), "what?.txt");
     EXPECT_NE(log.find("A total of 2 files were copied"), std::string::npos) << log;
