@@ -20,7 +20,9 @@ bool WrittenSinceWriteOut(Dos& dos) { return dos.flush != nullptr && dos.flush->
 bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait) {
   if (!WrittenSinceWriteOut(dos)) return true;
   std::string hostDir;
-  if (!HostDirectory(dos, dosDir, &hostDir)) return false;
+  // A destination that cannot be found holds nothing of the run's (its copies failed
+  // with "Path not found"); what else was written, the log, is not the destination's.
+  if (!HostDirectory(dos, dosDir, &hostDir)) return true;
   return dos.flush->Flush(hostDir, wait) == 0;
 }
 
