@@ -233,6 +233,8 @@ class GatedRun {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   bool FlushFinished() { return testing::Exists(SyncGate() + ".done"); }
+  // What it wrote to standard error.
+  std::string Err() const { return ReadFile(files_.Path("err")); }
 
  private:
   std::string SyncGate() const { return files_.Path("sync-gate"); }
@@ -327,6 +329,36 @@ TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
     }
     EXPECT_EQ(run.FlushFinished(), c.flushFinished) << c.label;
   }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// The write-out that an ending signal makes reports a refusal too: a line on standard
+// error, before the line that says where the run stopped.
+TEST(WriteOutEndToEnd, ARefusalAtTheSignalsWriteOutIsALineOnStandardError) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  testing::ScratchMount store("24m");
+  ASSERT_TRUE(store.mounted());
+  LoopMedium medium("128M", store.path());
+  ASSERT_TRUE(medium.mounted());
+  testing::TempDir source;
+  MakeFiles(source.path(), 1, 24 << 20, 1);
+  testing::MerloxStart start;
+  start.workingDir = source.path();
+  start.args = {DosDir(source.path()) + "\\*.*", DosDir(medium.path())};
+  GatedRun run(start);
+  ASSERT_TRUE(run.InTransfer());
+  run.Signal(SIGINT);
+  run.ReleaseCopy();
+  ASSERT_TRUE(run.InFlush());
+  run.ReleaseSync();
+  EXPECT_EQ(run.EndingSignal(), SIGINT);
+  const std::string fault = "merlox: Device fault - " + DosDir(medium.path()) + "\\\n";
+  EXPECT_EQ(run.Err().substr(0, fault.size()), fault) << run.Err();
 }
 
 }  // namespace
