@@ -307,32 +307,50 @@ TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
 
 // At the end's write-out the first signal waits for it; a second one ends the program at
 // once. A signal that ends the run during a transfer has the write-out done after the
-// file, and there too a second one ends the program at once.
+// file, and one that ends it while a box waits has it done in its handler: there too a
+// second one ends the program at once.
 TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
+  enum class First { kAtEnd, kInTransfer, kAtBox };  // where the first signal comes
   struct Case {
     const char* label;
-    bool signalInTransfer;  // the first signal comes during the transfer, not the write-out
-    bool secondSignal;      // SIGTERM while the write-out waits; else it is let go
+    First first;
+    bool secondSignal;  // SIGTERM while the write-out waits; else it is let go
     int endingSignal;
     bool flushFinished;
   };
   const Case cases[] = {
-      {"end, one signal", false, false, SIGINT, true},
-      {"end, two signals", false, true, SIGTERM, false},
-      {"transfer, one signal", true, false, SIGINT, true},
-      {"transfer, two signals", true, true, SIGTERM, false},
+      {"end, one signal", First::kAtEnd, false, SIGINT, true},
+      {"end, two signals", First::kAtEnd, true, SIGTERM, false},
+      {"transfer, one signal", First::kInTransfer, false, SIGINT, true},
+      {"transfer, two signals", First::kInTransfer, true, SIGTERM, false},
+      {"box, one signal", First::kAtBox, false, SIGINT, true},
+      {"box, two signals", First::kAtBox, true, SIGTERM, false},
   };
   for (const Case& c : cases) {
     testing::TempDir source, out;
-    MakeFiles(source.path(), 1, 3 << 20, 1);
     testing::MerloxStart start;
     start.workingDir = source.path();
-    start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    if (c.first == First::kAtBox) {
+      // Either file fits drive D, the second one no more: its box waits for a key.
+      MakeFiles(source.path(), 2, 30000, 2);
+      start.env = {{"MERLOX_DRIVE_D", out.path()}, {"MERLOX_DRIVE_D_SIZE", "50000"}};
+      start.args = {DosDir(source.path()) + "\\*.*", "D:"};
+    } else {
+      MakeFiles(source.path(), 1, 3 << 20, 1);
+      start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    }
     GatedRun run(start);
-    if (c.signalInTransfer) {
+    if (c.first == First::kInTransfer) {
       ASSERT_TRUE(run.InTransfer()) << c.label;
       run.Signal(SIGINT);
       run.ReleaseCopy();
+      ASSERT_TRUE(run.InFlush()) << c.label;
+    } else if (c.first == First::kAtBox) {
+      // A sized drive's copies go through the buffer, past the transfer gate.
+      ASSERT_TRUE(testing::WaitUntil(
+          [&] { return run.Err().find("larger than available space") != std::string::npos; }, 60))
+          << c.label;
+      run.Signal(SIGINT);
       ASSERT_TRUE(run.InFlush()) << c.label;
     } else {
       ASSERT_TRUE(run.InTransfer()) << c.label;
