@@ -28,10 +28,16 @@ bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<v
 
 bool BytesStillToWrite(uint64_t* bytes) { return host::CachedBytes(bytes); }
 
-void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText) {
+void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText,
+                      std::function<void()> beforeEnd) {
   std::string hostDir;
   if (dos.flush == nullptr || !HostDirectory(dos, dosDir, &hostDir)) return;
-  dos.flush->SetEndTarget(hostDir, "merlox: " + host::CaretNotation(faultText));
+  dos.flush->SetEndTarget(hostDir, "merlox: " + host::CaretNotation(faultText),
+                          std::move(beforeEnd));
+}
+
+void ReportWriteOutFailedAtSignal(Dos& dos) {
+  if (dos.flush != nullptr) dos.flush->WriteFaultLine();
 }
 
 }  // namespace merlox

@@ -25,8 +25,12 @@ bool BytesStillToWrite(uint64_t* bytes);
 
 // From now on an ending signal brings what was written to the device of `dosDir` before it
 // ends the program; when the device refuses, "merlox: " + `faultText` goes to standard
-// error as one line.
-void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText);
+// error as one line. A signal that was held back during a transfer runs `beforeEnd` in
+// the program's own flow instead, when the transfer is done.
+void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText,
+                      std::function<void()> beforeEnd);
+// The line of WriteOutAtSignal on standard error.
+void ReportWriteOutFailedAtSignal(Dos& dos);
 
 }  // namespace merlox
 

@@ -253,35 +253,56 @@ class GatedRun {
 };
 
 // A write-out that takes long shows the line below the panel, in a real terminal, until it
-// is done: the run is COMPLETED only then, and the line is gone.
+// is done: at the end, where the run is COMPLETED only then and the line is gone after it,
+// and after a transfer during which an ending signal came.
 TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
-  testing::TempDir source, out, gates;
-  MakeFiles(source.path(), 1, 1 << 20, 1);
-  const std::string gate = gates.Path("sync-gate");
-  ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(gate)), 0);
-  testing::MerloxStart start;
-  start.workingDir = source.path();
-  start.binary = testing::MerloxBinary("gated_merlox");
-  start.env = {{"MERLOX_TEST_SYNC_GATE", gate}};
-  start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
-  testing::MerloxRun run(start);
-  int writer = -1;
-  ASSERT_TRUE(testing::WaitUntil([&] {
-    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0;
-  }, 60));
-  // The test program's clock moves 600 ms at every reading: the line shows at once.
-  ASSERT_TRUE(run.WaitFor("Writing to the device", 30));
-  const std::string line = run.Row(23);
-  EXPECT_EQ(line.substr(0, 28), "     Writing to the device  ") << line;
-  EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
-  EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
-  EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos);
-  ::close(writer);
-  ASSERT_TRUE(run.WaitFor("COMPLETED", 30));
-  ASSERT_TRUE(run.WaitForExit(30));
-  EXPECT_EQ(run.ExitStatus(), 0);
-  EXPECT_EQ(run.Row(23), "");
+  for (const bool signal : {false, true}) {
+    testing::TempDir source, out, gates;
+    MakeFiles(source.path(), 1, 3 << 20, 1);
+    const std::string syncGate = gates.Path("sync-gate");
+    const std::string copyGate = gates.Path("copy-gate");
+    ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(syncGate) + " " +
+                             testing::ShellQuote(copyGate)), 0);
+    testing::MerloxStart start;
+    start.workingDir = source.path();
+    start.binary = testing::MerloxBinary("gated_merlox");
+    start.env = {{"MERLOX_TEST_SYNC_GATE", syncGate}};
+    if (signal) start.env["MERLOX_TEST_GATE"] = copyGate;
+    start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    testing::MerloxRun run(start);
+    // Opens the writing end of a gate once the program reads from it.
+    const auto hold = [](const std::string& gate) {
+      int fd = -1;
+      testing::WaitUntil([&] { return (fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                         60);
+      return fd;
+    };
+    if (signal) {
+      const int copyWriter = hold(copyGate);
+      ASSERT_GE(copyWriter, 0);
+      run.session().SignalProgram(SIGINT);
+      ::close(copyWriter);
+    }
+    const int writer = hold(syncGate);
+    ASSERT_GE(writer, 0) << signal;
+    // The test program's clock moves 600 ms at every reading: the line shows at once.
+    ASSERT_TRUE(run.WaitFor("Writing to the device", 30)) << signal;
+    const std::string line = run.Row(23);
+    EXPECT_EQ(line.substr(0, 28), "     Writing to the device  ") << line;
+    EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
+    EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos) << signal;
+    ::close(writer);
+    if (signal) {
+      ASSERT_TRUE(run.WaitForExit(30));
+      EXPECT_EQ(run.ExitStatus(), 128 + SIGINT);
+      continue;
+    }
+    ASSERT_TRUE(run.WaitFor("COMPLETED", 30));
+    ASSERT_TRUE(run.WaitForExit(30));
+    EXPECT_EQ(run.ExitStatus(), 0);
+    EXPECT_EQ(run.Row(23), "");
+  }
 }
 
 // At the end's write-out the first signal waits for it; a second one ends the program at
