@@ -168,11 +168,13 @@ TEST(WriteOutEndToEnd, AWriteOutTheDeviceRefusesIsReported) {
                 DosDir(source.path()) + "\\RUN.LOG"};
   const testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "merlox: Device fault - " + DosDir(medium.path()) + "\\\n");
+  // The kernel may begin to write out while the files are copied, when the machine holds
+  // much to write: a later copy then fails too, and is reported after the fault.
+  const std::string fault = "merlox: Device fault - " + DosDir(medium.path()) + "\\\n";
+  EXPECT_EQ(result.err.substr(0, fault.size()), fault) << result.err;
   const std::string log = ReadFile(source.Path("RUN.LOG"));
   const std::string tail =
-      "\r\nA total of 4 files were copied\r\n\r\nWriting to the device failed - Device fault\r\n"
-      "\r\n";
+      " files were copied\r\n\r\nWriting to the device failed - Device fault\r\n\r\n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
