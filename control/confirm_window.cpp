@@ -41,7 +41,8 @@ std::string ConfirmEnvironmentValue(Dialogs& dialogs, const MachineValues& machi
   std::vector<CellWord> saved(RectCells(1, 1, machine.screenRows, machine.screenCols));
   SaveRect(console, 1, 1, machine.screenRows, machine.screenCols, saved.data());
 
-  const std::string line = "  MERLOX " + ShownValue(value) + "  ";
+  // The value is shown as a name is: one cell per UTF-8 character on a UTF-8 display.
+  const std::string line = "  MERLOX " + ShownValue(NameCells(console, value)) + "  ";
   const int length = static_cast<int>(line.size());
   const int x = HalfRoundedEven(78 - length);
   OpenWindow(console, 9, x - 1, 13, x + length + 2, colors.windowColor, kFrameSingle,

@@ -116,5 +116,22 @@ TEST_F(ConfirmWindowTest, ControlAndHighBytesStayInTheirCells) {
   EXPECT_EQ(ShownText(11, 53, 1), "\xB3");
 }
 
+// On a UTF-8 display the value is shown as names are, one cell per UTF-8 character, and
+// the window is as wide as those cells; the run takes the value as it was.
+TEST_F(ConfirmWindowTest, AUtf8ValueIsOneCellPerCharacter) {
+  terminal_.SetUtf8(true);
+  shown_.clear();
+  terminal_.OnWait([this](host::MemoryTerminal& t) {
+    KeepScreen(t);
+    t.PushKey('Y');
+  });
+  const std::string value = "'C:\\\xC3\x9C" "BER\\*.*' B:";
+  EXPECT_EQ(ConfirmEnvironmentValue(dialogs_, machine_, value), value);
+  // L is 27 cells (28 bytes): x = 25.5, rounded to 26; the line from column 27, the
+  // frame at 55.
+  EXPECT_EQ(ShownText(11, 27, 27), "  MERLOX 'C:\\\x9A" "BER\\*.*' B:  ");
+  EXPECT_EQ(ShownText(11, 55, 1), "\xB3");
+}
+
 }  // namespace
 }  // namespace merlox

@@ -36,7 +36,7 @@ std::string MaskStamp(std::string text, size_t offset) {
 }
 
 // A name in UTF-8 is written with its own bytes: the file shows it as it is, and so does a
-// viewer of the host.
+// viewer of the host. The printer gets code page 437: U diaeresis as 9Ah.
 TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
   testing::TempDir dir;
   testing::MakeDir(dir.Path("src"));
@@ -62,6 +62,8 @@ TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
   const std::string title = "Tandro 2.02 Copy Log" + std::string(41, ' ') + "<stamp>";
   const std::string entry = "          Copying SRC\\\xC3\x9C" "ber uns.txt to " + dosDir +
                             "\\OUT\\\xC3\x9C" "ber uns.txt";
+  const std::string printedEntry = "          Copying SRC\\\x9A" "ber uns.txt to " + dosDir +
+                                   "\\OUT\\\x9A" "ber uns.txt";
   EXPECT_EQ(MaskStamp(testing::ReadFile(dir.Path("MX.LOG")), kFileTitleAt),
             kFileRule + "\r\n" + title + "\r\n" + kFileRule + "\r\n" +
                 "    Command Line - SRC\\*.* OUT /L /P1\r\n"
@@ -73,7 +75,7 @@ TEST(CopyLogEndToEnd, ARunWithLAndP1WritesMxLogAndPrintsTheSameRecord) {
   EXPECT_EQ(MaskStamp(printed, 85),
             " \b\r" + kPrinterRule + "\r\n" + title + "\r\n" + kPrinterRule + "\r\n" +
                 "     Command Line - MERLOX SRC\\*.* OUT /L /P1\r\n"
-                " \r\n" + entry + "\r\n"
+                " \r\n" + printedEntry + "\r\n"
                 "\r\n"
                 "A total of 1 files were copied\r\n"
                 "\f\r\n");

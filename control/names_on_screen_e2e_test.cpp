@@ -3,6 +3,7 @@
 // code page 437 glyphs. And a terminal smaller than the screen: clipped, never wrapped.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,23 @@ TEST(NamesOnScreenEndToEnd, ASmallTerminalIsClippedNeverWrapped) {
   ASSERT_NE(screen.find(line), std::string::npos) << screen;
   EXPECT_EQ(screen.find(line), screen.rfind(line)) << screen;
   EXPECT_EQ(testing::ListDir(one.dir.Path("out")), "caf\xC3\xA9.txt");
+}
+
+// Ended by a signal while it waits at a box, the run on a small terminal says the size
+// needed too.
+TEST(NamesOnScreenEndToEnd, ASmallTerminalIsToldItsSizeAfterASignalToo) {
+  OneFileRun one("caf\xC3\xA9.txt", 60, 20);
+  one.start.args.push_back("/P");
+  one.start.env = {{"MERLOX_LPT1", one.dir.Path("no-printer")}};
+  MerloxRun run(one.start);
+  ASSERT_TRUE(run.WaitFor("not ready")) << run.session().Capture();
+  run.session().SignalProgram(SIGTERM);
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 128 + SIGTERM);
+  const std::string screen = run.session().Capture();
+  const std::string line = "merlox: the screen needs 80 x 25; this terminal is 60 x 20";
+  ASSERT_NE(screen.find(line), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(line), screen.rfind(line)) << screen;
 }
 
 }  // namespace

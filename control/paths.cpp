@@ -45,14 +45,14 @@ bool HostDirectory(Dos& dos, const std::string& dosDir, std::string* hostDir,
   return dos.fs->Stat(where.dir, stat) == 0 && stat->type == host::FileStat::Type::kDirectory;
 }
 
-// True when `spec`, without a wildcard, names an existing directory: a source that
+// True when `source`, without a wildcard, names an existing directory: a source that
 // means every file in it.
-bool NamesDirectory(Dos& dos, const std::string& spec) {
-  if (spec.empty() || spec.find_first_of("*?") != std::string::npos) return false;
+bool NamesDirectory(Dos& dos, const std::string& source) {
+  if (source.empty() || source.find_first_of("*?") != std::string::npos) return false;
   std::string hostPath;
   host::FileStat stat;
-  return dos.drives->ResolveExisting(spec, &hostPath).ok() && dos.fs->Stat(hostPath, &stat) == 0 &&
-         stat.type == host::FileStat::Type::kDirectory;
+  return dos.drives->ResolveExisting(source, &hostPath).ok() &&
+         dos.fs->Stat(hostPath, &stat) == 0 && stat.type == host::FileStat::Type::kDirectory;
 }
 
 bool SameHostDirectory(Dos& dos, const std::string& sourceSpec,

@@ -57,6 +57,13 @@ TEST_F(PathsTest, ResolvesSourceDestinationAndFirstOption) {
       {"A: B:SUB", "A:*.*", "B:SUB", 3},
       {"*.* SUB", "*.*", "C:\\data\\SUB", 3},
       {"", "", "C:\\data", 2},
+      // A source that names a directory means every file in it, found without regard to
+      // case; a name that is no directory, or a pattern, stays as typed.
+      {"SUB A:", "SUB\\*.*", "A:\\", 3},
+      {"C:\\DATA A:", "C:\\DATA\\*.*", "A:\\", 3},
+      {"C:\\LINK\\SUB A:", "C:\\LINK\\SUB\\*.*", "A:\\", 3},
+      {"NONE A:", "NONE", "A:\\", 3},
+      {"SU? A:", "SU?", "A:\\", 3},
   };
   for (const Case& c : cases) {
     RunPaths paths;

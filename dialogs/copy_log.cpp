@@ -11,6 +11,7 @@
 #include "dos/printer_port.h"
 #include "host/caret_notation.h"
 #include "host/local_time.h"
+#include "screen/direct_output.h"
 
 namespace merlox {
 
@@ -119,13 +120,20 @@ void CopyLog::WriteFile(const std::string& bytes) {
   FileFailed(ErrorNumberOf(host::TranslateErrno(err, host::Request::kWrite)));
 }
 
+std::string CopyLog::ForPrinter(const std::string& text) const {
+  // The printer's code page is the screen's: a UTF-8 name is printed as the screen shows
+  // it. The program's own texts are ASCII and the rules' C4h bytes are no UTF-8, so the
+  // whole text can be taken as it comes.
+  return NameCells(*dialogs_->console, text);
+}
+
 bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
                     bool printerLineEnd) {
   if (logging()) WriteFile(fileText);
   if (!printing()) return false;
   bool abortFlag = false;
-  PrintWithRetry(*dialogs_, *printers_, options_->printerNumber, printerText, abortFlag,
-                 printerLineEnd);
+  PrintWithRetry(*dialogs_, *printers_, options_->printerNumber, ForPrinter(printerText),
+                 abortFlag, printerLineEnd);
   return abortFlag;
 }
 
@@ -161,7 +169,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
   }
   PrintWithRetry(*dialogs_, *printers_, options.printerNumber,
                  "\r" + printerRule + kCrLf + title + kCrLf + printerRule + kCrLf +
-                     "     Command Line - MERLOX " + command,
+                     "     Command Line - MERLOX " + ForPrinter(command),
                  abortFlag, true);
   if (abortFlag) EndRun();
 }

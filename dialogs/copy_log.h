@@ -25,7 +25,7 @@ constexpr char kSkipFileSystemLimitText[] = "File skipped, larger than the file 
 // to the printer (printerLog: port printerNumber, through PrintWithRetry), the file
 // first. The log file is a UTF-8 text of the host (its rules are U+2500, names keep their
 // bytes), so that the host's viewers and editors read it; the printer gets code page 437
-// (rules of C4h). File names and the command text come from outside: their control bytes are
+// (rules of C4h, and names as the screen shows them). File names and the command text come from outside: their control bytes are
 // written in caret notation ("^" + the byte XOR 40h); the log's own line ends, rules and
 // form feed are not touched.
 //
@@ -127,6 +127,9 @@ class CopyLog {
   // with its line end); true when the printer output was abandoned.
   bool Write(const std::string& fileText, const std::string& printerText, bool printerLineEnd);
   void WriteFile(const std::string& bytes);
+  // A printer text in code page 437: on a UTF-8 host each UTF-8 character of a name
+  // becomes its code page 437 byte, or "?" (NameCells).
+  std::string ForPrinter(const std::string& text) const;
   // The general error report of the log file, then the end of the run.
   [[noreturn]] void FileFailed(int errorNumber);
   void OpenFile();

@@ -274,6 +274,28 @@ TEST_F(CopyLogTest, ControlBytesOfOutsidePiecesAreWrittenInCaretNotation) {
             "               C:\\^A has been deleted!\r\n");
 }
 
+// On a UTF-8 host a name keeps its bytes in the file and is printed in code page 437, as
+// the screen shows it: U diaeresis as 9Ah, a CJK character as "?"; bytes that are not
+// UTF-8 go as they are.
+TEST_F(CopyLogTest, AUtf8NameKeepsItsBytesInTheFileAndIsPrintedInCodePage437) {
+  terminal_.SetUtf8(true);
+  options_.logEnabled = true;
+  options_.printerLog = true;
+  options_.printerNumber = 1;
+  Open("C:\\\xC3\x9C" "BER\\*.* A:");
+  EXPECT_EQ(printers_.taken, " \b\r" + kPrinterRule + "\r\n" + TitleLine(kMoment) + "\r\n" +
+                                 kPrinterRule + "\r\n     Command Line - MERLOX C:\\\x9A" +
+                                 "BER\\*.* A:\r\n");
+  printers_.taken.clear();
+  log_.LogFileStart("Copying ", "C:\\\xC3\x9C" "BER\\\xE6\x97\xA5\xE9.txt",
+                    "A:\\\xE6\x97\xA5\xE9.txt");
+  EXPECT_EQ(LogFile(), FileHeader("C:\\\xC3\x9C" "BER\\*.* A:") +
+                           " \r\n          Copying C:\\\xC3\x9C" "BER\\\xE6\x97\xA5\xE9.txt to "
+                           "A:\\\xE6\x97\xA5\xE9.txt\r\n");
+  EXPECT_EQ(printers_.taken,
+            " \r\n          Copying C:\\\x9A" "BER\\?\xE9.txt to A:\\?\xE9.txt\r\n");
+}
+
 TEST_F(CopyLogTest, ALogFileThatFailsEndsTheRunWithItsErrorAndName) {
   options_.logEnabled = true;
   options_.logFileName = DosPath(dir_.Path("nodir\\MX.LOG"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/fuse_medium.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -60,6 +61,20 @@ TEST_F(DiskQueriesTest, PathOnATmpfsMeasuresThatFileSystem) {
   struct statvfs root;
   ASSERT_EQ(::statvfs("/", &root), 0);
   EXPECT_EQ(DiskTotal(dos_, "C"), static_cast<uint64_t>(root.f_blocks) * root.f_frsize);
+}
+
+// fusefat's file system tells no size (0 blocks): it is not a disk without room, which
+// would refuse every file, but one whose room is not told.
+TEST_F(DiskQueriesTest, AFileSystemThatTellsNoSizeHasRoomEnough) {
+  testing::FuseMedium stick(testing::FuseMedium::Kind::kFat32, 64ull << 20);
+  if (!stick.mounted()) GTEST_SKIP() << stick.why();
+  struct statvfs vfs;
+  ASSERT_EQ(::statvfs(stick.path().c_str(), &vfs), 0);
+  if (vfs.f_blocks != 0) GTEST_SKIP() << "this fusefat tells its size";
+  UseDrives({{'C', {"/", std::nullopt}}}, "/");
+  EXPECT_EQ(DiskTotal(dos_, DosForm(stick.path())), host::kUntoldSpace);
+  EXPECT_EQ(DiskFree(dos_, DosForm(stick.path())), host::kUntoldSpace);
+  EXPECT_EQ(error_.ErrorNumber(), 0);
 }
 
 TEST_F(DiskQueriesTest, FixedSizeDriveReportsCapacityLessItsFiles) {

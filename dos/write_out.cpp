@@ -20,16 +20,24 @@ bool WrittenSinceWriteOut(Dos& dos) { return dos.flush != nullptr && dos.flush->
 bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait) {
   if (!WrittenSinceWriteOut(dos)) return true;
   std::string hostDir;
-  if (!HostDirectory(dos, dosDir, &hostDir)) return false;
+  // A destination that cannot be found holds nothing of the run's (its copies failed
+  // with "Path not found"); what else was written, the log, is not the destination's.
+  if (!HostDirectory(dos, dosDir, &hostDir)) return true;
   return dos.flush->Flush(hostDir, wait) == 0;
 }
 
 bool BytesStillToWrite(uint64_t* bytes) { return host::CachedBytes(bytes); }
 
-void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText) {
+void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText,
+                      std::function<void()> beforeEnd) {
   std::string hostDir;
   if (dos.flush == nullptr || !HostDirectory(dos, dosDir, &hostDir)) return;
-  dos.flush->SetEndTarget(hostDir, "merlox: " + host::CaretNotation(faultText));
+  dos.flush->SetEndTarget(hostDir, "merlox: " + host::CaretNotation(faultText),
+                          std::move(beforeEnd));
+}
+
+void ReportWriteOutFailedAtSignal(Dos& dos) {
+  if (dos.flush != nullptr) dos.flush->WriteFaultLine();
 }
 
 }  // namespace merlox

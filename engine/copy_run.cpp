@@ -397,8 +397,10 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     result = Transfer(file);
     if (watch_.notAFile) {
       // Not a regular file when it was opened (a FIFO or a link put in its place): it is
-      // reported as a file that cannot be examined, and the run goes on.
+      // reported as a file that cannot be examined, and the run goes on. A skipped file's
+      // size is not among the bytes used.
       progress_.Clear();
+      disk_.bytesUsed -= file.entry.size;
       SkipWithError(kErrorFileNotFound, &CopyLog::LogSkipUnexamined, file.source,
                     requests.End());
       return true;
@@ -564,7 +566,10 @@ bool CopyRunner::StillOnDisk() {
 
 FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
   dos_.error->SetErrorNumber(0);
-  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return FileDecision::kSkip;
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) {
+    disk_.bytesUsed -= file.entry.size;
+    return FileDecision::kSkip;
+  }
   if (!existing_.HandleExistingDestination(file.destination)) {
     errorPath_ = file.destination;
     return FileDecision::kEndLoop;

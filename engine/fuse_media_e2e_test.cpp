@@ -27,8 +27,7 @@ const FuseMedium::Kind kKinds[] = {FuseMedium::Kind::kFat32, FuseMedium::Kind::k
 class FuseMediaEndToEndTest : public ::testing::TestWithParam<FuseMedium::Kind> {
  protected:
   // The stick as drive A, as the README's recipe maps it, with the log beside the test.
-  // fusefat tells no size (its file system has 0 blocks, every file "larger than the
-  // disk"), so the FAT stick's size is given, as a user of that driver gives it.
+  // fusefat tells no size: the stick counts as one of room enough.
   testing::HeadlessResult Run(const FuseMedium& stick, const std::vector<std::string>& options,
                               const std::string& spec = "*.*") {
     testing::MerloxStart start;
@@ -36,7 +35,6 @@ class FuseMediaEndToEndTest : public ::testing::TestWithParam<FuseMedium::Kind> 
     start.args.insert(start.args.end(), options.begin(), options.end());
     start.args.push_back("/L@" + DosPath(work_.Path("RUN.LOG")));
     start.env = {{"MERLOX_DRIVE_A", stick.path()}};
-    if (GetParam() == FuseMedium::Kind::kFat32) start.env["MERLOX_DRIVE_A_SIZE"] = "48M";
     start.workingDir = work_.path();
     return testing::RunHeadless(start);
   }
@@ -124,7 +122,6 @@ TEST_P(FuseMediaEndToEndTest, ADirectoryIsItselfWhateverTheSpellingOfItsName) {
   // The whole stick into its own "backup", named in capitals: the walk leaves it out.
   start.args = {"C:\\*.*", "C:\\BACKUP", "/R"};
   start.env = {{"MERLOX_DRIVE_C", stick.path()}};
-  if (GetParam() == FuseMedium::Kind::kFat32) start.env["MERLOX_DRIVE_C_SIZE"] = "48M";
   result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(ListDir(stick.Path("backup")), "Sub old.txt top.txt");
@@ -132,13 +129,13 @@ TEST_P(FuseMediaEndToEndTest, ADirectoryIsItselfWhateverTheSpellingOfItsName) {
   EXPECT_EQ(ReadFile(stick.Path("backup/old.txt")), "old");
 }
 
-// Names that a stick refuses ("?" on both; a letter outside ASCII through fusefat, where
-// exfat-fuse takes it) are the files' own failure: each is reported and the run goes on;
-// under a move its source stays.
+// Names that a stick refuses ("?" on both; letters outside ASCII such as "é" through
+// fusefat, where exfat-fuse takes them) are the files' own failure: each is reported and
+// the run goes on; under a move its source stays.
 TEST_P(FuseMediaEndToEndTest, NamesTheStickRefusesAreReportedAndTheRunGoesOn) {
   FuseMedium stick(GetParam(), kStickBytes);
   if (!stick.mounted()) GTEST_SKIP() << KindName(GetParam()) << ": " << stick.why();
-  const std::string letter = "\xC3\x9C" "ber.txt";
+  const std::string letter = "caf\xC3\xA9.txt";
   WriteFile(src_.Path("what?.txt"), "a question");
   WriteFile(src_.Path(letter), "about");
   WriteFile(src_.Path("plain.txt"), "plain");
@@ -157,11 +154,11 @@ TEST_P(FuseMediaEndToEndTest, NamesTheStickRefusesAreReportedAndTheRunGoesOn) {
     EXPECT_TRUE(result.err == questionLine + letterLine || result.err == letterLine + questionLine)
         << result.err;
     EXPECT_EQ(ListDir(stick.path()), "plain.txt");
-    EXPECT_EQ(ListDir(src_.path()), "what?.txt " + letter);
+    EXPECT_EQ(ListDir(src_.path()), letter + " what?.txt");
     EXPECT_NE(log.find("A total of 1 files were copied"), std::string::npos) << log;
   } else {
     EXPECT_EQ(result.err, questionLine);
-    EXPECT_EQ(ListDir(stick.path()), "plain.txt " + letter);
+    EXPECT_EQ(ListDir(stick.path()), letter + " plain.txt");
     EXPECT_EQ(ReadFile(stick.Path(letter)), "about");
     EXPECT_EQ(ListDir(src_.path()), "what?.txt");
     EXPECT_NE(log.find("A total of 2 files were copied"), std::string::npos) << log;
@@ -179,8 +176,9 @@ TEST(FuseFatEndToEndTest, AFileOverFourGibibytesIsSkippedAtOnce) {
   WriteFile(src.Path("small.txt"), "small");
   testing::MerloxStart start;
   start.args = {DosPath(src.path()) + "\\*.*", "A:\\", "/M", "/L@" + DosPath(work.Path("RUN.LOG"))};
-  // A size that lets the file pass the space tests: only the file system's bound is left.
-  start.env = {{"MERLOX_DRIVE_A", stick.path()}, {"MERLOX_DRIVE_A_SIZE", "8G"}};
+  // fusefat tells no size, so the file passes the space tests of a 64 MiB stick: only the
+  // file system's bound is left to stop it.
+  start.env = {{"MERLOX_DRIVE_A", stick.path()}};
   start.workingDir = work.path();
   const testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1) << result.err;

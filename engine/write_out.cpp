@@ -11,7 +11,15 @@ const char kDeviceFault[] = "Device fault - ";
 }  // namespace
 
 void DeviceWriteOut::ArmForSignals() {
-  WriteOutAtSignal(services_.dos, destinationDir_, kDeviceFault + destinationDir_);
+  WriteOutAtSignal(services_.dos, destinationDir_, kDeviceFault + destinationDir_,
+                   [this] { BeforeSignalEnd(); });
+}
+
+void DeviceWriteOut::BeforeSignalEnd() {
+  if (WriteOut()) return;
+  // No box: the program ends as soon as this returns.
+  services_.log.LogWriteOutFailed();
+  ReportWriteOutFailedAtSignal(services_.dos);
 }
 
 bool DeviceWriteOut::WriteOut() {

@@ -21,7 +21,8 @@ class DeviceWriteOut {
       : services_(services), progress_(progress), destinationDir_(std::move(destinationDir)) {}
 
   // From now on an ending signal brings what was written to the device before the program
-  // ends; a refusal then is a line on standard error.
+  // ends; a refusal then is a line on standard error (and the log line when the signal
+  // came during a transfer, whose write-out shows its progress line too).
   void ArmForSignals();
   // Before the disk-change box: false when the device refused, which has been reported
   // (the log line at once).
@@ -36,6 +37,8 @@ class DeviceWriteOut {
  private:
   bool WriteOut();
   void Report();
+  // What a signal held during a transfer does once the transfer is done.
+  void BeforeSignalEnd();
 
   CopyServices& services_;
   FileProgress& progress_;

@@ -168,11 +168,13 @@ TEST(WriteOutEndToEnd, AWriteOutTheDeviceRefusesIsReported) {
                 DosDir(source.path()) + "\\RUN.LOG"};
   const testing::HeadlessResult result = testing::RunHeadless(start);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "merlox: Device fault - " + DosDir(medium.path()) + "\\\n");
+  // The kernel may begin to write out while the files are copied, when the machine holds
+  // much to write: a later copy then fails too, and is reported after the fault.
+  const std::string fault = "merlox: Device fault - " + DosDir(medium.path()) + "\\\n";
+  EXPECT_EQ(result.err.substr(0, fault.size()), fault) << result.err;
   const std::string log = ReadFile(source.Path("RUN.LOG"));
   const std::string tail =
-      "\r\nA total of 4 files were copied\r\n\r\nWriting to the device failed - Device fault\r\n"
-      "\r\n";
+      " files were copied\r\n\r\nWriting to the device failed - Device fault\r\n\r\n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
@@ -233,6 +235,8 @@ class GatedRun {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   bool FlushFinished() { return testing::Exists(SyncGate() + ".done"); }
+  // What it wrote to standard error.
+  std::string Err() const { return ReadFile(files_.Path("err")); }
 
  private:
   std::string SyncGate() const { return files_.Path("sync-gate"); }
@@ -251,65 +255,104 @@ class GatedRun {
 };
 
 // A write-out that takes long shows the line below the panel, in a real terminal, until it
-// is done: the run is COMPLETED only then, and the line is gone.
+// is done: at the end, where the run is COMPLETED only then and the line is gone after it,
+// and after a transfer during which an ending signal came.
 TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
-  testing::TempDir source, out, gates;
-  MakeFiles(source.path(), 1, 1 << 20, 1);
-  const std::string gate = gates.Path("sync-gate");
-  ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(gate)), 0);
-  testing::MerloxStart start;
-  start.workingDir = source.path();
-  start.binary = testing::MerloxBinary("gated_merlox");
-  start.env = {{"MERLOX_TEST_SYNC_GATE", gate}};
-  start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
-  testing::MerloxRun run(start);
-  int writer = -1;
-  ASSERT_TRUE(testing::WaitUntil([&] {
-    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0;
-  }, 60));
-  // The test program's clock moves 600 ms at every reading: the line shows at once.
-  ASSERT_TRUE(run.WaitFor("Writing to the device", 30));
-  const std::string line = run.Row(23);
-  EXPECT_EQ(line.substr(0, 28), "     Writing to the device  ") << line;
-  EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
-  EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
-  EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos);
-  ::close(writer);
-  ASSERT_TRUE(run.WaitFor("COMPLETED", 30));
-  ASSERT_TRUE(run.WaitForExit(30));
-  EXPECT_EQ(run.ExitStatus(), 0);
-  EXPECT_EQ(run.Row(23), "");
+  for (const bool signal : {false, true}) {
+    testing::TempDir source, out, gates;
+    MakeFiles(source.path(), 1, 3 << 20, 1);
+    const std::string syncGate = gates.Path("sync-gate");
+    const std::string copyGate = gates.Path("copy-gate");
+    ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(syncGate) + " " +
+                             testing::ShellQuote(copyGate)), 0);
+    testing::MerloxStart start;
+    start.workingDir = source.path();
+    start.binary = testing::MerloxBinary("gated_merlox");
+    start.env = {{"MERLOX_TEST_SYNC_GATE", syncGate}};
+    if (signal) start.env["MERLOX_TEST_GATE"] = copyGate;
+    start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    testing::MerloxRun run(start);
+    // Opens the writing end of a gate once the program reads from it.
+    const auto hold = [](const std::string& gate) {
+      int fd = -1;
+      testing::WaitUntil([&] { return (fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                         60);
+      return fd;
+    };
+    if (signal) {
+      const int copyWriter = hold(copyGate);
+      ASSERT_GE(copyWriter, 0);
+      run.session().SignalProgram(SIGINT);
+      ::close(copyWriter);
+    }
+    const int writer = hold(syncGate);
+    ASSERT_GE(writer, 0) << signal;
+    // The test program's clock moves 600 ms at every reading: the line shows at once.
+    ASSERT_TRUE(run.WaitFor("Writing to the device", 30)) << signal;
+    const std::string line = run.Row(23);
+    EXPECT_EQ(line.substr(0, 28), "     Writing to the device  ") << line;
+    EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
+    EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos) << signal;
+    ::close(writer);
+    if (signal) {
+      ASSERT_TRUE(run.WaitForExit(30));
+      EXPECT_EQ(run.ExitStatus(), 128 + SIGINT);
+      continue;
+    }
+    ASSERT_TRUE(run.WaitFor("COMPLETED", 30));
+    ASSERT_TRUE(run.WaitForExit(30));
+    EXPECT_EQ(run.ExitStatus(), 0);
+    EXPECT_EQ(run.Row(23), "");
+  }
 }
 
 // At the end's write-out the first signal waits for it; a second one ends the program at
 // once. A signal that ends the run during a transfer has the write-out done after the
-// file, and there too a second one ends the program at once.
+// file, and one that ends it while a box waits has it done in its handler: there too a
+// second one ends the program at once.
 TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
+  enum class First { kAtEnd, kInTransfer, kAtBox };  // where the first signal comes
   struct Case {
     const char* label;
-    bool signalInTransfer;  // the first signal comes during the transfer, not the write-out
-    bool secondSignal;      // SIGTERM while the write-out waits; else it is let go
+    First first;
+    bool secondSignal;  // SIGTERM while the write-out waits; else it is let go
     int endingSignal;
     bool flushFinished;
   };
   const Case cases[] = {
-      {"end, one signal", false, false, SIGINT, true},
-      {"end, two signals", false, true, SIGTERM, false},
-      {"transfer, one signal", true, false, SIGINT, true},
-      {"transfer, two signals", true, true, SIGTERM, false},
+      {"end, one signal", First::kAtEnd, false, SIGINT, true},
+      {"end, two signals", First::kAtEnd, true, SIGTERM, false},
+      {"transfer, one signal", First::kInTransfer, false, SIGINT, true},
+      {"transfer, two signals", First::kInTransfer, true, SIGTERM, false},
+      {"box, one signal", First::kAtBox, false, SIGINT, true},
+      {"box, two signals", First::kAtBox, true, SIGTERM, false},
   };
   for (const Case& c : cases) {
     testing::TempDir source, out;
-    MakeFiles(source.path(), 1, 3 << 20, 1);
     testing::MerloxStart start;
     start.workingDir = source.path();
-    start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    if (c.first == First::kAtBox) {
+      // Either file fits drive D, the second one no more: its box waits for a key.
+      MakeFiles(source.path(), 2, 30000, 2);
+      start.env = {{"MERLOX_DRIVE_D", out.path()}, {"MERLOX_DRIVE_D_SIZE", "50000"}};
+      start.args = {DosDir(source.path()) + "\\*.*", "D:"};
+    } else {
+      MakeFiles(source.path(), 1, 3 << 20, 1);
+      start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
+    }
     GatedRun run(start);
-    if (c.signalInTransfer) {
+    if (c.first == First::kInTransfer) {
       ASSERT_TRUE(run.InTransfer()) << c.label;
       run.Signal(SIGINT);
       run.ReleaseCopy();
+      ASSERT_TRUE(run.InFlush()) << c.label;
+    } else if (c.first == First::kAtBox) {
+      // A sized drive's copies go through the buffer, past the transfer gate.
+      ASSERT_TRUE(testing::WaitUntil(
+          [&] { return run.Err().find("larger than available space") != std::string::npos; }, 60))
+          << c.label;
+      run.Signal(SIGINT);
       ASSERT_TRUE(run.InFlush()) << c.label;
     } else {
       ASSERT_TRUE(run.InTransfer()) << c.label;
@@ -327,6 +370,36 @@ TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
     }
     EXPECT_EQ(run.FlushFinished(), c.flushFinished) << c.label;
   }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// The write-out that an ending signal makes reports a refusal too: a line on standard
+// error, before the line that says where the run stopped.
+TEST(WriteOutEndToEnd, ARefusalAtTheSignalsWriteOutIsALineOnStandardError) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  testing::ScratchMount store("24m");
+  ASSERT_TRUE(store.mounted());
+  LoopMedium medium("128M", store.path());
+  ASSERT_TRUE(medium.mounted());
+  testing::TempDir source;
+  MakeFiles(source.path(), 1, 24 << 20, 1);
+  testing::MerloxStart start;
+  start.workingDir = source.path();
+  start.args = {DosDir(source.path()) + "\\*.*", DosDir(medium.path())};
+  GatedRun run(start);
+  ASSERT_TRUE(run.InTransfer());
+  run.Signal(SIGINT);
+  run.ReleaseCopy();
+  ASSERT_TRUE(run.InFlush());
+  run.ReleaseSync();
+  EXPECT_EQ(run.EndingSignal(), SIGINT);
+  const std::string fault = "merlox: Device fault - " + DosDir(medium.path()) + "\\\n";
+  EXPECT_EQ(run.Err().substr(0, fault.size()), fault) << run.Err();
 }
 
 }  // namespace

@@ -78,6 +78,15 @@ TEST_F(WriteOutTest, ARunThatWroteNothingFlushesNothing) {
   EXPECT_EQ(Flushes(), std::vector<std::string>{});
 }
 
+TEST_F(WriteOutTest, AMissingDestinationIsNoDeviceFault) {
+  WriteFile(src_.Path("a"), "a");
+  // Something else was written (the log, say).
+  ASSERT_EQ(flush_.MakeDirectory(dst_.Path("elsewhere"), 0755), 0);
+  EXPECT_EQ(Run(DosPath(dst_.Path("missing"))), 0);
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{});
+  EXPECT_EQ(Flushes(), std::vector<std::string>{});
+}
+
 TEST_F(WriteOutTest, AnEarlyEndWritesOutWhatWasWritten) {
   // Either file fits the fixed drive D, the second one no more: its box ends the run.
   world_.MapDrives({{'C', {"/", {}}}, {'D', {dst_.path(), 50000}}});

@@ -66,6 +66,10 @@ struct SignalText {
 SignalText<96 * 1024> shownScreen;
 SignalText<4200> stopLine;
 volatile int stopLineFd = -1;
+// While the terminal is smaller than the grid: the line that says what size shows all of
+// it, for an end by a signal too.
+SignalText<128> sizeLine;
+volatile int sizeLineFd = -1;
 
 // SIGINT and SIGTERM end the run as the user asked: the screen as it stood stays in the
 // normal screen, as at a normal end, and the stop line says how far the run got.
@@ -73,6 +77,7 @@ void EndedBy(int sig) {
   if (sig != SIGINT && sig != SIGTERM) return;
   if (emergency.armedBeforeGiveBack && emergency.outFd >= 0) shownScreen.WriteTo(emergency.outFd);
   if (stopLineFd >= 0) stopLine.WriteTo(stopLineFd);
+  if (sizeLineFd >= 0) sizeLine.WriteTo(sizeLineFd);
 }
 
 void GiveBack() {
@@ -104,6 +109,15 @@ void InstallHandlers() {
   static bool atExit = false;
   if (!atExit) std::atexit(GiveBack);
   atExit = true;
+}
+
+// The text of the line for a terminal of `rows` x `cols` that shows a part of the grid
+// only; "" for one that shows all of it.
+std::string SizeLineText(int rows, int cols) {
+  if (rows >= AnsiTerminal::kRows && cols >= AnsiTerminal::kCols) return "";
+  return "the screen needs " + std::to_string(AnsiTerminal::kCols) + " x " +
+         std::to_string(AnsiTerminal::kRows) + "; this terminal is " + std::to_string(cols) +
+         " x " + std::to_string(rows);
 }
 
 }  // namespace
@@ -172,6 +186,9 @@ void AnsiTerminal::TakeResize() {
   }
   terminalRows_ = rows;
   terminalCols_ = cols;
+  const std::string part = SizeLineText(rows, cols);
+  sizeLine.Set(part.empty() ? "" : "merlox: " + part + "\n");
+  sizeLineFd = part.empty() ? -1 : errFd_;
   writer_.SetViewport(rows, cols);
   writer_.Invalidate();
   WriteAll("\x1B[0m\x1B[2J");
@@ -289,6 +306,7 @@ void AnsiTerminal::Restore(bool keepGrid) {
   }
   restored_ = true;
   stopLineFd = -1;
+  sizeLineFd = -1;
   emergency.armed = 0;
   if (emergency.modeFd >= 0) {
     ::tcsetattr(inFd_, TCSANOW, &savedMode_);
@@ -298,12 +316,8 @@ void AnsiTerminal::Restore(bool keepGrid) {
   for (const std::string& line : endLines_) WriteErrorLine(errFd_, line);
   endLines_.clear();
   // The user saw a part of the screen only: say what size shows all of it.
-  if (visible_ && (terminalRows_ < kRows || terminalCols_ < kCols)) {
-    WriteErrorLine(errFd_, "the screen needs " + std::to_string(kCols) + " x " +
-                               std::to_string(kRows) + "; this terminal is " +
-                               std::to_string(terminalCols_) + " x " +
-                               std::to_string(terminalRows_));
-  }
+  const std::string size = SizeLineText(terminalRows_, terminalCols_);
+  if (visible_ && !size.empty()) WriteErrorLine(errFd_, size);
 }
 
 bool AnsiTerminal::GridBlank() const {

@@ -26,6 +26,10 @@ void FlushOnEndingSignal() {
   if (DeviceFlush* flush = endFlush.load()) flush->FlushOnSignal();
 }
 
+void ActBeforeHeldSignalEnds() {
+  if (DeviceFlush* flush = endFlush.load()) flush->BeforeHeldSignalEnds();
+}
+
 bool NoSuchCall(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == EINVAL; }
 
 std::string DirectoryOf(const std::string& path) {
@@ -189,14 +193,21 @@ int DeviceFlush::Flush(const std::string& dir, const Wait& wait) {
   return result;
 }
 
-void DeviceFlush::SetEndTarget(const std::string& dir, const std::string& faultLine) {
+void DeviceFlush::SetEndTarget(const std::string& dir, const std::string& faultLine,
+                               std::function<void()> beforeEnd) {
   StartThread();
   endArmed_ = false;
   endDir_ = dir;
   faultLine_ = faultLine;
+  beforeEnd_ = std::move(beforeEnd);
   endArmed_ = true;
   endFlush = this;
   SetFlushOnEnd(FlushOnEndingSignal);
+  SetBeforeHeldSignalEnds(ActBeforeHeldSignalEnds);
+}
+
+void DeviceFlush::BeforeHeldSignalEnds() {
+  if (endArmed_ && beforeEnd_) beforeEnd_();
 }
 
 void DeviceFlush::FlushOnSignal() {
@@ -206,7 +217,10 @@ void DeviceFlush::FlushOnSignal() {
   WriteByte(requests_[1], kSignalFlush);
   char done;
   ReadByte(results_[0], -1, &done);
-  if (jobResult_ == 0) return;
+  if (jobResult_ != 0) WriteFaultLine();
+}
+
+void DeviceFlush::WriteFaultLine() const {
   // The terminal is still in the program's mode here: a line ends with CR LF on it.
   WriteAll(STDERR_FILENO, faultLine_.data(), faultLine_.size());
   if (::isatty(STDERR_FILENO)) {

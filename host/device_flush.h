@@ -49,7 +49,13 @@ class DeviceFlush : public FileSystem {
   // From now on an ending signal that ends the process flushes `dir` first, as Flush
   // does, unless it comes during a flush (a second signal). When the device refuses,
   // `faultLine` is written to standard error as one line.
-  void SetEndTarget(const std::string& dir, const std::string& faultLine);
+  // `beforeEnd`, when given, runs instead in the program's own flow when a signal that
+  // was held back (during a transfer) is about to end the process; it may Flush and show
+  // the progress, and WriteFaultLine on a refusal.
+  void SetEndTarget(const std::string& dir, const std::string& faultLine,
+                    std::function<void()> beforeEnd = nullptr);
+  // Writes the fault line of SetEndTarget to standard error; async-signal-safe.
+  void WriteFaultLine() const;
 
   // The calls of the file system, passed on.
   int Open(const std::string& path, int flags, unsigned mode, int* fd) override;
@@ -80,8 +86,10 @@ class DeviceFlush : public FileSystem {
   bool SyncSkipsFiles(const std::string& path) override;
   int SyncPath(const std::string& path) override;
 
-  // The flush an ending signal asks for; async-signal-safe. Public for the signal policy.
+  // The flush an ending signal asks for; async-signal-safe. Public for the signal policy,
+  // as is what a held one does first.
   void FlushOnSignal();
+  void BeforeHeldSignalEnds();
 
  private:
   // The paths noted since the last flush, newest first. Nodes are only added at the head
@@ -117,6 +125,7 @@ class DeviceFlush : public FileSystem {
   int jobResult_ = 0;
   std::string endDir_;
   std::string faultLine_;
+  std::function<void()> beforeEnd_;
 };
 
 // The bytes the kernel still holds to write to some device: the Dirty and Writeback

@@ -53,6 +53,10 @@ struct DirEntry {
   Type type = Type::kUnknown;
 };
 
+// The space figure of a file system that tells none: larger than any file, and still a
+// signed 64-bit figure.
+constexpr uint64_t kUntoldSpace = static_cast<uint64_t>(INT64_MAX);
+
 // The host file system as the program uses it: thin calls that return 0 or an errno value
 // (EINTR is retried inside, never returned).
 // Abstract so that tests can inject faults that cannot be produced for real (an I/O error,
@@ -102,7 +106,9 @@ class FileSystem {
   // Sets the modification time (and the access time to the same) of an open file.
   virtual int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) = 0;
   virtual int SetMode(int fd, unsigned mode) = 0;
-  // Space of the file system that holds `path`: total and available bytes.
+  // Space of the file system that holds `path`: total and available bytes; both
+  // kUntoldSpace for a file system that tells no size (0 blocks, as fusefat gives), so
+  // that only a write that finds the medium full says it is.
   virtual int Space(const std::string& path, uint64_t* total, uint64_t* available) = 0;
   // The largest file that the file system holding directory `dir` can keep, where it is
   // known to be a bound: 4 GiB - 1 on FAT (through the kernel's driver or fusefat),

@@ -255,6 +255,12 @@ int PosixFileSystem::SetMode(int fd, unsigned mode) {
 int PosixFileSystem::Space(const std::string& path, uint64_t* total, uint64_t* available) {
   struct statvfs vfs;
   if (::statvfs(path.c_str(), &vfs) < 0) return errno;
+  if (vfs.f_blocks == 0) {
+    // A file system that tells no size (fusefat gives 0 blocks, and 0 free, whatever the
+    // medium holds): not a disk without room, which would refuse every file.
+    *total = *available = kUntoldSpace;
+    return 0;
+  }
   *total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
   *available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   return 0;

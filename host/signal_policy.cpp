@@ -25,6 +25,8 @@ volatile sig_atomic_t heldSignal = 0;
 // How many of the holds let a second ending signal through.
 volatile sig_atomic_t urgentDepth = 0;
 void (*volatile flushOnEnd)() = nullptr;
+void (*beforeHeldEnd)() = nullptr;
+bool inBeforeHeldEnd = false;
 
 bool IsEndingSignal(int sig) {
   for (int ending : kEndingSignals) {
@@ -130,12 +132,21 @@ void ReleaseEndingSignals(bool secondEndsAtOnce) {
   if (holdDepth > 0) return;
   // A signal that comes from here on acts at once; one that came before is acted on now.
   const int sig = heldSignal;
-  if (sig == 0) return;
+  // A hold inside the hook leaves the signal to the release that runs the hook.
+  if (sig == 0 || inBeforeHeldEnd) return;
+  // The held signal stays noted meanwhile: another one ends the process at once.
+  if (beforeHeldEnd != nullptr) {
+    inBeforeHeldEnd = true;
+    beforeHeldEnd();
+    inBeforeHeldEnd = false;
+  }
   heldSignal = 0;
   ::raise(sig);
 }
 
 void SetFlushOnEnd(void (*flush)()) { flushOnEnd = flush; }
+
+void SetBeforeHeldSignalEnds(void (*hook)()) { beforeHeldEnd = hook; }
 
 bool RepaintRequested() { return repaint != 0; }
 void RequestRepaint() { repaint = 1; }

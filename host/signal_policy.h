@@ -49,6 +49,11 @@ void KeepSignalsFromThisThread();
 // async-signal-safe calls. Not called for a signal that ends the process at once.
 void SetFlushOnEnd(void (*flush)());
 
+// Registers what a held ending signal does in the program's own flow, at the release that
+// lets it act and before it ends the process (where a flush can show its progress): the
+// signal stays noted while `hook` runs, so another ending signal ends the process at once.
+void SetBeforeHeldSignalEnds(void (*hook)());
+
 // Whether the screen must be drawn again in full (a resize, a continue after a stop), and
 // the way to ask for it and to take the request.
 bool RepaintRequested();
