@@ -16,6 +16,7 @@
 #   5,000 x 4 KiB; 50,000 empty files; 8 x 64 MiB; 1 x 1 GiB      against cp -p, rsync -a
 #   /V of the 5,000 and of the 8 files     against cp -p, sync -f, the copies' cached pages
 #                                          dropped, cmp of every pair
+#   /M of the 5,000                        against cp -p, sync -f, rm -r of the sources
 #   5,000 x 4 KiB into a directory of 100,000 files   against the same into an empty one
 #   100,000 empty files in 10,000 directories (/R), and the same files in one directory
 #                                          (only when the program takes /R)
@@ -24,10 +25,10 @@
 # noisy; alternation and medians keep the ratios fair, more runs make them steadier.
 #
 # Usage: bench/compare.sh [--runs N] [--only SET[,SET...]] [--quick] [--syscalls]
-#                         [--profile] [--merlox PATH] [--tree | --no-tree]
+#                         [--profile] [--merlox PATH] [--tree | --no-tree] [--jobs N]
 #   --runs N      runs of every tool on every set (default 5; 3 with --quick)
 #   --only SETS   small, empty, large, huge, verify-small, verify-large (or verify),
-#                 crowded, tree (comma-separated)
+#                 move, crowded, tree (comma-separated)
 #   --quick       sets a tenth of the size or less, for a check of the script itself
 #   --syscalls    also counts the system calls per copied file (strace -c -f) on the
 #                 small set for merlox, cp -p and rsync -a
@@ -36,13 +37,14 @@
 #   --merlox PATH times this program instead of building one
 #   --tree        runs the tree sets even when a trial run of /R on a small tree fails;
 #   --no-tree     never runs them
+#   --jobs N      runs merlox with MERLOX_JOBS=N (files in flight); its own default else
 set -euo pipefail
 export LC_ALL=C
 
 usage() { sed -n '/^# Usage:/,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 die() { echo "compare.sh: $*" >&2; exit 1; }
 
-runs="" only="" quick=0 syscalls=0 profile=0 merlox="" tree=auto
+runs="" only="" quick=0 syscalls=0 profile=0 merlox="" tree=auto jobs=""
 while (($#)); do
   case $1 in
     --runs) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || die "--runs takes a number"; runs=$2; shift ;;
@@ -53,6 +55,7 @@ while (($#)); do
     --merlox) [[ -n ${2:-} ]] || die "--merlox takes a path"; merlox=$2; shift ;;
     --tree) tree=yes ;;
     --no-tree) tree=no ;;
+    --jobs) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || die "--jobs takes a number"; jobs=$2; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -70,8 +73,8 @@ wanted() {
 }
 for name in ${only//,/ }; do
   case $name in
-    small | empty | large | huge | verify | verify-small | verify-large | crowded | tree) ;;
-    *) die "no set '$name' (small, empty, large, huge, verify-small, verify-large, crowded, tree)" ;;
+    small | empty | large | huge | verify | verify-small | verify-large | move | crowded | tree) ;;
+    *) die "no set '$name' (small, empty, large, huge, verify-small, verify-large, move, crowded, tree)" ;;
   esac
 done
 
@@ -198,6 +201,7 @@ run_merlox() {
   local script=$work/pane.sh
   {
     echo 'export LC_ALL=C.UTF-8'
+    [[ -n $jobs ]] && printf 'export MERLOX_JOBS=%q\n' "$jobs"
     echo 'start=$EPOCHREALTIME'
     printf '%q ' "${prefix[@]}" "$merlox" "$(dos "$src")\\*.*" "$(dos "$dest")" "$@"
     echo
@@ -274,6 +278,13 @@ copy_verified() {
   done
 }
 
+# The move yardstick: copy, write out, remove the sources.
+copy_moved() {
+  cp -pR -- "$1/." "$2/"
+  sync -f "$2"
+  rm -r -- "$1"
+}
+
 # One run: TOOL SET DESTINATION (fresh or crowd). Makes the destination, syncs, times the
 # tool, checks that every file arrived whole. Sets `took`.
 one_run() {
@@ -284,19 +295,29 @@ one_run() {
   else
     rm -rf "$dest" && mkdir "$dest"
   fi
+  # A move takes a copy of the set, made outside the timed part.
+  if [[ $tool == merlox-m || $tool == mover ]]; then
+    rm -rf "$work/moving" && cp -pR "$src" "$work/moving"
+    src=$work/moving
+  fi
   sync
   took_bare=""
   case $tool in
     merlox) run_merlox "$src" "$dest" ;;
     merlox-v) run_merlox "$src" "$dest" /V ;;
     merlox-r) run_merlox "$src" "$dest" /R ;;
+    merlox-m) run_merlox "$src" "$dest" /M ;;
+    mover) timed copy_moved "$src" "$dest" ;;
     cp) timed_peer copy_cp "$src" "$dest" ;;
     rsync) timed_peer copy_rsync "$src" "$dest" ;;
     yardstick) timed copy_verified "$src" "$dest" ;;
   esac
   local want got
-  want=$(tally "$src") got=$(tally "$dest" "$filter")
+  want=$(tally "$sets/$set") got=$(tally "$dest" "$filter")
   [[ $got == "$want" ]] || die "$tool on $set copied $got (files bytes) of $want"
+  if [[ $src == "$work/moving" ]]; then
+    [[ $(tally "$src") == "0 0" ]] || die "$tool on $set left $(tally "$src") (files bytes) unmoved"
+  fi
 }
 
 median() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
@@ -381,21 +402,21 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 if wanted small; then
   make_set small
-  row "$small x 4 KiB" 1.2 1 merlox=merlox:small:fresh cp=cp:small:fresh rsync=rsync:small:fresh
+  row "$small x 4 KiB" 0.5 1 merlox=merlox:small:fresh cp=cp:small:fresh rsync=rsync:small:fresh
 fi
 if wanted empty; then
   make_set empty
-  row "$(number "$n_empty") empty files" 1.2 1 \
+  row "$(number "$n_empty") empty files" 0.7 1 \
     merlox=merlox:empty:fresh cp=cp:empty:fresh rsync=rsync:empty:fresh
 fi
 if wanted large; then
   make_set large
-  row "$n_large x $large_mib MiB" 1.1 1 merlox=merlox:large:fresh cp=cp:large:fresh rsync=rsync:large:fresh
+  row "$n_large x $large_mib MiB" 1.0 1 merlox=merlox:large:fresh cp=cp:large:fresh rsync=rsync:large:fresh
 fi
 if wanted huge; then
   make_set huge
   if ((huge_mib >= 1024)); then size="$((huge_mib >> 10)) GiB"; else size="$huge_mib MiB"; fi
-  row "1 x $size" 1.1 1 merlox=merlox:huge:fresh cp=cp:huge:fresh rsync=rsync:huge:fresh
+  row "1 x $size" 1.0 1 merlox=merlox:huge:fresh cp=cp:huge:fresh rsync=rsync:huge:fresh
 fi
 if wanted verify-small || wanted verify-large; then
   # The yardstick's drop must leave none of the copies' pages in the cache.
@@ -407,11 +428,15 @@ if wanted verify-small || wanted verify-large; then
   echo "the yardstick's drop leaves 0 pages of the copies in the cache" >&2
 fi
 if wanted verify-small; then
-  row "/V $small x 4 KiB" 1.2 "" merlox=merlox-v:small:fresh yardstick=yardstick:small:fresh
+  row "/V $small x 4 KiB" 0.8 "" merlox=merlox-v:small:fresh yardstick=yardstick:small:fresh
 fi
 if wanted verify-large; then
   make_set large
   row "/V $n_large x $large_mib MiB" 1.2 "" merlox=merlox-v:large:fresh yardstick=yardstick:large:fresh
+fi
+if wanted move; then
+  make_set small
+  row "/M $small x 4 KiB" 1.2 "" merlox=merlox-m:small:fresh mover=mover:small:fresh
 fi
 if wanted crowded; then
   make_set small
