@@ -1,0 +1,187 @@
+// Files in flight in the copy run: with later copies in flight, a failure that ends the
+// loop names none of them and makes none of their backups, and a box waits with them
+// unnamed.
+#include "engine/files_in_flight.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogs/end_run.h"
+#include "engine/copy_run.h"
+#include "testing/dialogs_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::FsCall;
+using testing::ListDir;
+using testing::ReadFile;
+using testing::WriteFile;
+
+constexpr int kFiles = 20;
+
+class InFlightTest : public testing::DialogsTest {
+ protected:
+  InFlightTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+    dialogs_.outcome = &outcome_;
+  }
+
+  std::string Src() const { return dir_.Path("src"); }
+  std::string Dst() const { return dir_.Path("dst"); }
+
+  // Fresh sources of 100 KiB each and, with `old`, an older copy of each in the
+  // destination; returns the sources' names in the order of the run.
+  std::vector<std::string> Prepare(int jobs, bool old) {
+    testing::Shell("rm -rf '" + Src() + "' '" + Dst() + "'");
+    testing::MakeDir(Src());
+    testing::MakeDir(Dst());
+    for (int i = 1; i <= kFiles; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".dat";
+      WriteFile(Src() + "/" + name, std::string(100 << 10, static_cast<char>('a' + i)));
+      if (old) WriteFile(Dst() + "/" + name, "old-" + name);
+    }
+    world_.MapDrives({{'C', {"/", {}}}});
+    world_.error.SetErrorNumber(0);
+    world_.fs.Reset();
+    boxes_.Reset();
+    outcome_ = RunOutcome{};
+    context_.jobs = jobs;
+    std::vector<std::string> order;
+    for (const auto& entry : std::filesystem::directory_iterator(Src())) {
+      order.push_back(entry.path().filename().string());
+    }
+    return order;
+  }
+
+  // Runs the copy; true when it ended early.
+  bool Run() {
+    try {
+      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(Dst()));
+    } catch (const EndOfRun&) {
+      return true;
+    }
+    return false;
+  }
+
+  // The destination's names with what each holds: "new" for a copy of its source,
+  // else its bytes.
+  std::string Destination() const {
+    std::string out;
+    for (const auto& entry : std::filesystem::directory_iterator(Dst())) {
+      const std::string name = entry.path().filename().string();
+      const std::string bytes = ReadFile(entry.path().string());
+      const std::string source = Src() + "/" + name;
+      const bool copy = std::filesystem::exists(source) && ReadFile(source) == bytes;
+      out += name + "=" + (copy ? std::string("new") : bytes) + " ";
+    }
+    return SortedWords(out);
+  }
+
+  static std::string SortedWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+      if (c != ' ') {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(word);
+        word.clear();
+      }
+    }
+    std::sort(words.begin(), words.end());
+    std::string out;
+    for (const std::string& w : words) out += w + " ";
+    return out;
+  }
+
+  // How many of the copies were begun as unnamed files so far.
+  int Staged() const { return world_.fs.Count(FsCall::kOpenUnnamed); }
+
+  testing::TempDir dir_;
+  RunOutcome outcome_;
+  CopyContext context_;
+};
+
+// The sixth file's transfer fails with an I/O error while the files after it are in
+// flight: the run ends as one at a time ends, with the same destination.
+TEST_F(InFlightTest, AFailedTransferNamesNoLaterFileAndMakesNoLaterBackup) {
+  std::string oneAtATime;
+  int errorOneAtATime = 0;
+  for (int jobs : {1, 8}) {
+    const std::vector<std::string> order = Prepare(jobs, /*old=*/true);
+    world_.fs.Fail(FsCall::kCopyRange, EIO, Src() + "/" + order[5]);
+    EXPECT_FALSE(Run()) << jobs;
+    const std::string destination = Destination();
+    // The five before it copied, each with its backup; its own backup made before its
+    // transfer, and no copy under its name; every later file as it was, without a
+    // backup, and no copy left unnamed or hidden.
+    std::string expected;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const std::string stem = order[i].substr(0, order[i].find('.'));
+      if (i <= 5) expected += stem + ".SAV=old-" + order[i] + " ";
+      if (i < 5) expected += order[i] + "=new ";
+      if (i > 5) expected += order[i] + "=old-" + order[i] + " ";
+    }
+    EXPECT_EQ(destination, SortedWords(expected)) << jobs;
+    if (jobs == 1) {
+      oneAtATime = destination;
+      errorOneAtATime = world_.error.ErrorNumber();
+      // One at a time, no file after the failed one was begun.
+      EXPECT_EQ(Staged(), 6) << jobs;
+    } else {
+      EXPECT_EQ(destination, oneAtATime);
+      EXPECT_EQ(world_.error.ErrorNumber(), errorOneAtATime);
+      // Later files were in flight when the failure was taken back.
+      EXPECT_GT(Staged(), 6) << jobs;
+    }
+    EXPECT_NE(world_.error.ErrorNumber(), 0) << jobs;
+  }
+}
+
+// The sixth file's source cannot be opened: its box comes after the five before it are
+// named and logged, while later copies wait unnamed; they are named after it when the run
+// goes on, and never when the box ends the run.
+TEST_F(InFlightTest, ABoxWaitsForEarlierFilesAndLaterOnesStayUnnamed) {
+  for (bool stop : {false, true}) {
+    for (int jobs : {1, 8}) {
+      const std::string what = std::to_string(jobs) + (stop ? " jobs, stop mode" : " jobs");
+      const std::vector<std::string> order = Prepare(jobs, /*old=*/false);
+      options_.stopOnError = stop;
+      world_.fs.Fail(FsCall::kOpen, EACCES, Src() + "/" + order[5]);
+      std::string atTheBox;
+      int stagedAtTheBox = 0;
+      boxes_.atBox = [&](int) {
+        atTheBox = Destination();
+        stagedAtTheBox = Staged();
+      };
+      const bool ended = Run();
+      boxes_.atBox = nullptr;
+      options_.stopOnError = false;
+      ASSERT_EQ(boxes_.texts.size(), 1u) << what;
+      EXPECT_EQ(ended, stop) << what;
+      std::string before;
+      std::string all;
+      for (size_t i = 0; i < order.size(); ++i) {
+        if (i < 5) before += order[i] + "=new ";
+        if (i != 5) all += order[i] + "=new ";
+      }
+      EXPECT_EQ(atTheBox, SortedWords(before)) << what;
+      EXPECT_EQ(Destination(), SortedWords(stop ? before : all)) << what;
+      // Five copies named and, with eight jobs, later ones staged and waiting.
+      if (jobs == 1) {
+        EXPECT_EQ(stagedAtTheBox, 5) << what;
+      } else {
+        EXPECT_GT(stagedAtTheBox, 5) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merlox
