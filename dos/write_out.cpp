@@ -36,6 +36,10 @@ void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& fa
                           std::move(beforeEnd));
 }
 
+void ForgetWriteOutBeforeSignalEnd(Dos& dos) {
+  if (dos.flush != nullptr) dos.flush->ForgetBeforeEnd();
+}
+
 void ReportWriteOutFailedAtSignal(Dos& dos) {
   if (dos.flush != nullptr) dos.flush->WriteFaultLine();
 }

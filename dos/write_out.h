@@ -29,6 +29,8 @@ bool BytesStillToWrite(uint64_t* bytes);
 // the program's own flow instead, when the transfer is done.
 void WriteOutAtSignal(Dos& dos, const std::string& dosDir, const std::string& faultText,
                       std::function<void()> beforeEnd);
+// Forgets the `beforeEnd` of WriteOutAtSignal, whose owner goes; a signal still writes out.
+void ForgetWriteOutBeforeSignalEnd(Dos& dos);
 // The line of WriteOutAtSignal on standard error.
 void ReportWriteOutFailedAtSignal(Dos& dos);
 

@@ -10,6 +10,8 @@ const char kDeviceFault[] = "Device fault - ";
 
 }  // namespace
 
+DeviceWriteOut::~DeviceWriteOut() { ForgetWriteOutBeforeSignalEnd(services_.dos); }
+
 void DeviceWriteOut::ArmForSignals() {
   WriteOutAtSignal(services_.dos, destinationDir_, kDeviceFault + destinationDir_,
                    [this] { BeforeSignalEnd(); });

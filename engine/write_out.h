@@ -2,6 +2,7 @@
 #define MERLOX_ENGINE_WRITE_OUT_H_
 
 #include <string>
+#include <utility>
 
 #include "engine/copy_services.h"
 #include "engine/file_progress.h"
@@ -19,6 +20,9 @@ class DeviceWriteOut {
  public:
   DeviceWriteOut(CopyServices& services, FileProgress& progress, std::string destinationDir)
       : services_(services), progress_(progress), destinationDir_(std::move(destinationDir)) {}
+  ~DeviceWriteOut();
+  DeviceWriteOut(const DeviceWriteOut&) = delete;
+  DeviceWriteOut& operator=(const DeviceWriteOut&) = delete;
 
   // From now on an ending signal brings what was written to the device before the program
   // ends; a refusal then is a line on standard error (and the log line when the signal

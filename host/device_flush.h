@@ -54,6 +54,8 @@ class DeviceFlush : public FileSystem {
   // the progress, and WriteFaultLine on a refusal.
   void SetEndTarget(const std::string& dir, const std::string& faultLine,
                     std::function<void()> beforeEnd = nullptr);
+  // Forgets the `beforeEnd` of SetEndTarget (its owner goes); the rest stays armed.
+  void ForgetBeforeEnd() { beforeEnd_ = nullptr; }
   // Writes the fault line of SetEndTarget to standard error; async-signal-safe.
   void WriteFaultLine() const;
 
