@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/appender.h"
@@ -76,8 +77,9 @@ class MoveKillTest : public ::testing::Test {
     WriteFile(dir_.Path("dst/beta.bin"), kOldBeta);
   }
 
-  // Starts the move without a terminal (every key is Esc); returns the child's pid.
-  pid_t Start(const Mode& mode) {
+  // Starts the move without a terminal (every key is Esc), with `jobs` files in flight
+  // (the test's own MERLOX_JOBS when empty); returns the child's pid.
+  pid_t Start(const Mode& mode, const std::string& jobs = "") {
     std::vector<std::string> args = {testing::MerloxBinary(),
                                      DosPath(dir_.Path("src")) + "\\*.*",
                                      DosPath(dir_.Path("dst"))};
@@ -92,6 +94,7 @@ class MoveKillTest : public ::testing::Test {
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      if (!jobs.empty()) ::setenv("MERLOX_JOBS", jobs.c_str(), 1);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -125,12 +128,16 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
 
+  // One file at a time, and eight in flight with more trials: every file of the move is
+  // then in flight at once.
+  const std::pair<std::string, int> kJobs[] = {{"1", 3}, {"8", 8}};
+  for (const auto& [jobs, trials] : kJobs) {
   for (const Mode& mode : kModes) {
     // One whole run first: what the move leaves, and how long its files take here (until
     // the last source is gone), which bounds the moments of the trials.
     Prepare();
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t whole = Start(mode);
+    const pid_t whole = Start(mode, jobs);
     auto moved = std::chrono::steady_clock::now();
     int status = -1;
     bool sourcesGone = false;
@@ -142,7 +149,7 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
         moved = std::chrono::steady_clock::now();
       }
     }
-    ASSERT_EQ(status, 0) << mode.text;
+    ASSERT_EQ(status, 0) << mode.text << ", " << jobs << " jobs";
     EXPECT_EQ(ListDir(dir_.Path("src")), "") << mode.text;
     EXPECT_EQ(ListDir(dir_.Path("dst")), "alpha.bin beta.SAV beta.bin delta.bin gamma.txt")
         << mode.text;
@@ -151,19 +158,21 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
     // A little past the last file, so that the end of the run is met too.
     const int64_t span =
         std::chrono::duration_cast<std::chrono::microseconds>(moved - begin).count() * 5 / 4;
-    for (int trial = 1; trial <= 3; ++trial) {
+    for (int trial = 1; trial <= trials; ++trial) {
       Prepare();
       const int64_t at = std::uniform_int_distribution<int64_t>(0, span)(random);
-      const pid_t pid = Start(mode);
+      const pid_t pid = Start(mode, jobs);
       // The kill's moment is the trial itself, not a wait for something to happen.
       std::this_thread::sleep_for(std::chrono::microseconds(at));
       ::kill(pid, SIGKILL);
       status = Wait(pid);
-      std::cout << mode.text << " trial " << trial << ": killed at " << at << " us of " << span
+      std::cout << mode.text << ", " << jobs << " jobs, trial " << trial << ": killed at " << at << " us of " << span
                 << " (status " << status << "): source [" << ListDir(dir_.Path("src"))
                 << "] destination [" << ListDir(dir_.Path("dst")) << "]\n";
-      EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
+      EXPECT_EQ(Damage(), "") << mode.text << ", " << jobs << " jobs, killed at " << at
+                              << " us, seed " << seed;
     }
+  }
   }
 }
 
