@@ -315,7 +315,8 @@ one_run() {
   local want got
   want=$(tally "$sets/$set") got=$(tally "$dest" "$filter")
   [[ $got == "$want" ]] || die "$tool on $set copied $got (files bytes) of $want"
-  if [[ $src == "$work/moving" ]]; then
+  # A move leaves no file behind (rm -r takes the directory too).
+  if [[ $src == "$work/moving" && -e $src ]]; then
     [[ $(tally "$src") == "0 0" ]] || die "$tool on $set left $(tally "$src") (files bytes) unmoved"
   fi
 }
