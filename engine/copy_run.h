@@ -9,6 +9,7 @@
 #include "dialogs/windows.h"
 #include "dos/dos.h"
 #include "engine/disk_space.h"
+#include "host/processors.h"
 
 namespace merlox {
 
@@ -21,8 +22,9 @@ struct CopyContext {
   // Bytes free for the transfer buffer; on a host memory is plentiful.
   int64_t freeMemory = kPlentifulMemory;
   // How many files are in flight at once: their bytes moved by as many workers while the
-  // run takes the files through their tests in order (1: one file at a time).
-  int jobs = 1;
+  // run takes the files through their tests in order (1: one file at a time). The
+  // program sets its own; otherwise MERLOX_JOBS, or one.
+  int jobs = host::JobsSetting(1);
   // Set by the run: the path that the error it leaves is about (the source name and
   // wildcards that matched nothing, the directory that is missing, the file whose transfer
   // failed).

@@ -462,6 +462,9 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
 // before the copy is named is the destination directory read again: it must still be on
 // its medium.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
+  // The calls of one file in their order, as one file at a time makes them: with files in
+  // flight, a later file's bytes move while an earlier one is named.
+  context_.jobs = 1;
   for (const char* name : {"a", "b", "c"}) WriteFile(src_.Path(name), "x");
   EXPECT_EQ(Run(DosPath(dst_.path())), 3);
   const std::vector<std::string> order = Listing();

@@ -191,6 +191,9 @@ TEST_F(WorldChangesTest, ANameThatAppearsDuringTheCopyIsHandledAsAnExistingOne) 
 // loop, nothing is named in the directory, and no source whose copy is not on the medium
 // is deleted.
 TEST_F(WorldChangesTest, AMediumChangedUnderTheRunIsNotReady) {
+  // The moments are those of one file at a time: with files in flight, the second file's
+  // bytes move before the first is named.
+  context_.jobs = 1;
   for (FsCall moment : {FsCall::kClose, FsCall::kCopyRange}) {
     const std::string what = testing::FsCallName(moment);
     options_.quickMove = true;

@@ -15,17 +15,19 @@ int UsableProcessors() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-int JobCount(const char* setting) {
-  if (setting != nullptr && *setting != '\0') {
-    const std::string text(setting);
-    if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 4) {
-      const int jobs = std::stoi(text);
-      if (jobs >= 1) return std::min(jobs, kMostJobs);
-    }
+int JobCount(const char* setting, int otherwise) {
+  if (setting == nullptr) return otherwise;
+  const std::string text(setting);
+  // Up to four digits: a larger number is as many as the most.
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return otherwise;
   }
-  return std::min(UsableProcessors(), kMostJobs);
+  const int jobs = std::stoi(text);
+  return jobs >= 1 ? std::min(jobs, kMostJobs) : otherwise;
 }
 
-int JobCountFromEnvironment() { return JobCount(std::getenv("MERLOX_JOBS")); }
+int JobsSetting(int otherwise) { return JobCount(std::getenv("MERLOX_JOBS"), otherwise); }
+
+int JobCountFromEnvironment() { return JobsSetting(std::min(UsableProcessors(), kMostJobs)); }
 
 }  // namespace merlox::host

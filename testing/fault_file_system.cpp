@@ -86,14 +86,15 @@ void FaultFileSystem::ReportDevice(const std::string& hostPath, uint64_t device)
 }
 
 int FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& detail) {
-  std::function<void(FsCall, const std::string&)> hook;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hook = beforeCall;
+    // The hooks run one at a time, so that a change of the world a hook makes is whole
+    // before any other call goes on; from a copy of itself, so that it may clear or
+    // replace itself, and outside the records' lock, so that it may report a device or
+    // add a fault.
+    std::lock_guard<std::mutex> hookLock(hookMutex_);
+    const std::function<void(FsCall, const std::string&)> hook = beforeCall;
+    if (hook) hook(call, path);
   }
-  // The hook runs from a copy of itself, so that it may clear or replace itself, and
-  // outside the lock, so that it may report a device or add a fault.
-  if (hook) hook(call, path);
   std::lock_guard<std::mutex> lock(mutex_);
   ++calls_;
   const std::string event = std::string(FsCallName(call)) + " " + path + detail;

@@ -46,7 +46,8 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Runs before every call, with the call and its host path, before any fault is looked
   // at: a test changes the world there at an exact moment of the run (a source renamed
   // over before its deletion, a file swapped for a FIFO before its open). It must change
-  // it by other means than this object's calls; it may clear or replace itself.
+  // it by other means than this object's calls; it may clear or replace itself. Hooks run
+  // one at a time: a call from another thread waits until the hook at hand is done.
   std::function<void(FsCall call, const std::string& path)> beforeCall;
 
   // From now on Stat of `hostPath`, and FileStatOf of a descriptor opened on it, report
@@ -112,6 +113,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   void NoteClosed(int fd);
   void ApplyDevice(const std::string& path, host::FileStat* stat);
 
+  std::mutex hookMutex_;      // held while beforeCall runs (and is read)
   mutable std::mutex mutex_;  // guards everything below and the public records
 
   std::map<std::pair<FsCall, std::string>, int> faults_;
