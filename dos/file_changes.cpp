@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "host/staged_file.h"
+
 namespace merlox {
 namespace {
 
@@ -55,6 +57,47 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
 
 namespace {
 
+// How often a hidden name is drawn again when one is taken.
+constexpr unsigned kAsideAttempts = 8;
+
+// Whether the file set aside is still the unchanged source: its size and modification
+// time as when its copy began. The inode number is not asked, as the rename that set it
+// aside was of the very name just checked, and a FUSE medium may number the new name
+// anew; the change time moved with that rename.
+bool StillAsCopied(Dos& dos, const std::string& aside, const host::FileStat& copied) {
+  host::FileStat now;
+  return dos.fs->Stat(aside, &now) == 0 && now.size == copied.size &&
+         now.mtimeSec == copied.mtimeSec && now.mtimeNsec == copied.mtimeNsec;
+}
+
+// Removes the unchanged source `path` in two steps: the name is first renamed to a hidden
+// name of its directory, and what was set aside is checked once more before it goes. A
+// writer that opens the source by name between the last check and the removal (a log
+// appended to line by line) then writes into a new file of the name, which stays,
+// instead of into the file that goes. Returns an errno value; with `*changed` set and 0
+// when the file set aside had changed and was given its name back.
+int RemoveUnchanged(Dos& dos, const host::Drives::Location& where, const std::string& entry,
+                    const host::FileStat& copied, bool* changed) {
+  const std::string path = where.HostPath(entry);
+  std::string aside;
+  int err = EEXIST;
+  for (unsigned attempt = 0; err == EEXIST && attempt < kAsideAttempts; ++attempt) {
+    aside = where.HostPath(host::HiddenTemporaryName(attempt));
+    err = dos.fs->RenameNoReplace(path, aside);
+  }
+  if (err != 0) return err;
+  if (StillAsCopied(dos, aside, copied)) {
+    err = dos.fs->Unlink(aside);
+    if (err == 0) return 0;
+  } else {
+    *changed = true;
+  }
+  // The name comes back unless a writer has made a new file of it meanwhile; then the
+  // older file stays under the hidden name beside it, and nothing of either is lost.
+  dos.fs->RenameNoReplace(aside, path);
+  return err;
+}
+
 // Deletes the file `name` stands for; with `copied`, only when it is still that file
 // unchanged (`*changed` tells when it is not).
 void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, bool* changed) {
@@ -77,10 +120,11 @@ void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, boo
     op.SetErrorFromCondition(host::kCondAccessDenied);
     return;
   }
-  if (!op.Request(host::TranslateErrno(dos.fs->Unlink(where.HostPath(entry)),
-                                       host::Request::kWrite))) {
-    return;
-  }
+  const int err = copied != nullptr
+                      ? RemoveUnchanged(dos, where, entry, *copied, changed)
+                      : dos.fs->Unlink(where.HostPath(entry));
+  if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
+  if (changed != nullptr && *changed) return;
   dos.drives->NoteRemoved(where.dir, entry);
   dos.drives->NoteSpace(where.dir, -static_cast<int64_t>(host::RoundUp512(stat.size)));
 }

@@ -231,6 +231,15 @@ class ChangedSourceTest : public testing::DialogsTest {
     CopyFile(world_.dos, Src(), Dst(), buffer, stage, {}, &watch);
     ASSERT_EQ(world_.error.ErrorNumber(), 0);
   }
+  // A case from the start: an empty log, the source holding `content` and no copy; then
+  // the copy.
+  void CopyAfresh(const std::string& content, CopyWatch& watch) {
+    outcome_ = {};
+    WriteFile(dir_.Path("MX.LOG"), "");
+    WriteFile(dir_.Path("src.log"), content);
+    std::remove(dir_.Path("out/src.log").c_str());
+    Copy(watch);
+  }
   std::string Src() { return DosPath(dir_.Path("src.log")); }
   std::string Dst() { return DosPath(dir_.Path("out")) + "\\src.log"; }
   // The log's lines after its header, without their indent.
@@ -294,12 +303,8 @@ TEST_F(ChangedSourceTest, AMoveDeletesOnlyTheSourceThatWasCopied) {
       options_.moveFiles = m.moveFiles;
       options_.quickMove = m.quickMove;
       options_.verifyCopies = m.verifyCopies;
-      outcome_ = {};
-      WriteFile(dir_.Path("MX.LOG"), "");
-      WriteFile(dir_.Path("src.log"), original);
-      std::remove(dir_.Path("out/src.log").c_str());
       CopyWatch watch;
-      Copy(watch);
+      CopyAfresh(original, watch);
       if (c.apply) c.apply(dir_.Path("src.log"));
       const std::string now = ReadFile(dir_.Path("src.log"));
       bool verifyResult = true;
@@ -322,6 +327,54 @@ TEST_F(ChangedSourceTest, AMoveDeletesOnlyTheSourceThatWasCopied) {
       EXPECT_EQ(LogLines(), expected) << what;
       EXPECT_EQ(world_.error.ErrorNumber(), 0) << what;
     }
+  }
+}
+
+// The last moment a writer can act is after the move's last look at the source and
+// before it goes. A source is set aside under a hidden name before it is removed, so a
+// writer that opens the source by name from then on makes a new file of the name, which
+// stays; a writer that changes the file set aside gets it back under its name.
+TEST_F(ChangedSourceTest, AWriterInTheLastMomentLosesNothing) {
+  const std::string original(100000, 'o');
+  struct Case {
+    const char* text;
+    FsCall call;  // the call before which the writer acts on the hidden name's rename
+    bool appendAside;  // true: appends to the file set aside; false: opens the name anew
+    const char* sourceAfter;  // what the source's name holds at the end ("" gone)
+    bool notDone;
+  };
+  const Case cases[] = {
+      {"a new file of the name after the set-aside", FsCall::kUnlink, false, "late\n", false},
+      {"the file set aside appended to", FsCall::kStat, true, nullptr, true},
+  };
+  options_.moveFiles = true;
+  for (const Case& c : cases) {
+    CopyWatch watch;
+    CopyAfresh(original, watch);
+    const std::string source = dir_.Path("src.log");
+    std::string aside;
+    bool acted = false;
+    world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
+      if (call == FsCall::kRenameNoReplace && path == source) aside = "set";
+      if (acted || aside.empty() || call != c.call || path == source) return;
+      acted = true;
+      aside = path;
+      if (c.appendAside) {
+        testing::Shell("echo late >> '" + path + "'");
+      } else {
+        testing::Shell("echo late >> '" + source + "'");
+      }
+    };
+    bool verifyResult = true;
+    FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch.source);
+    world_.fs.beforeCall = nullptr;
+    ASSERT_TRUE(acted) << c.text;
+    EXPECT_EQ(ReadFile(dir_.Path("out/src.log")), original) << c.text;
+    const std::string expected = c.sourceAfter != nullptr ? c.sourceAfter : original + "late\n";
+    EXPECT_EQ(ReadFile(source), expected) << c.text;
+    EXPECT_FALSE(Exists(aside)) << c.text << ": nothing left under the hidden name";
+    EXPECT_EQ(outcome_.notDone, c.notDone) << c.text;
+    EXPECT_EQ(world_.error.ErrorNumber(), 0) << c.text;
   }
 }
 
@@ -523,9 +576,14 @@ TEST_F(VerifyMoveRunTest, AnErrorReadingBoxThatEndsTheRunLeavesTheTotalInTheLog)
 }
 
 // The position of the first event equal to `event`, or -1.
-int IndexOf(const std::vector<std::string>& events, const std::string& event) {
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (events[i] == event) return static_cast<int>(i);
+// Where the source's name goes in `events` (its rename to a hidden name, which must be
+// followed by the removal of that hidden name); -1 when it does not go that way.
+int SourceGoneAt(const std::vector<std::string>& events, const std::string& source) {
+  const std::string setAside = "rename-noreplace " + source + " ";
+  for (size_t i = 0; i + 1 < events.size(); ++i) {
+    if (events[i].rfind(setAside, 0) != 0) continue;
+    const std::string hidden = events[i].substr(setAside.size());
+    return events[i + 1] == "unlink " + hidden ? static_cast<int>(i) : -1;
   }
   return -1;
 }
@@ -552,9 +610,9 @@ TEST_F(VerifyMoveRunTest, MoveVerifiesFlushesAndThenDeletesTheSource) {
               (std::vector<std::string>{"read " + dst_.Path("a.txt") + " 5000"}))
         << c.text;
     // The copy's data and its directory entry reach the device before the source goes.
-    const std::vector<std::string> events =
-        world_.fs.Only({FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kUnlink});
-    const int unlink = IndexOf(events, "unlink " + src_.Path("a.txt"));
+    const std::vector<std::string> events = world_.fs.Only(
+        {FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kRenameNoReplace, FsCall::kUnlink});
+    const int unlink = SourceGoneAt(events, src_.Path("a.txt"));
     ASSERT_GE(unlink, 2) << c.text;
     EXPECT_EQ(events[unlink - 2], "sync " + dst_.Path("a.txt")) << c.text;
     EXPECT_EQ(events[unlink - 1], "syncdir " + dst_.path()) << c.text;
@@ -573,9 +631,9 @@ TEST_F(VerifyMoveRunTest, QuickMoveDeletesWithoutComparing) {
             (std::vector<std::string>{kChecking, kMoving, kChecking, kMoving}));
   EXPECT_TRUE(ReadsOf(dst_.Path("a.txt")).empty()) << "the copy is never read";
   EXPECT_TRUE(ReadsOf(dst_.Path("b.txt")).empty()) << "the copy is never read";
-  const std::vector<std::string> events =
-      world_.fs.Only({FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kUnlink});
-  const int unlink = IndexOf(events, "unlink " + src_.Path("a.txt"));
+  const std::vector<std::string> events = world_.fs.Only(
+      {FsCall::kSyncData, FsCall::kSyncDirectory, FsCall::kRenameNoReplace, FsCall::kUnlink});
+  const int unlink = SourceGoneAt(events, src_.Path("a.txt"));
   ASSERT_GE(unlink, 2);
   EXPECT_EQ(events[unlink - 2], "sync " + dst_.Path("a.txt"));
   EXPECT_EQ(events[unlink - 1], "syncdir " + dst_.path());

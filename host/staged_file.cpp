@@ -13,11 +13,9 @@
 #include <random>
 
 namespace merlox::host {
-namespace {
 
-// Hidden, and unlike any name a user picks, so that no wildcard of a run lists it.
 // Copies are staged on several threads at once: the generator is shared under a lock.
-std::string TemporaryName(unsigned serial) {
+std::string HiddenTemporaryName(unsigned serial) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   static std::mutex randomLock;
   static std::mt19937 random(static_cast<unsigned>(::getpid()) * 2654435761u ^
@@ -32,8 +30,6 @@ std::string TemporaryName(unsigned serial) {
   }
   return name + ".tmp";
 }
-
-}  // namespace
 
 unsigned CurrentUmask() {
   static const unsigned mask = [] {
@@ -67,7 +63,7 @@ int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing,
 
 int StagedFile::CreateHidden(unsigned mode) {
   for (unsigned attempt = 0;; ++attempt) {
-    std::string path = JoinHostPath(dir_, TemporaryName(attempt));
+    std::string path = JoinHostPath(dir_, HiddenTemporaryName(attempt));
     int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
     if (err == 0) {
       tempPath_ = path;

@@ -85,6 +85,11 @@ class StagedFile {
   FileStat identity_;
 };
 
+// A hidden name for a file of the program's own in a directory, unlike any name a user
+// picks, so that no wildcard of a run lists it: ".~mx" and eight letters or digits drawn
+// afresh on every call (`serial` mixed in), then ".tmp". Safe to call from any thread.
+std::string HiddenTemporaryName(unsigned serial);
+
 // The process's file creation mask (read once: the program never changes it).
 unsigned CurrentUmask();
 

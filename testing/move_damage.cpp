@@ -21,6 +21,19 @@ std::vector<std::string> Names(const std::string& dir) {
   return names;
 }
 
+// Whether `name` is the hidden name a source is renamed to right before its deletion,
+// holding one of the sources whole.
+bool SetAsideSource(const std::string& name, const std::string& content,
+                    const std::map<std::string, std::string>& sources) {
+  const bool hidden = name.rfind(".~mx", 0) == 0 && name.size() > 4 &&
+                      name.compare(name.size() - 4, 4, ".tmp") == 0;
+  if (!hidden) return false;
+  for (const auto& [sourceName, sourceContent] : sources) {
+    if (content == sourceContent) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string MoveDamage(const MoveCheck& move) {
@@ -29,6 +42,8 @@ std::string MoveDamage(const MoveCheck& move) {
   const std::map<std::string, std::string>& sources = move.sources;
   std::string damage;
   for (const std::string& name : Names(srcDir)) {
+    // A move killed while it deletes a source can leave it set aside under a hidden name.
+    if (SetAsideSource(name, ReadFile(srcDir + "/" + name), sources)) continue;
     const auto source = sources.find(name);
     if (source == sources.end() || ReadFile(srcDir + "/" + name) != source->second) {
       damage += " source " + name + " changed;";
