@@ -82,6 +82,13 @@ class InOrderPool {
   // REQUIRES: InFlight() > 0.
   bool WaitOldest(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex_);
+    // The work of a small file is over in microseconds: a short look again and again costs
+    // less than a sleep and a wake-up.
+    for (int look = 0; look < kLooks && !slots_.front().has_value(); ++look) {
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+    }
     return resultReady_.wait_for(lock, timeout, [this] { return slots_.front().has_value(); });
   }
 
@@ -97,6 +104,9 @@ class InOrderPool {
   }
 
  private:
+  // How often a wait looks again, yielding the processor in between, before it sleeps.
+  static constexpr int kLooks = 200;
+
   struct Queued {
     uint64_t ticket;
     Job job;
@@ -105,6 +115,12 @@ class InOrderPool {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
+      // The next job of a run of small files comes a moment after the last one.
+      for (int look = 0; look < kLooks && !closing_ && queue_.empty(); ++look) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+      }
       jobReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
       if (queue_.empty()) return;  // closing, and nothing is left to run
       Queued next = std::move(queue_.front());
