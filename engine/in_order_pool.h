@@ -61,6 +61,8 @@ class InOrderPool {
       std::lock_guard<std::mutex> lock(mutex_);
       slots_.emplace_back();
       queue_.push_back({firstTicket_ + slots_.size() - 1, std::move(job)});
+      // Workers that are still looking take as many jobs without being woken.
+      if (queue_.size() <= static_cast<size_t>(looking_)) return;
     }
     jobReady_.notify_one();
   }
@@ -116,11 +118,15 @@ class InOrderPool {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       // The next job of a run of small files comes a moment after the last one.
+      ++looking_;
       for (int look = 0; look < kLooks && !closing_ && queue_.empty(); ++look) {
         lock.unlock();
         std::this_thread::yield();
         lock.lock();
       }
+      // Still under the lock: a job handed over from here on wakes this worker, and one
+      // handed over before is seen by the wait's test.
+      --looking_;
       jobReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
       if (queue_.empty()) return;  // closing, and nothing is left to run
       Queued next = std::move(queue_.front());
@@ -143,6 +149,7 @@ class InOrderPool {
   std::deque<std::optional<Result>> slots_;
   uint64_t firstTicket_ = 0;  // the ticket of slots_.front()
   bool closing_ = false;
+  int looking_ = 0;  // workers looking for a job before they sleep
   std::vector<std::thread> threads_;
 };
 
