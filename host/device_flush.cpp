@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "host/signal_policy.h"
 
@@ -31,12 +32,6 @@ void ActBeforeHeldSignalEnds() {
 }
 
 bool NoSuchCall(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == EINVAL; }
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void WriteByte(int fd, char byte) {
   while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
@@ -239,7 +234,7 @@ void DeviceFlush::Note(const std::string& path) {
 void DeviceFlush::NoteWithDirectory(const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
   Note(path);
-  Note(DirectoryOf(path));
+  Note(DirectoryOfHostPath(path));
 }
 
 void DeviceFlush::NoteDescriptor(int fd) {
@@ -324,7 +319,7 @@ int DeviceFlush::Rename(const std::string& from, const std::string& to) {
   if (err == 0) {
     NoteWithDirectory(to);
     std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOf(from));
+    Note(DirectoryOfHostPath(from));
   }
   return err;
 }
@@ -334,7 +329,7 @@ int DeviceFlush::RenameNoReplace(const std::string& from, const std::string& to)
   if (err == 0) {
     NoteWithDirectory(to);
     std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOf(from));
+    Note(DirectoryOfHostPath(from));
   }
   return err;
 }
@@ -343,7 +338,7 @@ int DeviceFlush::Unlink(const std::string& path) {
   const int err = fs_.Unlink(path);
   if (err == 0) {
     std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOf(path));
+    Note(DirectoryOfHostPath(path));
   }
   return err;
 }
