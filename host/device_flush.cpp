@@ -237,6 +237,12 @@ void DeviceFlush::NoteWithDirectory(const std::string& path) {
   Note(DirectoryOfHostPath(path));
 }
 
+void DeviceFlush::NoteRenamed(const std::string& from, const std::string& to) {
+  NoteWithDirectory(to);
+  std::lock_guard<std::mutex> guard(lock_);
+  Note(DirectoryOfHostPath(from));
+}
+
 void DeviceFlush::NoteDescriptor(int fd) {
   std::lock_guard<std::mutex> guard(lock_);
   const auto known = descriptors_.find(fd);
@@ -316,21 +322,13 @@ int DeviceFlush::ReadDir(const std::string& path, std::vector<DirEntry>* entries
 
 int DeviceFlush::Rename(const std::string& from, const std::string& to) {
   const int err = fs_.Rename(from, to);
-  if (err == 0) {
-    NoteWithDirectory(to);
-    std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOfHostPath(from));
-  }
+  if (err == 0) NoteRenamed(from, to);
   return err;
 }
 
 int DeviceFlush::RenameNoReplace(const std::string& from, const std::string& to) {
   const int err = fs_.RenameNoReplace(from, to);
-  if (err == 0) {
-    NoteWithDirectory(to);
-    std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOfHostPath(from));
-  }
+  if (err == 0) NoteRenamed(from, to);
   return err;
 }
 
