@@ -14,8 +14,14 @@ uint64_t Measure(Dos& dos, const std::string& drive, Figure figure) {
   return figure == Figure::kFree ? free : total;
 }
 
-// The host directory that DOS directory path `dosDir` names; false when it cannot be
-// reached. The error state is not touched.
+std::string ParentOf(const std::string& hostDir) {
+  const size_t slash = hostDir.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return hostDir.substr(0, slash);
+}
+
+}  // namespace
+
 bool HostDirectoryOf(Dos& dos, std::string dosDir, std::string* hostDir) {
   if (dosDir.empty()) return false;
   if (dosDir.back() != '\\' && dosDir.back() != ':') dosDir += '\\';
@@ -24,14 +30,6 @@ bool HostDirectoryOf(Dos& dos, std::string dosDir, std::string* hostDir) {
   *hostDir = where.dir;
   return true;
 }
-
-std::string ParentOf(const std::string& hostDir) {
-  const size_t slash = hostDir.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return hostDir.substr(0, slash);
-}
-
-}  // namespace
 
 Medium MediumOf(Dos& dos, const std::string& dosDir) {
   Medium medium;

@@ -32,6 +32,10 @@ Medium MediumOf(Dos& dos, const std::string& dosDir);
 // Leaves the error state alone.
 bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device);
 
+// The host directory that DOS directory path `dosDir` names (a final "\" may be left
+// out); false when it cannot be reached. The error state is not touched.
+bool HostDirectoryOf(Dos& dos, std::string dosDir, std::string* hostDir);
+
 // The current drive's letter as a character code (67 for C); clears the error.
 int CurrentDrive(Dos& dos);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dos/disk_queries.h"
 #include "dos/file_queries.h"
 #include "host/dos_path.h"
 
@@ -23,10 +24,6 @@ int EnterSubdirectory(Dos& dos, const std::string& path, host::FileStat* st) {
   return err;
 }
 
-}  // namespace
-
-namespace {
-
 // The host directory that a DOS directory path names: its path and status.
 struct HostDirectory {
   bool known = false;
@@ -35,15 +32,10 @@ struct HostDirectory {
 };
 
 HostDirectory FindHostDirectory(Dos& dos, const std::string& dosDir) {
-  std::string dir = dosDir;
-  if (dir.empty()) return {};
-  if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
-  host::Drives::Location where;
   HostDirectory found;
-  if (!dos.drives->ResolveParent(dir, &where).ok()) return {};
-  if (dos.fs->Stat(where.dir, &found.stat) != 0) return {};
+  if (!HostDirectoryOf(dos, dosDir, &found.path)) return {};
+  if (dos.fs->Stat(found.path, &found.stat) != 0) return {};
   found.known = true;
-  found.path = where.dir;
   return found;
 }
 
