@@ -14,7 +14,6 @@ namespace {
 
 constexpr size_t kSmallestBuffer = 65;
 
-
 // The source stays open while the copy runs, and is handed to the caller after it.
 class OpenSource {
  public:
