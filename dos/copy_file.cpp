@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "dos/file_handles.h"
+#include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "host/staged_file.h"
 
@@ -57,12 +58,6 @@ class OpenSource {
   int fd_ = -1;
 };
 
-std::string DirectoryOf(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
 // Whether host directory `dir` and the `levels` - 1 directories above it are directories
 // and no links: each is opened without following a link, as the tree walk entered them.
 bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
@@ -70,7 +65,7 @@ bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
     int fd = -1;
     if (fs->Open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd) != 0) return false;
     fs->Close(fd);
-    dir = DirectoryOf(dir);
+    dir = host::DirectoryOfHostPath(dir);
   }
   return true;
 }
@@ -99,7 +94,8 @@ int OpenRegular(host::FileSystem* fs, OpenSource& in, const std::string& path,
   if ((err = fs->FileStatOf(in.fd(), st)) != 0) return err;
   *notAFile = st->type != host::FileStat::Type::kRegular ||
               (followed && listed && !watch->listedFile.Is(*st)) ||
-              (watch != nullptr && !TreeHasNoLink(fs, DirectoryOf(path), watch->treeLevels));
+              (watch != nullptr &&
+               !TreeHasNoLink(fs, host::DirectoryOfHostPath(path), watch->treeLevels));
   if (*notAFile) return 0;
   return fs->SetBlocking(in.fd());
 }

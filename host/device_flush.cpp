@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "host/signal_policy.h"
 
@@ -31,12 +32,6 @@ void ActBeforeHeldSignalEnds() {
 }
 
 bool NoSuchCall(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == EINVAL; }
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void WriteByte(int fd, char byte) {
   while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
@@ -239,7 +234,13 @@ void DeviceFlush::Note(const std::string& path) {
 void DeviceFlush::NoteWithDirectory(const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
   Note(path);
-  Note(DirectoryOf(path));
+  Note(DirectoryOfHostPath(path));
+}
+
+void DeviceFlush::NoteRenamed(const std::string& from, const std::string& to) {
+  NoteWithDirectory(to);
+  std::lock_guard<std::mutex> guard(lock_);
+  Note(DirectoryOfHostPath(from));
 }
 
 void DeviceFlush::NoteDescriptor(int fd) {
@@ -321,21 +322,13 @@ int DeviceFlush::ReadDir(const std::string& path, std::vector<DirEntry>* entries
 
 int DeviceFlush::Rename(const std::string& from, const std::string& to) {
   const int err = fs_.Rename(from, to);
-  if (err == 0) {
-    NoteWithDirectory(to);
-    std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOf(from));
-  }
+  if (err == 0) NoteRenamed(from, to);
   return err;
 }
 
 int DeviceFlush::RenameNoReplace(const std::string& from, const std::string& to) {
   const int err = fs_.RenameNoReplace(from, to);
-  if (err == 0) {
-    NoteWithDirectory(to);
-    std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOf(from));
-  }
+  if (err == 0) NoteRenamed(from, to);
   return err;
 }
 
@@ -343,7 +336,7 @@ int DeviceFlush::Unlink(const std::string& path) {
   const int err = fs_.Unlink(path);
   if (err == 0) {
     std::lock_guard<std::mutex> guard(lock_);
-    Note(DirectoryOf(path));
+    Note(DirectoryOfHostPath(path));
   }
   return err;
 }

@@ -104,6 +104,8 @@ class DeviceFlush : public FileSystem {
 
   void Note(const std::string& path);
   void NoteWithDirectory(const std::string& path);
+  // The new name, its directory and the directory the old name left.
+  void NoteRenamed(const std::string& from, const std::string& to);
   void NoteDescriptor(int fd);
   void StartThread();
   void Serve();

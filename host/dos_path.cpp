@@ -33,6 +33,12 @@ std::string JoinHostPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+std::string DirectoryOfHostPath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 DosPath NormalizeDosPath(const std::string& currentDir, const std::string& path) {
   DosPath out;
   if (path.empty() || path[0] != '\\') {

@@ -30,6 +30,10 @@ void StepInto(std::vector<std::string>* dirs, const std::string& component);
 // The host path of entry `name` in host directory `dir` ("/" + name under the root).
 std::string JoinHostPath(const std::string& dir, const std::string& name);
 
+// The host directory that holds host path `path`: "/" for an entry of the root, "." for
+// a path without "/".
+std::string DirectoryOfHostPath(const std::string& path);
+
 }  // namespace merlox::host
 
 #endif  // MERLOX_HOST_DOS_PATH_H_

@@ -52,6 +52,12 @@ TEST(JoinHostPathTest, UnderTheRootAndElsewhere) {
   EXPECT_EQ(JoinHostPath("/tmp/a", "b.txt"), "/tmp/a/b.txt");
 }
 
+TEST(DirectoryOfHostPathTest, TheRootTheDirectoryOrHere) {
+  EXPECT_EQ(DirectoryOfHostPath("/etc"), "/");
+  EXPECT_EQ(DirectoryOfHostPath("/tmp/a/b.txt"), "/tmp/a");
+  EXPECT_EQ(DirectoryOfHostPath("b.txt"), ".");
+}
+
 TEST(DirectoryPartLengthTest, EndsAfterTheLastBackslashOrColon) {
   struct Case {
     const char* path;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 namespace merlox::host {
 namespace {
 
@@ -25,6 +29,21 @@ TEST(JobCountTest, TheDefaultIsTheUsableProcessorsUpToTheMost) {
   EXPECT_GE(UsableProcessors(), 1);
   EXPECT_EQ(JobCount(nullptr, std::min(UsableProcessors(), kMostJobs)),
             std::min(UsableProcessors(), kMostJobs));
+
+  // The program's own count: the environment's setting where it gives one.
+  const char* was = std::getenv("MERLOX_JOBS");
+  const std::string saved = was == nullptr ? "" : was;
+  ::unsetenv("MERLOX_JOBS");
+  EXPECT_EQ(JobCountFromEnvironment(), std::min(UsableProcessors(), kMostJobs));
+  EXPECT_EQ(JobsSetting(1), 1);
+  ::setenv("MERLOX_JOBS", "3", 1);
+  EXPECT_EQ(JobCountFromEnvironment(), 3);
+  EXPECT_EQ(JobsSetting(1), 3);
+  if (was == nullptr) {
+    ::unsetenv("MERLOX_JOBS");
+  } else {
+    ::setenv("MERLOX_JOBS", saved.c_str(), 1);
+  }
 }
 
 }  // namespace
