@@ -117,15 +117,23 @@ class MoveKillTest : public ::testing::Test {
     return testing::MoveDamage(move);
   }
 
+  // The seed of the kill moments: printed, and taken from MERLOX_KILL_SEED when set, to
+  // repeat a run.
+  static uint32_t TrialSeed() {
+    uint32_t seed = std::random_device{}();
+    if (const char* given = std::getenv("MERLOX_KILL_SEED")) {
+      seed = std::strtoul(given, nullptr, 10);
+    }
+    std::cout << "kill trial seed " << seed << "\n";
+    RecordProperty("seed", std::to_string(seed));
+    return seed;
+  }
+
   testing::TempDir dir_;
 };
 
 TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
-  // The seed is printed, and taken from MERLOX_KILL_SEED when set, to repeat a run.
-  uint32_t seed = std::random_device{}();
-  if (const char* given = std::getenv("MERLOX_KILL_SEED")) seed = std::strtoul(given, nullptr, 10);
-  std::cout << "kill trial seed " << seed << "\n";
-  RecordProperty("seed", std::to_string(seed));
+  const uint32_t seed = TrialSeed();
   std::mt19937 random(seed);
 
   // One file at a time, and eight in flight with more trials: every file of the move is
@@ -179,10 +187,7 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
 // The same trial while another program appends to one more source, a log file: every
 // line it wrote is in the log's source or in its copy, whenever the move was killed.
 TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
-  uint32_t seed = std::random_device{}();
-  if (const char* given = std::getenv("MERLOX_KILL_SEED")) seed = std::strtoul(given, nullptr, 10);
-  std::cout << "kill trial seed " << seed << "\n";
-  RecordProperty("seed", std::to_string(seed));
+  const uint32_t seed = TrialSeed();
   std::mt19937 random(seed);
   const std::string log = "writer.log";
 

@@ -67,16 +67,25 @@ SourceFate FlushAndDelete(Dos& dos, const std::string& source, const std::string
   return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kChanged;
 }
 
+// FlushAndDelete for the move, with the line a source kept leaves at the end of the run;
+// the error state is clear after it.
+SourceFate DeleteSource(CopyServices& services, const std::string& source,
+                        const std::string& destination, const CopiedSource* copied) {
+  ShowBeforeLongStep(*services.dialogs.console);
+  const SourceFate fate = FlushAndDelete(services.dos, source, destination, copied);
+  if (fate == SourceFate::kKept || fate == SourceFate::kNotFlushed) {
+    ReportSourceKept(services, source);
+  }
+  services.dos.error->SetErrorNumber(0);
+  return fate;
+}
+
 // A source that changed after its copy began stays, and the log and the end of the run
 // say so.
 void SourceChanged(CopyServices& services, const std::string& source) {
   ReportNotDone(services.dialogs, "Source changed, not deleted - " + source);
   services.log.EndRunIfAbandoned(services.log.LogSourceChanged());
 }
-
-}  // namespace
-
-namespace {
 
 // Compares the open `first` file, from its start up to `firstLength` bytes (-1: its
 // length now), with the copy `second`, which is opened here and closed after. The first
@@ -234,12 +243,7 @@ void FinishMove(CopyServices& services, const std::string& source,
         return;
       }
     }
-    ShowBeforeLongStep(*services.dialogs.console);
-    const SourceFate fate = FlushAndDelete(dos, source, destination, copied);
-    if (fate == SourceFate::kKept || fate == SourceFate::kNotFlushed) {
-      ReportSourceKept(services, source);
-    }
-    dos.error->SetErrorNumber(0);
+    const SourceFate fate = DeleteSource(services, source, destination, copied);
     switch (fate) {
       case SourceFate::kNotFlushed: MoveNotVerified(services, destination, verifyResult); return;
       case SourceFate::kDeleted:
@@ -249,12 +253,7 @@ void FinishMove(CopyServices& services, const std::string& source,
       case SourceFate::kKept: break;
     }
   } else if (options.quickMove && copyThere) {
-    ShowBeforeLongStep(*services.dialogs.console);
-    const SourceFate fate = FlushAndDelete(dos, source, destination, copied);
-    if (fate == SourceFate::kKept || fate == SourceFate::kNotFlushed) {
-      ReportSourceKept(services, source);
-    }
-    dos.error->SetErrorNumber(0);
+    const SourceFate fate = DeleteSource(services, source, destination, copied);
     if (fate == SourceFate::kChanged) SourceChanged(services, source);
   }
   dos.error->SetErrorNumber(0);

@@ -372,12 +372,6 @@ TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
   }
 }
 
-}  // namespace
-}  // namespace merlox
-
-namespace merlox {
-namespace {
-
 // The write-out that an ending signal makes reports a refusal too: a line on standard
 // error, before the line that says where the run stopped.
 TEST(WriteOutEndToEnd, ARefusalAtTheSignalsWriteOutIsALineOnStandardError) {
