@@ -25,9 +25,9 @@ constexpr char kSkipFileSystemLimitText[] = "File skipped, larger than the file 
 // to the printer (printerLog: port printerNumber, through PrintWithRetry), the file
 // first. The log file is a UTF-8 text of the host (its rules are U+2500, names keep their
 // bytes), so that the host's viewers and editors read it; the printer gets code page 437
-// (rules of C4h, and names as the screen shows them). File names and the command text come from outside: their control bytes are
-// written in caret notation ("^" + the byte XOR 40h); the log's own line ends, rules and
-// form feed are not touched.
+// (rules of C4h, and names as the screen shows them). File names and the command text
+// come from outside: their control bytes are written in caret notation ("^" + the byte
+// XOR 40h); the log's own line ends, rules and form feed are not touched.
 //
 // Every event returns true when the user abandoned its printer output (Esc at "Printer
 // not ready - Please check", or stopOnError); the copy run then ends the run as the event

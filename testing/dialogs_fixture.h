@@ -13,9 +13,9 @@ namespace merlox::testing {
 
 // What the dialogs and the copy log stand on, over doubles: the console of ScreenTest,
 // the colour roles, the option settings, the dialogs over them (which read the settings'
-// stopOnError), the DOS services over the
-// real file system, the scripted printers, the copy log (which writes nowhere until the
-// options ask for a destination and it is opened) and a box answerer that answers Enter.
+// stopOnError), the DOS services over the real file system, the scripted printers, the
+// copy log (which writes nowhere until the options ask for a destination and it is
+// opened) and a box answerer that answers Enter.
 class DialogsTest : public ScreenTest {
  protected:
   DialogsTest() : dialogs_{&console_, &colors_, &options_} {}

@@ -3,25 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "testing/tmux_session.h"
 
 namespace merlox::testing {
 namespace {
-
-// What a command wrote to its standard output, its last line end cut.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 // Whether a FUSE file system is mounted at `path` (its device differs from its parent's).
 bool MountedAt(const std::string& path) {
@@ -60,7 +45,8 @@ FuseMedium::FuseMedium(Kind kind, uint64_t bytes) : kind_(kind) {
       why_ = "mkfs.exfat not usable here";
       return;
     }
-    loop_ = Output("losetup -f --show " + quotedImage + " 2>/dev/null");
+    loop_ = ShellOutput("losetup -f --show " + quotedImage + " 2>/dev/null");
+    while (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
     if (loop_.empty() ||
         Shell("mount.exfat-fuse " + ShellQuote(loop_) + " " + quotedMount + " >/dev/null 2>&1") != 0) {
       why_ = "exfat-fuse (or a loop device) not usable here";

@@ -40,13 +40,10 @@ LoopMedium::LoopMedium(const std::string& size, const std::string& imageDir, Kin
 }
 
 bool LoopMedium::Attach() {
-  const std::string deviceFile = images_.Path("device");
   // losetup takes a free device and attaches it in one step, whatever other suites do.
-  if (Shell("losetup -f --show " + ShellQuote(image_) + " >" + ShellQuote(deviceFile)) != 0) {
-    return false;
-  }
-  device_ = ReadFile(deviceFile);
+  device_ = ShellOutput("losetup -f --show " + ShellQuote(image_));
   while (!device_.empty() && device_.back() == '\n') device_.pop_back();
+  if (device_.empty()) return false;
   return Shell(std::string(CommandsOf(kind_).mount) + " " + ShellQuote(device_) + " " +
                ShellQuote(mount_.path()) + " >/dev/null 2>&1") == 0;
 }

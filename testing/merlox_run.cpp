@@ -93,7 +93,6 @@ std::vector<ScreenCell> MerloxRun::PanelRow(int row) {
   return Cells(row + totalsRow - 17);
 }
 
-
 std::string MerloxRun::Row(int row) {
   std::vector<std::string> lines = session_.Lines();
   return row >= 1 && row <= static_cast<int>(lines.size()) ? lines[row - 1] : "";

@@ -44,6 +44,8 @@ int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int sec
 std::string Drain(int fd);
 // Runs a shell command; returns its exit status.
 int Shell(const std::string& command);
+// Runs a shell command; returns what it wrote to its standard output.
+std::string ShellOutput(const std::string& command);
 // Waits until `condition` holds, looking again every few milliseconds; false when it
 // still does not after `seconds`.
 bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);

@@ -4,24 +4,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "testing/temp_dir.h"
+
 namespace merlox::testing {
 namespace {
-
-std::string Run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-    ::pclose(pipe);
-  }
-  return output;
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -85,7 +75,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::string& args) {
-  return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  return ShellOutput("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
 std::string TmuxSession::Query(const std::string& format) {
@@ -170,7 +160,7 @@ int TmuxSession::ExitStatus() {
 
 void TmuxSession::SignalProgram(int signal) {
   // The program runs as the child of the pane's shell.
-  Run("pkill -" + std::to_string(signal) + " -P " + Query("#{pane_pid}"));
+  ShellOutput("pkill -" + std::to_string(signal) + " -P " + Query("#{pane_pid}"));
 }
 
 bool TmuxSession::CursorVisible() { return Query("#{cursor_flag}") == "1"; }
