@@ -368,6 +368,7 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   }
   const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
                                 staged.sourceStat_.size, progress);
+  if (moved.err == 0 && order.writeOut && out->WriteOut() != 0) return staged;
   staged.err_ = moved.err;
   staged.request_ = moved.request;
   staged.tooLarge_ = moved.tooLarge;

@@ -39,6 +39,9 @@ class StagedFile {
   // Moves up to `count` bytes from open file `in` inside the kernel (FileSystem's
   // CopyRange, whose errors it returns). REQUIRES: not limited.
   int CopyFrom(int in, size_t count, size_t* done);
+  // Writes what the file holds to the device and waits for it (FileSystem::WriteOut).
+  // Returns 0 or an errno value.
+  int WriteOut() { return fs_->WriteOut(fd_); }
   // Gives the file its modification time, flushes it to the device when `durable`, and
   // puts it in place under `finalName` in its directory (fsync of the directory too when
   // `durable`). Returns 0 or an errno value; on failure nothing of the final name has
