@@ -76,7 +76,7 @@ class CopyRunner {
         destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
         services_{*context.dos, *context.dialogs, *context.options, *context.log, panel_,
-                  &filesCopied_},
+                  &filesCopied_, &notFiles_},
         dos_(services_.dos),
         existing_(services_),
         progress_(*context.dialogs->console, context.dialogs->colors->windowColor),

@@ -230,7 +230,10 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
                abortFlag);
     if (abortFlag) {
       // The log still ends with its total, so that it tells how far the run got.
-      if (services.filesCopied != nullptr) services.log.LogSummary(*services.filesCopied);
+      if (services.filesCopied != nullptr) {
+        services.log.LogSummary(*services.filesCopied,
+                                services.notFiles != nullptr ? *services.notFiles : 0);
+      }
       EndRun();
     }
     return false;
