@@ -120,6 +120,9 @@ class CopyRunner {
   }
   // What a worker needs to stage the copy of file `number` (FilesInFlight::OrderFor).
   std::optional<StagedOrder> OrderFor(int64_t number, bool atTurn, uint64_t bytesAhead);
+  // Where the copy of `entry` of directory `dir` of the listing is made ahead of its turn:
+  // its destination directory, or the destination's own while that one is not made yet.
+  bool StagingDirectory(size_t dir, const DirectoryRecord& entry, host::Drives::Location* where);
   void Complete(bool wentThroughEveryFile);
 
   // The steps of one file, in their order. The tests and the transfer share the file's
@@ -379,9 +382,7 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   host::Drives::Location source;
   host::Drives::Location destination;
   if (!dos_.drives->ResolveParentAsKnown(sourceDir_ + base, &source).ok() ||
-      source.name.empty() ||
-      !dos_.drives->ResolveParent(destinationDir_ + base, &destination).ok() ||
-      destination.name.empty() || dos_.drives->WriteRoom(destination.dir).has_value()) {
+      source.name.empty() || !StagingDirectory(d, entry, &destination)) {
     return std::nullopt;
   }
   StagedOrder order;
@@ -393,6 +394,20 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.listedSize = entry.size;
   order.writeOut = services_.options.verifyCopies || services_.options.moveFiles;
   return order;
+}
+
+bool CopyRunner::StagingDirectory(size_t dir, const DirectoryRecord& entry,
+                                  host::Drives::Location* where) {
+  // A directory of the tree that the run has not made yet: the copy is made in the
+  // destination's own directory and named in its own at its turn.
+  if (!dos_.drives->ResolveParent(destinationDir_ + tree_[dir].relativePath + entry.hostName,
+                                  where)
+           .ok() &&
+      (tree_[dir].relativePath.empty() ||
+       !dos_.drives->ResolveParent(destinationDir_ + entry.hostName, where).ok())) {
+    return false;
+  }
+  return !where->name.empty() && !dos_.drives->WriteRoom(where->dir).has_value();
 }
 
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {

@@ -35,8 +35,8 @@ struct PendingDeletion {
 // group first, then the run.
 class MoveGroup {
  public:
-  static constexpr int kMostFiles = 64;
-  static constexpr uint64_t kMostBytes = 64u << 20;
+  static constexpr int kMostFiles = 512;
+  static constexpr uint64_t kMostBytes = 256u << 20;
   static constexpr std::chrono::milliseconds kLongest{500};
 
   // Over the run's services (whose dialogs then hold their output here), for the copies in

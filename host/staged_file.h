@@ -56,6 +56,10 @@ class StagedFile {
              uint64_t mediumDevice = 0);
   // Closes and removes the temporary file.
   void Abandon();
+  // Has an unnamed file named in host directory `dir`, below the one it was made in and
+  // on its file system, instead (a copy made before its directory of a tree was). False,
+  // and nothing changed, for a hidden file or a `dir` elsewhere or not examined.
+  bool MoveTo(const std::string& dir);
 
   // After a Commit that failed: true when the file system refused the final name itself,
   // not the directory or the medium (the file was made in the directory a moment ago and
