@@ -1,12 +1,12 @@
 #include "control/host_arguments.h"
 
+#include "host/dos_path.h"
+
 namespace merlox {
 
 const char kQuoteWildcardHint[] = "quote a wildcard: merlox '*.TXT' A:";
 
 namespace {
-
-bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 bool BeginsWithDriveLetter(const std::string& text) {
   return text.size() >= 2 && text[1] == ':' &&
@@ -62,9 +62,9 @@ Reading ReadHostPath(const std::string& argument, host::FileSystem& fs,
   // is not resolved.
   const size_t slash = argument.rfind('/');
   const std::string pattern = argument.substr(slash + 1);
-  if (trailingSlash || !HasWildcard(pattern)) return {};
+  if (trailingSlash || !host::HasWildcard(pattern)) return {};
   const std::string dir = AbsoluteHostPath(argument.substr(0, slash + 1), workingDir);
-  if (HasWildcard(dir) || !Exists(fs, dir, true)) return {};
+  if (host::HasWildcard(dir) || !Exists(fs, dir, true)) return {};
   std::string dosDir = drives.DosPathOf(dir);
   if (dosDir.empty() || pattern.find('\\') != std::string::npos) return {true, ""};
   if (dosDir.back() != '\\') dosDir += '\\';

@@ -48,7 +48,7 @@ bool HostDirectory(Dos& dos, const std::string& dosDir, std::string* hostDir,
 // True when `source`, without a wildcard, names an existing directory: a source that
 // means every file in it.
 bool NamesDirectory(Dos& dos, const std::string& source) {
-  if (source.empty() || source.find_first_of("*?") != std::string::npos) return false;
+  if (source.empty() || host::HasWildcard(source)) return false;
   std::string hostPath;
   host::FileStat stat;
   return dos.drives->ResolveExisting(source, &hostPath).ok() &&

@@ -129,6 +129,13 @@ std::string CopyLog::ForPrinter(const std::string& text) const {
 
 bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
                     bool printerLineEnd) {
+  // Held output never goes to a printer: a run that prints holds nothing back, since the
+  // user may give up on the printer at any line.
+  if (dialogs_ != nullptr && dialogs_->held != nullptr && dialogs_->held->holding() &&
+      !printing()) {
+    if (logging()) dialogs_->held->Add([this, fileText] { WriteFile(fileText); });
+    return false;
+  }
   if (logging()) WriteFile(fileText);
   if (!printing()) return false;
   bool abortFlag = false;

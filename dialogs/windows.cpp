@@ -66,7 +66,12 @@ bool StopOnError(const Dialogs& dialogs) {
 
 void ReportNotDone(const Dialogs& dialogs, const std::string& line) {
   MarkNotDone(dialogs);
-  dialogs.console->terminal->ReportAtEnd(line);
+  host::Terminal* terminal = dialogs.console->terminal;
+  if (dialogs.held != nullptr && dialogs.held->holding()) {
+    dialogs.held->Add([terminal, line] { terminal->ReportAtEnd(line); });
+    return;
+  }
+  terminal->ReportAtEnd(line);
 }
 
 std::string ReportLine(const std::string& text, const std::string& about) {
@@ -85,6 +90,8 @@ bool Told(const Dialogs& dialogs, const std::string& text, const std::string& ab
 
 void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
                 const std::string& about) {
+  // Everything before the box is told before it.
+  if (dialogs.held != nullptr) dialogs.held->Release();
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   host::Terminal& terminal = *console.terminal;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/end_run.h"
+#include "dialogs/held_output.h"
 #include "dialogs/settings.h"
 #include "screen/console.h"
 
@@ -21,6 +22,9 @@ struct Dialogs {
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
   // The lines that standard error has had from message boxes (Told).
   std::set<std::string> toldLines = {};
+  // While the copy run holds its record back (a group of moves waiting for its flush),
+  // the log and ReportNotDone queue their output here; none when nothing is ever held.
+  HeldOutput* held = nullptr;
 };
 
 // True when every message box answers abort: the option settings ask for it.

@@ -370,6 +370,7 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   }
   const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
                                 staged.sourceStat_.size, progress);
+  if (moved.err == 0 && order.writeOut && out->WriteOut() != 0) return staged;
   staged.err_ = moved.err;
   staged.request_ = moved.request;
   staged.tooLarge_ = moved.tooLarge;
@@ -402,8 +403,9 @@ void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
   stage = kStageSourceOpened;
   Destination to;
   if (!CheckDestination(dos, op, destination, staged.size(), to, stage)) return;
-  if (to.where.dir != staged.dir_ || !to.existing.empty() ||
-      dos.drives->WriteRoom(to.where.dir).has_value()) {
+  // A copy made before its directory of the tree was is named there when it can be.
+  if (!to.existing.empty() || dos.drives->WriteRoom(to.where.dir).has_value() ||
+      (to.where.dir != staged.dir_ && !staged.out_->MoveTo(to.where.dir))) {
     staged.Release();
     Copy(dos, op, source, destination, buffer, stage, progress, watch);
     return;

@@ -127,6 +127,10 @@ struct StagedOrder {
   // Only an unnamed file: where the file system has none, nothing is staged (a copy ahead
   // of its turn must leave nothing behind when the process ends meanwhile).
   bool unnamedOnly = true;
+  // Written to the device once complete, for a copy that its turn reads back (a
+  // verification): the read then finds it there. A copy that the device refuses is not
+  // staged, so that its turn copies it and meets the refusal itself.
+  bool writeOut = false;
   // Told the bytes moved so far, for the progress line; may be null.
   std::atomic<uint64_t>* done = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/dos_path.h"
 
 namespace merlox {
 
@@ -11,10 +12,6 @@ namespace {
 
 using host::DosCode;
 using host::FileStat;
-
-bool HasWildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
 
 // Read-only when the owner may not write; hidden when the name begins with a dot. The
 // host has no system or archive attribute.
@@ -80,7 +77,7 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
     if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
     return DosCode::None();
   }
-  if (!HasWildcard(where.name)) {
+  if (!host::HasWildcard(where.name)) {
     // A plain name stands for the entry it resolves to, exactly as every other operation
     // finds it (exact case first, then the listing cache): one lookup, however large the
     // directory is.

@@ -17,6 +17,7 @@
 #include "engine/existing_destination.h"
 #include "engine/file_progress.h"
 #include "engine/files_in_flight.h"
+#include "engine/move_group.h"
 #include "engine/progress_panel.h"
 #include "engine/verify_move.h"
 #include "engine/write_out.h"
@@ -75,19 +76,25 @@ class CopyRunner {
         destinationDir_(DestinationDirectory(destinationPath)),
         panel_(*context.dialogs->console, *context.dialogs->colors),
         services_{*context.dos, *context.dialogs, *context.options, *context.log, panel_,
-                  &filesCopied_},
+                  &filesCopied_, &notFiles_},
         dos_(services_.dos),
         existing_(services_),
         progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
         writeOut_(services_, progress_, destinationDir_),
+        moves_(services_, progress_, destinationDir_),
         errorPath_(context.errorPath),
         errorShown_(context.errorShown),
         destinations_(dos_, tree_, destinationDir_) {}
 
   int64_t Run();
-  // What an early end does before the run unwinds: the copies in flight discarded, the
-  // write-out to the device.
+  // What an early end does before the run unwinds: the moves of the group ended, the
+  // copies in flight discarded, the write-out to the device.
   void EndEarly() {
+    try {
+      moves_.End();
+    } catch (const EndOfRun&) {
+      // The log failed while the group ended: the sources not yet deleted stay.
+    }
     if (inFlight_) inFlight_->DiscardAll(0);
     writeOut_.AtEarlyEnd();
   }
@@ -113,6 +120,9 @@ class CopyRunner {
   }
   // What a worker needs to stage the copy of file `number` (FilesInFlight::OrderFor).
   std::optional<StagedOrder> OrderFor(int64_t number, bool atTurn, uint64_t bytesAhead);
+  // Where the copy of `entry` of directory `dir` of the listing is made ahead of its turn:
+  // its destination directory, or the destination's own while that one is not made yet.
+  bool StagingDirectory(size_t dir, const DirectoryRecord& entry, host::Drives::Location* where);
   void Complete(bool wentThroughEveryFile);
 
   // The steps of one file, in their order. The tests and the transfer share the file's
@@ -178,6 +188,7 @@ class CopyRunner {
   ExistingDestination existing_;
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   DeviceWriteOut writeOut_;
+  MoveGroup moves_;  // the moved sources that wait for one flush of their copies
   std::string& errorPath_;  // the context's: what a left error is about
   bool& errorShown_;        // the context's: whether a box has shown it
 
@@ -222,6 +233,7 @@ int64_t CopyRunner::Run() {
       }
     }
   }
+  moves_.End();
   // The copies in flight after a failure that ended the loop are never named.
   inFlight_->DiscardAll(0);
   destinations_.Finish();
@@ -370,9 +382,7 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   host::Drives::Location source;
   host::Drives::Location destination;
   if (!dos_.drives->ResolveParentAsKnown(sourceDir_ + base, &source).ok() ||
-      source.name.empty() ||
-      !dos_.drives->ResolveParent(destinationDir_ + base, &destination).ok() ||
-      destination.name.empty() || dos_.drives->WriteRoom(destination.dir).has_value()) {
+      source.name.empty() || !StagingDirectory(d, entry, &destination)) {
     return std::nullopt;
   }
   StagedOrder order;
@@ -382,7 +392,22 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.treeLevels = TreeLevels(tree_[d].relativePath);
   order.bufferBytes = transferBuffer_.size();
   order.listedSize = entry.size;
+  order.writeOut = services_.options.verifyCopies || services_.options.moveFiles;
   return order;
+}
+
+bool CopyRunner::StagingDirectory(size_t dir, const DirectoryRecord& entry,
+                                  host::Drives::Location* where) {
+  // A directory of the tree that the run has not made yet: the copy is made in the
+  // destination's own directory and named in its own at its turn.
+  if (!dos_.drives->ResolveParent(destinationDir_ + tree_[dir].relativePath + entry.hostName,
+                                  where)
+           .ok() &&
+      (tree_[dir].relativePath.empty() ||
+       !dos_.drives->ResolveParent(destinationDir_ + entry.hostName, where).ok())) {
+    return false;
+  }
+  return !where->name.empty() && !dos_.drives->WriteRoom(where->dir).has_value();
 }
 
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
@@ -417,6 +442,7 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
 }
 
 FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
+  moves_.EndIfDue();
   NoteStop(fileIndex_ - 1, previousSource_);
   const std::string base = RelativeDir() + entry.hostName;
   const FileAtHand file{entry, LookUpAttribute(entry.Attribute()), sourceDir_ + base,
@@ -515,6 +541,8 @@ bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::
 }
 
 void CopyRunner::MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended) {
+  // The moves before it are done with before the disk is written out or changed.
+  moves_.End();
   // The box stands beside the figure that decided: the free space measured for this file.
   panel_.ShowFreeSpace(disk_.freeSpace);
   if (disk_.floppy) {
@@ -649,7 +677,7 @@ bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) 
   }
   if (Moving()) {
     FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),
-               &watch_.source);
+               &watch_.source, &moves_);
     progress_.Clear();
   }
   watch_.source.Close();

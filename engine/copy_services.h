@@ -22,6 +22,8 @@ struct CopyServices {
   // The run's count of files copied so far, for the summary that the log gets before an
   // "error reading" box ends the run; none in tests of a step alone.
   const int64_t* filesCopied = nullptr;
+  // The run's count of matching entries that are not files, for that summary's line.
+  const int64_t* notFiles = nullptr;
 };
 
 }  // namespace merlox

@@ -1,6 +1,7 @@
 // A move killed with SIGKILL at random moments: the real program run as a child over real
 // files, killed, and the two directories examined. Whatever the moment, no file is lost,
 // no final name holds a partial copy and an existing destination is still somewhere.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -232,6 +233,60 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
       EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
     }
   }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// An ending signal during a move of many small files, whose sources go in groups: the log
+// tells exactly the sources that went, and every file is whole in one place or the other.
+TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
+  constexpr int kFiles = 3000;
+  testing::MakeDir(dir_.Path("src"));
+  testing::MakeDir(dir_.Path("dst"));
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFile(dir_.Path("src/f" + std::to_string(i)), Pattern(4096, static_cast<uint32_t>(i)));
+  }
+  const std::string log = dir_.Path("MOVE.LOG");
+  const Mode mode{"/M /L", {"/M", "/L@" + DosPath(log)}};
+  const pid_t pid = Start(mode, "8");
+  // The signal comes once some sources are gone and others wait.
+  auto sourcesLeft = [&] {
+    int left = 0;
+    DIR* d = ::opendir(dir_.Path("src").c_str());
+    while (const struct dirent* entry = d != nullptr ? ::readdir(d) : nullptr) {
+      left += entry->d_name[0] == 'f';
+    }
+    if (d != nullptr) ::closedir(d);
+    return left;
+  };
+  while (sourcesLeft() == kFiles) {
+    int raw = 0;
+    ASSERT_NE(::waitpid(pid, &raw, WNOHANG), pid) << "the move ended before the signal";
+  }
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 128 + SIGTERM);
+
+  const std::string text = testing::ReadFile(log);
+  int gone = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    const std::string source = dir_.Path("src/" + name);
+    const bool there = ::access(source.c_str(), F_OK) == 0;
+    const bool logged = text.find("\\" + name + " has been deleted!\r\n") != std::string::npos;
+    EXPECT_EQ(logged, !there) << name;
+    if (!there) {
+      ++gone;
+      EXPECT_EQ(testing::ReadFile(dir_.Path("dst/" + name)),
+                Pattern(4096, static_cast<uint32_t>(i)))
+          << name;
+    }
+  }
+  EXPECT_GT(gone, 0);
+  EXPECT_LT(gone, kFiles);
 }
 
 }  // namespace

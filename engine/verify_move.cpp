@@ -1,6 +1,8 @@
 #include "engine/verify_move.h"
 
+#include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "dialogs/end_run.h"
 #include "dos/file_changes.h"
@@ -53,30 +55,40 @@ void MoveNotVerified(CopyServices& services, const std::string& destination,
 // What became of a move's source.
 enum class SourceFate { kDeleted, kKept, kChanged, kNotFlushed };
 
+// Deletes the source whose copy is on the device; with `copied` (its status when its copy
+// began), only while it is that file, unchanged.
+SourceFate Delete(Dos& dos, const std::string& source, const host::FileStat* copied) {
+  if (copied == nullptr) {
+    DeleteFile(dos, source);
+    return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kDeleted;
+  }
+  if (DeleteUnchangedFile(dos, source, *copied)) return SourceFate::kDeleted;
+  return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kChanged;
+}
+
 // Deletes the source once its copy is on the device; with `copied`, only while it is the
 // file that was copied, unchanged.
 SourceFate FlushAndDelete(Dos& dos, const std::string& source, const std::string& destination,
                           const CopiedSource* copied) {
   FlushFile(dos, destination);
   if (dos.error->ErrorFlag()) return SourceFate::kNotFlushed;
-  if (copied == nullptr || !copied->open()) {
-    DeleteFile(dos, source);
-    return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kDeleted;
-  }
-  if (DeleteUnchangedFile(dos, source, copied->stat())) return SourceFate::kDeleted;
-  return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kChanged;
+  return Delete(dos, source, copied != nullptr && copied->open() ? &copied->stat() : nullptr);
 }
 
-// FlushAndDelete for the move, with the line a source kept leaves at the end of the run;
-// the error state is clear after it.
-SourceFate DeleteSource(CopyServices& services, const std::string& source,
-                        const std::string& destination, const CopiedSource* copied) {
-  ShowBeforeLongStep(*services.dialogs.console);
-  const SourceFate fate = FlushAndDelete(services.dos, source, destination, copied);
+// The line a source kept leaves at the end of the run; the error state is clear after it.
+void ReportFate(CopyServices& services, const std::string& source, SourceFate fate) {
   if (fate == SourceFate::kKept || fate == SourceFate::kNotFlushed) {
     ReportSourceKept(services, source);
   }
   services.dos.error->SetErrorNumber(0);
+}
+
+// FlushAndDelete for the move, with ReportFate.
+SourceFate DeleteSource(CopyServices& services, const std::string& source,
+                        const std::string& destination, const CopiedSource* copied) {
+  ShowBeforeLongStep(*services.dialogs.console);
+  const SourceFate fate = FlushAndDelete(services.dos, source, destination, copied);
+  ReportFate(services, source, fate);
   return fate;
 }
 
@@ -85,6 +97,36 @@ SourceFate DeleteSource(CopyServices& services, const std::string& source,
 void SourceChanged(CopyServices& services, const std::string& source) {
   ReportNotDone(services.dialogs, "Source changed, not deleted - " + source);
   services.log.EndRunIfAbandoned(services.log.LogSourceChanged());
+}
+
+// What the log says of a source gone or changed.
+void LogFate(CopyServices& services, const std::string& source, SourceFate fate, bool quick) {
+  if (fate == SourceFate::kDeleted && !quick) {
+    services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
+  } else if (fate == SourceFate::kChanged) {
+    SourceChanged(services, source);
+  }
+}
+
+// The deletion of a move whose copy is there and passed, now or in its group.
+void DeleteMoved(CopyServices& services, MoveGroup* group, const std::string& source,
+                 const std::string& destination, const CopiedSource* copied, bool quick,
+                 bool& verifyResult) {
+  if (group != nullptr && group->Takes()) {
+    PendingDeletion pending{source, destination, quick, false, {}};
+    if (copied != nullptr && copied->open()) {
+      pending.checked = true;
+      pending.copied = copied->stat();
+    }
+    group->Defer(std::move(pending), copied != nullptr ? copied->stat().size : 0);
+    return;
+  }
+  const SourceFate fate = DeleteSource(services, source, destination, copied);
+  if (fate == SourceFate::kNotFlushed && !quick) {
+    MoveNotVerified(services, destination, verifyResult);
+    return;
+  }
+  LogFate(services, source, fate, quick);
 }
 
 // Compares the open `first` file, from its start up to `firstLength` bytes (-1: its
@@ -188,7 +230,10 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
                abortFlag);
     if (abortFlag) {
       // The log still ends with its total, so that it tells how far the run got.
-      if (services.filesCopied != nullptr) services.log.LogSummary(*services.filesCopied);
+      if (services.filesCopied != nullptr) {
+        services.log.LogSummary(*services.filesCopied,
+                                services.notFiles != nullptr ? *services.notFiles : 0);
+      }
       EndRun();
     }
     return false;
@@ -219,7 +264,7 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
-                const ProgressHook& progress, const CopiedSource* copied) {
+                const ProgressHook& progress, const CopiedSource* copied, MoveGroup* group) {
   Dos& dos = services.dos;
   const OptionSettings& options = services.options;
   // A failed verification of the run keeps the source whichever move was asked for.
@@ -243,20 +288,25 @@ void FinishMove(CopyServices& services, const std::string& source,
         return;
       }
     }
-    const SourceFate fate = DeleteSource(services, source, destination, copied);
-    switch (fate) {
-      case SourceFate::kNotFlushed: MoveNotVerified(services, destination, verifyResult); return;
-      case SourceFate::kDeleted:
-        services.log.EndRunIfAbandoned(services.log.LogSourceDeleted(source));
-        break;
-      case SourceFate::kChanged: SourceChanged(services, source); break;
-      case SourceFate::kKept: break;
-    }
+    DeleteMoved(services, group, source, destination, copied, false, verifyResult);
   } else if (options.quickMove && copyThere) {
-    const SourceFate fate = DeleteSource(services, source, destination, copied);
-    if (fate == SourceFate::kChanged) SourceChanged(services, source);
+    DeleteMoved(services, group, source, destination, copied, true, verifyResult);
   }
   dos.error->SetErrorNumber(0);
+}
+
+void FinishPendingDeletion(CopyServices& services, const PendingDeletion& pending,
+                           bool onDevice) {
+  Dos& dos = services.dos;
+  SourceFate fate = SourceFate::kNotFlushed;
+  if (onDevice) {
+    fate = Delete(dos, pending.source, pending.checked ? &pending.copied : nullptr);
+  } else {
+    // The group's flush was refused: the error a flush of the copy alone would give.
+    dos.error->SetErrorNumber(ErrorNumberOf(host::TranslateErrno(EIO, host::Request::kWrite)));
+  }
+  ReportFate(services, pending.source, fate);
+  LogFate(services, pending.source, fate, pending.quick);
 }
 
 }  // namespace merlox

@@ -6,6 +6,7 @@
 #include "dos/copy_file.h"
 #include "dos/dos.h"
 #include "engine/copy_services.h"
+#include "engine/move_group.h"
 
 namespace merlox {
 
@@ -72,9 +73,18 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 // unchanged (same inode, size, modification and change time); otherwise it stays,
 // "Source changed, not deleted" is logged (for a quick move too) and the run is marked as
 // not done. The error state is left clear. `progress` is handed to a comparison it makes.
+// With a `group` that takes moves, the flush and the deletion are left to it
+// (FinishPendingDeletion, at the group's end).
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
-                const ProgressHook& progress = {}, const CopiedSource* copied = nullptr);
+                const ProgressHook& progress = {}, const CopiedSource* copied = nullptr,
+                MoveGroup* group = nullptr);
+
+// The deletion of a move left to its group, once the group's flush was made (`onDevice`:
+// the device took it): as FinishMove's, with a refused flush keeping the source as a copy
+// that cannot be flushed does (but no '{  Failed! }', which would stand at a later file).
+void FinishPendingDeletion(CopyServices& services, const PendingDeletion& pending,
+                           bool onDevice);
 
 }  // namespace merlox
 

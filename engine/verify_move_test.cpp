@@ -568,9 +568,12 @@ TEST_F(VerifyMoveRunTest, AnErrorReadingBoxThatEndsTheRunLeavesTheTotalInTheLog)
   world_.fs.beforeRead = [this, copy](const std::string& reading) {
     if (reading == copy && states_.back() == kVerifying) world_.fs.Fail(FsCall::kRead, EIO, copy);
   };
+  // An entry that is not a file is counted in that total too.
+  ASSERT_EQ(::mkfifo(src_.Path("pipe.txt").c_str(), 0600), 0);
   EXPECT_THROW(Run(), EndOfRun);
   const std::string log = ReadFile(logDir.Path("VERIFY.LOG"));
-  const std::string end = "\r\nA total of 0 files were copied\r\n\r\n";
+  const std::string end =
+      "\r\nA total of 0 files were copied\r\n1 entries that are not files were not copied\r\n\r\n";
   ASSERT_GE(log.size(), end.size()) << log;
   EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
 }

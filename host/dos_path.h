@@ -24,6 +24,11 @@ DosPath NormalizeDosPath(const std::string& currentDir, const std::string& path)
 // 0 when it holds neither. The final component starts there.
 size_t DirectoryPartLength(const std::string& dosPath);
 
+// Whether a name or path holds a wildcard, "*" or "?".
+inline bool HasWildcard(const std::string& text) {
+  return text.find_first_of("*?") != std::string::npos;
+}
+
 // Applies one component to a list of directories as NormalizeDosPath does.
 void StepInto(std::vector<std::string>* dirs, const std::string& component);
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,45 @@ TEST(DrivesCacheTest, ListingReadInTheSameClockStepIsReadAgain) {
   WriteFile(tmp.Path("Two.txt"), "2");  // most likely within the same second
   EXPECT_EQ(drives.FindEntry(tmp.path(), "TWO.TXT", &name), DosCode::None());
   EXPECT_EQ(name, "Two.txt");
+}
+
+// The names of the cached listing of `dir`, in its order.
+std::vector<std::string> ListedNames(Drives& drives, const std::string& dir) {
+  const std::vector<DirEntry>* entries = nullptr;
+  std::vector<std::string> names;
+  if (!drives.List(dir, &entries).ok()) return names;
+  for (const DirEntry& entry : *entries) names.push_back(entry.name);
+  return names;
+}
+
+// A move empties a directory one name at a time: what is left keeps its order, a name
+// given again comes last, and nothing removed is listed.
+TEST(DrivesCacheTest, RemovalsKeepTheOrderOfWhatIsLeft) {
+  TempDir tmp;
+  PosixFileSystem fs;
+  Drives drives(&fs, {{'C', {tmp.path(), std::nullopt}}}, tmp.path());
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) WriteFile(tmp.Path(name), name);
+  testing::SetMtime(tmp.path(), 1000000000);
+  const std::vector<std::string> first = ListedNames(drives, tmp.path());
+  ASSERT_EQ(first.size(), 6u);
+  auto remove = [&](const std::string& name) {
+    ASSERT_EQ(::unlink(tmp.Path(name).c_str()), 0);
+    drives.NoteRemoved(tmp.path(), name);
+  };
+  remove(first[0]);
+  remove(first[2]);
+  WriteFile(tmp.Path("g"), "g");
+  drives.NoteCreated(tmp.path(), "g");
+  remove(first[5]);
+  remove("g");
+  WriteFile(tmp.Path("g"), "g");
+  drives.NoteCreated(tmp.path(), "g");
+  EXPECT_EQ(ListedNames(drives, tmp.path()),
+            (std::vector<std::string>{first[1], first[3], first[4], "g"}));
+  remove(first[3]);
+  EXPECT_EQ(ListedNames(drives, tmp.path()), (std::vector<std::string>{first[1], first[4], "g"}));
+  std::string name;
+  EXPECT_EQ(drives.FindEntry(tmp.path(), first[0], &name), DosCode::Condition(kCondFileNotFound));
 }
 
 TEST(DrivesCacheTest, OwnCreationsAndRemovalsKeepTheListingCurrent) {

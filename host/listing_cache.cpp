@@ -5,7 +5,10 @@ namespace merlox::host {
 const ListingCache::Listing* ListingCache::Get(const std::string& dir, const FileStat& now,
                                                DosCode* status) {
   auto it = cache_.find(dir);
-  if (it != cache_.end() && it->second.stamp.Holds(now)) return &it->second;
+  if (it != cache_.end() && it->second.stamp.Holds(now)) {
+    MakeWhole(it->second);
+    return &it->second;
+  }
   Listing fresh;
   fresh.generation = ++generations_;
   fresh.stamp = DirStamp::Taken(now);
@@ -22,6 +25,7 @@ const ListingCache::Listing* ListingCache::Get(const std::string& dir, const Fil
     if (entry.name.find('\\') == std::string::npos) {
       fresh.byFoldedName[FoldCase(entry.name)].push_back(entry.name);
     }
+    fresh.at[entry.name] = fresh.entries.size();
     fresh.entries.push_back(std::move(entry));
   }
   Listing& slot = cache_[dir];
@@ -34,6 +38,19 @@ const ListingCache::Listing* ListingCache::Current(const std::string& dir,
   auto it = cache_.find(dir);
   if (it == cache_.end() || !it->second.stamp.Holds(now)) return nullptr;
   return &it->second;
+}
+
+void ListingCache::MakeWhole(Listing& listing) {
+  if (listing.removed == 0) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    if (listing.entries[i].name.empty()) continue;
+    listing.at[listing.entries[i].name] = kept;
+    if (i != kept) listing.entries[kept] = std::move(listing.entries[i]);
+    ++kept;
+  }
+  listing.entries.resize(kept);
+  listing.removed = 0;
 }
 
 void ListingCache::Renew(const std::string& dir, const FileStat* now) {
@@ -56,6 +73,7 @@ void ListingCache::NoteCreated(const std::string& dir, const std::string& name,
   for (const std::string& n : same) known = known || n == name;
   if (!known && name.find('\\') == std::string::npos) {
     same.push_back(name);
+    listing.at[name] = listing.entries.size();
     listing.entries.push_back(DirEntry{name, DirEntry::Type::kRegular});
   }
   Renew(dir, now);
@@ -76,11 +94,11 @@ void ListingCache::NoteRemoved(const std::string& dir, const std::string& name,
       }
     }
   }
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    if (listing.entries[i].name == name) {
-      listing.entries.erase(listing.entries.begin() + static_cast<long>(i));
-      break;
-    }
+  auto at = listing.at.find(name);
+  if (at != listing.at.end()) {
+    listing.entries[at->second].name.clear();
+    ++listing.removed;
+    listing.at.erase(at);
   }
   Renew(dir, now);
 }

@@ -28,6 +28,11 @@ class ListingCache {
     DirStamp stamp;
     std::vector<DirEntry> entries;
     std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
+    // Where each name stands in `entries`, and the entries removed since `entries` was
+    // last made whole (their names are empty): a removal costs the same in a directory of
+    // any size, and `entries` is made whole again when it is asked for.
+    std::unordered_map<std::string, size_t> at;
+    size_t removed = 0;
   };
 
   // The listing of `dir`, whose status is now `now`: the cached one while its stamp
@@ -47,6 +52,8 @@ class ListingCache {
 
  private:
   void Renew(const std::string& dir, const FileStat* now);
+  // Drops the removed entries of `listing`, keeping the order of the others.
+  static void MakeWhole(Listing& listing);
 
   FileSystem* fs_;
   std::unordered_map<std::string, Listing> cache_;

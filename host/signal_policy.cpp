@@ -144,6 +144,8 @@ void ReleaseEndingSignals(bool secondEndsAtOnce) {
   ::raise(sig);
 }
 
+bool EndingSignalNoted() { return heldSignal != 0; }
+
 void SetFlushOnEnd(void (*flush)()) { flushOnEnd = flush; }
 
 void SetBeforeHeldSignalEnds(void (*hook)()) { beforeHeldEnd = hook; }

@@ -35,6 +35,8 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks);
 // signal while one is noted does not wait: it ends the process at once.
 void HoldEndingSignals(bool secondEndsAtOnce = false);
 void ReleaseEndingSignals(bool secondEndsAtOnce = false);
+// Whether an ending signal came while they were held and waits for the release.
+bool EndingSignalNoted();
 
 // Keeps the signals that come from outside (the ending signals, SIGTSTP, SIGWINCH) from
 // the calling thread, so that they are always handled on the program's own thread, which

@@ -166,6 +166,20 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
   return 0;
 }
 
+bool StagedFile::MoveTo(const std::string& dir) {
+  if (!unnamed_ || fd_ < 0) return false;
+  const std::string below = dir_ == "/" ? dir_ : dir_ + "/";
+  if (dir.size() <= below.size() || dir.compare(0, below.size(), below) != 0) return false;
+  FileStat there;
+  FileStat file;
+  if (fs_->Stat(dir, &there) != 0 || there.type != FileStat::Type::kDirectory ||
+      fs_->FileStatOf(fd_, &file) != 0 || there.device != file.device) {
+    return false;
+  }
+  dir_ = dir;
+  return true;
+}
+
 void StagedFile::Abandon() {
   if (fd_ >= 0) {
     fs_->Close(fd_);

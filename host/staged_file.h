@@ -39,6 +39,9 @@ class StagedFile {
   // Moves up to `count` bytes from open file `in` inside the kernel (FileSystem's
   // CopyRange, whose errors it returns). REQUIRES: not limited.
   int CopyFrom(int in, size_t count, size_t* done);
+  // Writes what the file holds to the device and waits for it (FileSystem::WriteOut).
+  // Returns 0 or an errno value.
+  int WriteOut() { return fs_->WriteOut(fd_); }
   // Gives the file its modification time, flushes it to the device when `durable`, and
   // puts it in place under `finalName` in its directory (fsync of the directory too when
   // `durable`). Returns 0 or an errno value; on failure nothing of the final name has
@@ -53,6 +56,10 @@ class StagedFile {
              uint64_t mediumDevice = 0);
   // Closes and removes the temporary file.
   void Abandon();
+  // Has an unnamed file named in host directory `dir`, below the one it was made in and
+  // on its file system, instead (a copy made before its directory of a tree was). False,
+  // and nothing changed, for a hidden file or a `dir` elsewhere or not examined.
+  bool MoveTo(const std::string& dir);
 
   // After a Commit that failed: true when the file system refused the final name itself,
   // not the directory or the medium (the file was made in the directory a moment ago and

@@ -1,0 +1,64 @@
+#include "engine/move_group.h"
+
+#include <utility>
+
+#include "dos/write_out.h"
+#include "engine/verify_move.h"
+#include "host/signal_policy.h"
+#include "screen/long_step.h"
+
+namespace merlox {
+
+MoveGroup::MoveGroup(CopyServices& services, FileProgress& progress, std::string destinationDir)
+    : services_(services), progress_(progress), destinationDir_(std::move(destinationDir)) {
+  held_.afterRelease = [this] { Reset(); };
+  services_.dialogs.held = &held_;
+}
+
+MoveGroup::~MoveGroup() { services_.dialogs.held = nullptr; }
+
+bool MoveGroup::Takes() const {
+  const OptionSettings& options = services_.options;
+  return (options.moveFiles || options.quickMove) && !options.printerLog &&
+         !options.stopOnVerifyFail && services_.dos.flush != nullptr;
+}
+
+void MoveGroup::Defer(PendingDeletion pending, uint64_t bytes) {
+  if (files_ == 0) {
+    began_ = std::chrono::steady_clock::now();
+    signals_.emplace();
+  }
+  ++files_;
+  bytes_ += bytes;
+  held_.Add([this, pending = std::move(pending)] { Finish(pending); });
+}
+
+void MoveGroup::EndIfDue() {
+  if (files_ == 0) return;
+  if (files_ >= kMostFiles || bytes_ >= kMostBytes || host::EndingSignalNoted() ||
+      std::chrono::steady_clock::now() - began_ >= kLongest) {
+    End();
+  }
+}
+
+void MoveGroup::Finish(const PendingDeletion& pending) {
+  if (!onDevice_) {
+    ShowBeforeLongStep(*services_.dialogs.console);
+    onDevice_ = WriteOutToDevice(services_.dos, destinationDir_,
+                                 progress_.WriteOutPass(BytesStillToWrite));
+    progress_.Clear();
+  }
+  // What failed before the group ended stays for its caller.
+  KeptError kept(*services_.dos.error);
+  FinishPendingDeletion(services_, pending, *onDevice_);
+}
+
+void MoveGroup::Reset() {
+  files_ = 0;
+  bytes_ = 0;
+  onDevice_.reset();
+  // A signal held meanwhile acts now, with every deletion of the group done.
+  signals_.reset();
+}
+
+}  // namespace merlox

@@ -1,0 +1,82 @@
+#ifndef MERLOX_ENGINE_MOVE_GROUP_H_
+#define MERLOX_ENGINE_MOVE_GROUP_H_
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dialogs/held_output.h"
+#include "engine/copy_services.h"
+#include "engine/file_progress.h"
+#include "host/file_system.h"
+#include "host/held_signals.h"
+
+namespace merlox {
+
+// A moved file whose copy was named (and verified, where the run verifies) and whose
+// source waits to be deleted.
+struct PendingDeletion {
+  std::string source;
+  std::string destination;
+  bool quick = false;    // a quick move: nothing is logged of a deleted source
+  bool checked = false;  // `copied` holds the source's status when its copy began
+  host::FileStat copied;
+};
+
+// The sources of a group of moves, deleted after one flush of their copies to the device
+// instead of one flush per copy. Each file is still taken through its steps in its turn;
+// only its source's deletion waits, and the run's record of the files after it (log lines,
+// the lines for the end of the run) waits with it (HeldOutput), so the record reads as a
+// run one file at a time. The group ends, with the flush (a write-out of the destination)
+// and the deletions in their order, before any message box, before the end of the run,
+// and once it holds kMostFiles files, kMostBytes bytes or is kLongest old, or an ending
+// signal came. Ending signals are held while a group waits: one that comes ends the
+// group first, then the run.
+class MoveGroup {
+ public:
+  static constexpr int kMostFiles = 512;
+  static constexpr uint64_t kMostBytes = 256u << 20;
+  static constexpr std::chrono::milliseconds kLongest{500};
+
+  // Over the run's services (whose dialogs then hold their output here), for the copies in
+  // `destinationDir`.
+  MoveGroup(CopyServices& services, FileProgress& progress, std::string destinationDir);
+  // Drops what still waits: those sources stay.
+  ~MoveGroup();
+  MoveGroup(const MoveGroup&) = delete;
+  MoveGroup& operator=(const MoveGroup&) = delete;
+
+  // Whether moves may wait in a group: a move with a flush of the run's own, with no
+  // printer log (whose user may give up at any line) and without stop on a failed
+  // verification (whose box must come at its file).
+  bool Takes() const;
+  // Leaves `pending` to the group; `bytes` is its copy's size.
+  void Defer(PendingDeletion pending, uint64_t bytes);
+  // Ends the group when it is due (full, old, or an ending signal noted).
+  void EndIfDue();
+  // Ends the group now: the flush, then every deletion and the record held behind it.
+  void End() {
+    held_.Release();
+    Reset();
+  }
+
+ private:
+  void Finish(const PendingDeletion& pending);
+  void Reset();
+
+  CopyServices& services_;
+  FileProgress& progress_;
+  const std::string destinationDir_;
+  HeldOutput held_;
+  int files_ = 0;
+  uint64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point began_;
+  // The outcome of the group's flush, once made: whether the copies are on the device.
+  std::optional<bool> onDevice_;
+  std::optional<host::HeldSignals> signals_;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_MOVE_GROUP_H_

@@ -1,0 +1,206 @@
+#include "engine/move_group.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "dialogs/end_run.h"
+#include "engine/copy_run.h"
+#include "host/device_flush.h"
+#include "testing/dialogs_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace merlox {
+namespace {
+
+using testing::DosPath;
+using testing::Exists;
+using testing::FsCall;
+using testing::ReadFile;
+using testing::Trim;
+using testing::WriteFile;
+
+// A move of the files a, b, c, ... through the whole copy run, over a file system that
+// notes what it writes and flushes it (the program's own), with the log on.
+class MoveGroupTest : public testing::DialogsTest {
+ protected:
+  MoveGroupTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+    world_.dos.fs = &flush_;
+    world_.dos.flush = &flush_;
+    dialogs_.outcome = &outcome_;
+    options_.moveFiles = true;
+    options_.logEnabled = true;
+    options_.logFileName = DosPath(logDir_.Path("MX.LOG"));
+    bool abortFlag = false;
+    log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
+  }
+
+  // Makes `count` sources; Name(i) is then the i-th in the listing's order.
+  void MakeSources(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i / 26);
+      WriteFile(src_.Path(name), Content(name));
+    }
+    // The run lists the directory as it stands, in the directory's own order.
+    names_.clear();
+    DIR* dir = ::opendir(src_.path().c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const struct dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] != '.') names_.push_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  std::string Name(int i) const { return names_[static_cast<size_t>(i)]; }
+  static std::string Content(const std::string& name) { return std::string(3000, name[0]); }
+  int64_t Run() { return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")); }
+  std::string Src(const std::string& name) { return DosPath(src_.path()) + "\\" + name; }
+  std::string Dst(const std::string& name) { return DosPath(dst_.path()) + "\\" + name; }
+
+  // The log's lines after its header, trimmed, without empty lines and rules.
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(logDir_.Path("MX.LOG"));
+    bool header = true;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = Trim(text.substr(at, end - at));
+      if (line.find("Command Line") != std::string::npos) {
+        header = false;
+        continue;
+      }
+      if (header || line.empty() || line.find("\u2500") != std::string::npos) continue;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  // What one file of a move leaves in the log, in a run one file at a time.
+  std::vector<std::string> MovedLines(const std::string& name, bool quick) {
+    std::vector<std::string> lines{"Moving " + Src(name) + " to " + Dst(name)};
+    if (!quick) {
+      lines.push_back("Verification passed.");
+      lines.push_back(Src(name) + " has been deleted!");
+    }
+    return lines;
+  }
+  // The flushes of the destination's file system and the deletions of sources (the
+  // removal of a source set aside under its hidden name), in their order: "syncfs" and
+  // "unlink".
+  std::vector<std::string> FlushesAndDeletions() {
+    std::vector<std::string> out;
+    for (const std::string& e : world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kUnlink})) {
+      out.push_back(e.substr(0, e.find(' ')));
+    }
+    return out;
+  }
+
+  testing::TempDir src_;
+  testing::TempDir dst_;
+  testing::TempDir logDir_;
+  std::vector<std::string> names_;
+  host::DeviceFlush flush_{world_.fs};
+  RunOutcome outcome_;
+  CopyContext context_;
+};
+
+TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
+  for (const bool quick : {false, true}) {
+    options_.moveFiles = !quick;
+    options_.quickMove = quick;
+    WriteFile(logDir_.Path("MX.LOG"), "");
+    bool abortFlag = false;
+    log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
+    world_.fs.Reset();
+    MakeSources(5);
+    ASSERT_EQ(Run(), 5);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+      for (const std::string& line : MovedLines(Name(i), quick)) expected.push_back(line);
+      EXPECT_FALSE(Exists(src_.Path(Name(i)))) << quick;
+      EXPECT_EQ(ReadFile(dst_.Path(Name(i))), Content(Name(i))) << quick;
+    }
+    expected.push_back("A total of 5 files were copied");
+    EXPECT_EQ(LogLines(), expected) << quick;
+    // One flush for the five, before the first source goes, and the end of the run's.
+    EXPECT_EQ(FlushesAndDeletions(),
+              (std::vector<std::string>{"syncfs", "unlink", "unlink", "unlink", "unlink",
+                                        "unlink", "syncfs"}))
+        << quick;
+    // No copy is flushed alone.
+    EXPECT_EQ(world_.fs.Count(FsCall::kSyncData), 0) << quick;
+    EXPECT_FALSE(outcome_.notDone) << quick;
+    for (int i = 0; i < 5; ++i) std::remove(dst_.Path(Name(i)).c_str());
+  }
+}
+
+TEST_F(MoveGroupTest, AGroupHoldsAtMostItsNumberOfFiles) {
+  const int files = MoveGroup::kMostFiles + 6;
+  MakeSources(files);
+  ASSERT_EQ(Run(), files);
+  // Every deletion follows a flush made after its copy was named, and no flush is
+  // followed by more deletions than a group holds.
+  const std::vector<std::string> order = FlushesAndDeletions();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "syncfs");
+  int run = 0;
+  int flushes = 0;
+  for (const std::string& e : order) {
+    if (e == "syncfs") {
+      ++flushes;
+      run = 0;
+    } else {
+      EXPECT_LE(++run, MoveGroup::kMostFiles);
+    }
+  }
+  EXPECT_GE(flushes, 2);
+  EXPECT_EQ(std::count(order.begin(), order.end(), "unlink"), files);
+}
+
+// A box at the fourth file: the three moves before it are finished and logged before it
+// shows, the last one after it.
+TEST_F(MoveGroupTest, ABoxComesAfterEveryMoveBeforeIt) {
+  MakeSources(5);
+  world_.fs.Fail(FsCall::kOpen, EACCES, src_.Path(Name(3)));
+  std::vector<bool> goneAtBox;
+  std::vector<std::string> logAtBox;
+  boxes_.atBox = [&](int) {
+    for (int i = 0; i < 5; ++i) goneAtBox.push_back(!Exists(src_.Path(Name(i))));
+    logAtBox = LogLines();
+  };
+  ASSERT_EQ(Run(), 4);
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Access denied - " + Src(Name(3))});
+  EXPECT_EQ(goneAtBox, (std::vector<bool>{true, true, true, false, false}));
+  std::vector<std::string> before;
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string& line : MovedLines(Name(i), false)) before.push_back(line);
+  }
+  before.push_back("Moving " + Src(Name(3)) + " to " + Dst(Name(3)));
+  before.push_back("File skipped, cannot be copied - Access denied");
+  EXPECT_EQ(logAtBox, before);
+  EXPECT_FALSE(Exists(src_.Path(Name(4))));
+  EXPECT_TRUE(Exists(src_.Path(Name(3))));
+}
+
+// The device refuses the group's flush: no source goes, each says so at the end of the
+// run, in its order, and the copies stay.
+TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
+  MakeSources(3);
+  world_.fs.Fail(FsCall::kSyncFileSystem, EIO);
+  ASSERT_EQ(Run(), 3);
+  std::vector<std::string> kept;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Exists(src_.Path(Name(i))));
+    EXPECT_EQ(ReadFile(dst_.Path(Name(i))), Content(Name(i)));
+    kept.push_back("Source kept, not deleted - Device fault - " + Src(Name(i)));
+  }
+  EXPECT_EQ(terminal_.endReports(), kept);
+  EXPECT_TRUE(outcome_.notDone);
+  for (const std::string& line : LogLines()) {
+    EXPECT_EQ(line.find("has been deleted"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace merlox
