@@ -392,7 +392,7 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.treeLevels = TreeLevels(tree_[d].relativePath);
   order.bufferBytes = transferBuffer_.size();
   order.listedSize = entry.size;
-  order.writeOut = services_.options.verifyCopies || services_.options.moveFiles;
+  order.readBack = services_.options.verifyCopies || services_.options.moveFiles;
   return order;
 }
 
@@ -672,12 +672,12 @@ bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) 
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_.source);
+                   progress_.Pass(), &watch_);
     progress_.Clear();
   }
   if (Moving()) {
     FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),
-               &watch_.source, &moves_);
+               &watch_, &moves_);
     progress_.Clear();
   }
   watch_.source.Close();
