@@ -86,6 +86,10 @@ class CopyRunner {
         errorShown_(context.errorShown),
         destinations_(dos_, tree_, destinationDir_) {}
 
+  // The members go in reverse order, the copies in flight first: a signal that acts
+  // after that must not reach for them.
+  ~CopyRunner() { writeOut_.BeforeSignalWriteOut(nullptr); }
+
   int64_t Run();
   // What an early end does before the run unwinds: the moves of the group ended, the
   // copies in flight discarded, the write-out to the device.
@@ -361,6 +365,9 @@ void CopyRunner::StartFlight() {
       [this](int64_t n, bool atTurn, uint64_t bytesAhead) {
         return OrderFor(n, atTurn, bytesAhead);
       });
+  // An ending signal takes no further file: the copies in flight are finished and taken
+  // back (never named) before the run ends.
+  writeOut_.BeforeSignalWriteOut([this] { inFlight_->DiscardAll(0); });
 }
 
 std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
