@@ -333,6 +333,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   err_ = other.err_;
   request_ = other.request_;
   tooLarge_ = other.tooLarge_;
+  readBack_ = other.readBack_;
   return *this;
 }
 
@@ -370,7 +371,10 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   }
   const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
                                 staged.sourceStat_.size, progress);
-  if (moved.err == 0 && order.writeOut && out->WriteOut() != 0) return staged;
+  if (moved.err == 0 && order.readBack) {
+    if (out->WriteOut() != 0) return staged;
+    staged.readBack_ = out->ReadBack() == 0;
+  }
   staged.err_ = moved.err;
   staged.request_ = moved.request;
   staged.tooLarge_ = moved.tooLarge;
@@ -390,6 +394,7 @@ void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
   if (watch != nullptr) {
     watch->notAFile = false;
     watch->nameTaken = false;
+    watch->readBack = false;
     watch->source.Close();
   }
   if (!staged.taken()) {
@@ -416,6 +421,7 @@ void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
   in.Adopt(staged.sourceFd_);
   staged.sourceFd_ = -1;
   NameCopy(dos, op, *staged.out_, to, staged.sourceStat_, in, watch);
+  if (watch != nullptr && !dos.error->ErrorFlag()) watch->readBack = staged.readBack_;
 }
 
 }  // namespace merlox

@@ -88,6 +88,10 @@ struct CopyWatch {
   // Set with error 58 when a file of the destination name appeared after the caller's
   // tests (another program wrote it): it was not replaced, and nothing was copied.
   bool nameTaken = false;
+  // After a copy: whether what the cache holds of it was read back from the device after
+  // it was written out there (a copy made ahead of its turn, StagedOrder::readBack); a
+  // comparison need not drop it again.
+  bool readBack = false;
   // After a copy: its source, still open.
   CopiedSource source;
 };
@@ -127,10 +131,11 @@ struct StagedOrder {
   // Only an unnamed file: where the file system has none, nothing is staged (a copy ahead
   // of its turn must leave nothing behind when the process ends meanwhile).
   bool unnamedOnly = true;
-  // Written to the device once complete, for a copy that its turn reads back (a
-  // verification): the read then finds it there. A copy that the device refuses is not
-  // staged, so that its turn copies it and meets the refusal itself.
-  bool writeOut = false;
+  // Written to the device and read back from it once complete, for a copy that its turn
+  // verifies: the verification then compares what the device holds without waiting for
+  // the device (CopyWatch::readBack). A copy that the device refuses is not staged, so
+  // that its turn copies it and meets the refusal itself.
+  bool readBack = false;
   // Told the bytes moved so far, for the progress line; may be null.
   std::atomic<uint64_t>* done = nullptr;
 };
@@ -167,6 +172,7 @@ class StagedCopy {
   int err_ = 0;
   host::Request request_ = host::Request::kOther;
   bool tooLarge_ = false;
+  bool readBack_ = false;
 };
 
 // Copies one file into an unnamed (or hidden) file of `order.destinationDir`, with the

@@ -86,6 +86,10 @@ class CopyRunner {
         errorShown_(context.errorShown),
         destinations_(dos_, tree_, destinationDir_) {}
 
+  // The members go in reverse order, the copies in flight first: a signal that acts
+  // after that must not reach for them.
+  ~CopyRunner() { writeOut_.BeforeSignalWriteOut(nullptr); }
+
   int64_t Run();
   // What an early end does before the run unwinds: the moves of the group ended, the
   // copies in flight discarded, the write-out to the device.
@@ -361,6 +365,9 @@ void CopyRunner::StartFlight() {
       [this](int64_t n, bool atTurn, uint64_t bytesAhead) {
         return OrderFor(n, atTurn, bytesAhead);
       });
+  // An ending signal takes no further file: the copies in flight are finished and taken
+  // back (never named) before the run ends.
+  writeOut_.BeforeSignalWriteOut([this] { inFlight_->DiscardAll(0); });
 }
 
 std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
@@ -392,7 +399,7 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.treeLevels = TreeLevels(tree_[d].relativePath);
   order.bufferBytes = transferBuffer_.size();
   order.listedSize = entry.size;
-  order.writeOut = services_.options.verifyCopies || services_.options.moveFiles;
+  order.readBack = services_.options.verifyCopies || services_.options.moveFiles;
   return order;
 }
 
@@ -672,12 +679,12 @@ bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) 
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_.source);
+                   progress_.Pass(), &watch_);
     progress_.Clear();
   }
   if (Moving()) {
     FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),
-               &watch_.source, &moves_);
+               &watch_, &moves_);
     progress_.Clear();
   }
   watch_.source.Close();

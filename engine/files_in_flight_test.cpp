@@ -185,3 +185,38 @@ TEST_F(InFlightTest, ABoxWaitsForEarlierFilesAndLaterOnesStayUnnamed) {
 
 }  // namespace
 }  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// A copy to be verified is written out and read back from the device by its worker: its
+// turn compares it with its source without dropping it again, reading it by its name.
+TEST_F(InFlightTest, AVerifiedCopyIsReadBackFromTheDeviceAheadOfItsTurn) {
+  for (int jobs : {1, 8}) {
+    Prepare(jobs, /*old=*/false);
+    options_.verifyCopies = true;
+    EXPECT_FALSE(Run()) << jobs;
+    EXPECT_FALSE(outcome_.notDone) << jobs;
+    int prefetched = 0;
+    int dropped = 0;
+    int readByName = 0;
+    for (const std::string& e : world_.fs.events) {
+      const bool unnamed = e.find("/(unnamed)") != std::string::npos;
+      if (e.rfind("prefetch ", 0) == 0) prefetched += unnamed;
+      if (e.rfind("drop ", 0) == 0) {
+        EXPECT_TRUE(unnamed) << jobs << ": " << e;
+        ++dropped;
+      }
+      if (e.rfind("read " + Dst() + "/f", 0) == 0) ++readByName;
+    }
+    EXPECT_EQ(prefetched, kFiles) << jobs;
+    EXPECT_EQ(dropped, kFiles) << jobs;
+    EXPECT_GE(readByName, kFiles) << jobs;
+    std::string expected;
+    for (int i = 1; i <= kFiles; ++i) expected += "f" + std::to_string(i) + ".dat=new ";
+    EXPECT_EQ(Destination(), SortedWords(expected)) << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace merlox

@@ -133,7 +133,7 @@ void DeleteMoved(CopyServices& services, MoveGroup* group, const std::string& so
 // length now), with the copy `second`, which is opened here and closed after. The first
 // file stays open: it is its caller's.
 bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::string& second,
-                     int& failedSide, const ProgressHook& progress) {
+                     int& failedSide, const ProgressHook& progress, bool readBack) {
   failedSide = kNoSide;
   int secondHandle = -1;
   OpenFileForReading(dos, second, secondHandle);
@@ -149,8 +149,10 @@ bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::
   };
   // The copy is read as the device holds it: what the cache kept of the transfer would
   // hide a write that never reached the medium.
-  DropCachedPages(dos, secondHandle);
-  if (dos.error->ErrorFlag()) return fail(kSecondSide);
+  if (!readBack) {
+    DropCachedPages(dos, secondHandle);
+    if (dos.error->ErrorFlag()) return fail(kSecondSide);
+  }
 
   if (firstLength < 0) firstLength = FileLength(dos, firstHandle);
   else if (!RewindFile(dos, firstHandle)) firstLength = -1;
@@ -197,26 +199,27 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
     failedSide = kFirstSide;
     return false;
   }
-  const bool same = CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress);
+  const bool same = CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress, false);
   KeptError kept(*dos.error);
   CloseFile(dos, firstHandle);
   return same;
 }
 
 bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
-                       int& failedSide, const ProgressHook& progress) {
+                       int& failedSide, const ProgressHook& progress, bool readBack) {
   return CompareWithOpen(dos, source.handle(), static_cast<int64_t>(source.stat().size), copy,
-                         failedSide, progress);
+                         failedSide, progress, readBack);
 }
 
 bool VerifyCopy(CopyServices& services, const std::string& source,
                 const std::string& destination, const ProgressHook& progress,
-                const CopiedSource* copied) {
+                const CopyWatch* copy) {
   Dos& dos = services.dos;
   int failedSide = kNoSide;
   ShowBeforeLongStep(*services.dialogs.console);
-  const bool same = copied != nullptr && copied->open()
-                        ? CompareWithSource(dos, *copied, destination, failedSide, progress)
+  const bool same = copy != nullptr && copy->source.open()
+                        ? CompareWithSource(dos, copy->source, destination, failedSide, progress,
+                                            copy->readBack)
                         : CompareFiles(dos, source, destination, failedSide, progress);
   if (same) {
     services.log.EndRunIfAbandoned(services.log.LogVerifyPassed());
@@ -248,9 +251,9 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult, const ProgressHook& progress,
-                    const CopiedSource* copied) {
+                    const CopyWatch* copy) {
   Show(services, PanelState::kVerifying);
-  verifyResult = VerifyCopy(services, source, destination, progress, copied);
+  verifyResult = VerifyCopy(services, source, destination, progress, copy);
   if (verifyResult) return;
   // A file that could not be read had its box; copies that differ have none.
   if (services.dos.error->ErrorFlag()) {
@@ -264,7 +267,8 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
-                const ProgressHook& progress, const CopiedSource* copied, MoveGroup* group) {
+                const ProgressHook& progress, const CopyWatch* copy, MoveGroup* group) {
+  const CopiedSource* copied = copy != nullptr ? &copy->source : nullptr;
   Dos& dos = services.dos;
   const OptionSettings& options = services.options;
   // A failed verification of the run keeps the source whichever move was asked for.
@@ -280,7 +284,7 @@ void FinishMove(CopyServices& services, const std::string& source,
   if (options.moveFiles && copyThere) {
     if (!options.verifyCopies) {
       Show(services, PanelState::kVerifying);
-      verifyResult = VerifyCopy(services, source, destination, progress, copied);
+      verifyResult = VerifyCopy(services, source, destination, progress, copy);
       if (!verifyResult) {
         if (!dos.error->ErrorFlag()) ReportVerifyFailed(services, destination);
         MoveNotVerified(services, destination, verifyResult);

@@ -33,9 +33,12 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
 
 // As CompareFiles, with the source of a copy as it stood when its copy began: read through
 // its open descriptor from the start, up to the size it had then. A source that another
-// program wrote to, or replaced, since is compared as it was copied.
+// program wrote to, or replaced, since is compared as it was copied. With `readBack` what
+// the cache holds of the copy was read back from its device after it was written out there
+// (CopyWatch::readBack), and is compared as it is.
 bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
-                       int& failedSide, const ProgressHook& progress = {});
+                       int& failedSide, const ProgressHook& progress = {},
+                       bool readBack = false);
 
 // Compares the copy `destination` with its `source`. True when it passed
 // ("Verification passed." logged). A copy that differs gives false after "Verification
@@ -43,11 +46,12 @@ bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& 
 // opened or read gives false after the box "<error text> error reading <its path>",
 // with nothing logged; when that box answers abort (Esc, or stopOnError) the run ends
 // (EndRun). The run also ends when the printer output of an event is abandoned.
-// `progress` is handed to the comparison. With `copied` (the source held open since its
-// copy began) the comparison is with the source as it was copied (CompareWithSource).
+// `progress` is handed to the comparison. With `copy` (what the copy run learnt of the
+// copy: its source held open since its copy began) the comparison is with the source as it
+// was copied (CompareWithSource).
 bool VerifyCopy(CopyServices& services, const std::string& source,
                 const std::string& destination, const ProgressHook& progress = {},
-                const CopiedSource* copied = nullptr);
+                const CopyWatch* copy = nullptr);
 
 // The copy run's verification of a transferred file, shown as '{ Verifying}'.
 // `verifyResult` is false when it failed: with stopOnVerifyFail the box
@@ -56,7 +60,7 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult, const ProgressHook& progress = {},
-                    const CopiedSource* copied = nullptr);
+                    const CopyWatch* copy = nullptr);
 
 // Decides about the source once its copy exists.
 //  - moveFiles: a copy whose verification failed keeps its source. Without verifyCopies
@@ -68,7 +72,7 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 // A source is deleted only once its copy is on the device: a copy that cannot be flushed
 // keeps its source (for moveFiles as a failed verification). A source that cannot be
 // deleted (a read-only file, say) stays, nothing is logged for it and the run goes on.
-// With `copied` (the source held open since its copy began), the comparison is with the
+// With `copy` (its source held open since its copy began), the comparison is with the
 // source as it was copied, and the source is deleted only when it is still that file
 // unchanged (same inode, size, modification and change time); otherwise it stays,
 // "Source changed, not deleted" is logged (for a quick move too) and the run is marked as
@@ -77,7 +81,7 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 // (FinishPendingDeletion, at the group's end).
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
-                const ProgressHook& progress = {}, const CopiedSource* copied = nullptr,
+                const ProgressHook& progress = {}, const CopyWatch* copy = nullptr,
                 MoveGroup* group = nullptr);
 
 // The deletion of a move left to its group, once the group's flush was made (`onDevice`:

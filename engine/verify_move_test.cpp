@@ -308,8 +308,8 @@ TEST_F(ChangedSourceTest, AMoveDeletesOnlyTheSourceThatWasCopied) {
       if (c.apply) c.apply(dir_.Path("src.log"));
       const std::string now = ReadFile(dir_.Path("src.log"));
       bool verifyResult = true;
-      if (m.verifyCopies) VerifyTransfer(services_, "src.log", Src(), Dst(), verifyResult, {}, &watch.source);
-      FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch.source);
+      if (m.verifyCopies) VerifyTransfer(services_, "src.log", Src(), Dst(), verifyResult, {}, &watch);
+      FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch);
       const bool verifies = c.verifies || m.quickMove;
       EXPECT_EQ(verifyResult, verifies) << what << ": compared with the source as copied";
       EXPECT_EQ(ReadFile(dir_.Path("out/src.log")), original) << what;
@@ -366,7 +366,7 @@ TEST_F(ChangedSourceTest, AWriterInTheLastMomentLosesNothing) {
       }
     };
     bool verifyResult = true;
-    FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch.source);
+    FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch);
     world_.fs.beforeCall = nullptr;
     ASSERT_TRUE(acted) << c.text;
     EXPECT_EQ(ReadFile(dir_.Path("out/src.log")), original) << c.text;

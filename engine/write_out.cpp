@@ -18,6 +18,7 @@ void DeviceWriteOut::ArmForSignals() {
 }
 
 void DeviceWriteOut::BeforeSignalEnd() {
+  if (beforeSignal_) beforeSignal_();
   if (WriteOut()) return;
   // No box: the program ends as soon as this returns.
   services_.log.LogWriteOutFailed();

@@ -1,6 +1,7 @@
 #ifndef MERLOX_ENGINE_WRITE_OUT_H_
 #define MERLOX_ENGINE_WRITE_OUT_H_
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,9 @@ class DeviceWriteOut {
   // ends; a refusal then is a line on standard error (and the log line when the signal
   // came during a transfer, whose write-out shows its progress line too).
   void ArmForSignals();
+  // What a signal held back in the run's own flow does first, before the write-out: the
+  // copies in flight finished and taken back.
+  void BeforeSignalWriteOut(std::function<void()> step) { beforeSignal_ = std::move(step); }
   // Before the disk-change box: false when the device refused, which has been reported
   // (the log line at once).
   bool BeforeDiskChange();
@@ -48,6 +52,7 @@ class DeviceWriteOut {
   FileProgress& progress_;
   const std::string destinationDir_;
   bool refused_ = false;
+  std::function<void()> beforeSignal_;
 };
 
 }  // namespace merlox

@@ -375,6 +375,8 @@ int DeviceFlush::WriteOut(int fd) { return fs_.WriteOut(fd); }
 
 int DeviceFlush::DropCache(int fd) { return fs_.DropCache(fd); }
 
+int DeviceFlush::Prefetch(int fd) { return fs_.Prefetch(fd); }
+
 int DeviceFlush::SyncFileSystem(const std::string& path) { return fs_.SyncFileSystem(path); }
 
 bool DeviceFlush::SyncSkipsFiles(const std::string& path) { return fs_.SyncSkipsFiles(path); }

@@ -84,6 +84,7 @@ class DeviceFlush : public FileSystem {
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
   int DropCache(int fd) override;
+  int Prefetch(int fd) override;
   int SyncFileSystem(const std::string& path) override;
   bool SyncSkipsFiles(const std::string& path) override;
   int SyncPath(const std::string& path) override;

@@ -126,6 +126,10 @@ class FileSystem {
   virtual int WriteOut(int fd) = 0;
   // Drops the cached pages of an open file, so the next read comes from the device.
   virtual int DropCache(int fd) = 0;
+  // Starts reading all of an open file into the cache (posix_fadvise WILLNEED): after
+  // DropCache, what it reads comes from the device. A later read waits for what is still
+  // on its way.
+  virtual int Prefetch(int fd) = 0;
   // Writes everything cached of the file system that holds `path` to its device and waits
   // for it (syncfs). Returns 0 or an errno value: EIO, ENOSPC or EDQUOT when the device
   // refused a write made after the file was closed; ENOSYS where the file system has no
@@ -167,6 +171,7 @@ class PosixFileSystem : public FileSystem {
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
   int DropCache(int fd) override;
+  int Prefetch(int fd) override;
   int SyncFileSystem(const std::string& path) override;
   bool SyncSkipsFiles(const std::string& path) override;
   int SyncPath(const std::string& path) override;

@@ -304,6 +304,8 @@ int PosixFileSystem::DropCache(int fd) {
   return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
+int PosixFileSystem::Prefetch(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED); }
+
 int PosixFileSystem::SyncFileSystem(const std::string& path) {
   int fd;
   do {

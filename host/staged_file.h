@@ -42,6 +42,13 @@ class StagedFile {
   // Writes what the file holds to the device and waits for it (FileSystem::WriteOut).
   // Returns 0 or an errno value.
   int WriteOut() { return fs_->WriteOut(fd_); }
+  // After WriteOut: drops what the cache holds of the file and starts reading it again
+  // from the device, so that what the cache holds of it from then on is what the device
+  // holds. Returns 0 or an errno value.
+  int ReadBack() {
+    const int err = fs_->DropCache(fd_);
+    return err != 0 ? err : fs_->Prefetch(fd_);
+  }
   // Gives the file its modification time, flushes it to the device when `durable`, and
   // puts it in place under `finalName` in its directory (fsync of the directory too when
   // `durable`). Returns 0 or an errno value; on failure nothing of the final name has

@@ -20,6 +20,7 @@ const CallName kCallNames[] = {
     {FsCall::kOpenUnnamed, "unnamed"}, {FsCall::kLinkUnnamed, "link"},
     {FsCall::kWriteOut, "writeout"}, {FsCall::kMakeDirectory, "mkdir"},
     {FsCall::kSyncFileSystem, "syncfs"}, {FsCall::kSyncPath, "fsync"},
+    {FsCall::kPrefetch, "prefetch"},
 };
 
 }  // namespace
@@ -236,6 +237,11 @@ int FaultFileSystem::SyncDirectory(const std::string& path) {
 int FaultFileSystem::DropCache(int fd) {
   if (const int err = Enter(FsCall::kDropCache, PathOf(fd))) return err;
   return PosixFileSystem::DropCache(fd);
+}
+
+int FaultFileSystem::Prefetch(int fd) {
+  if (const int err = Enter(FsCall::kPrefetch, PathOf(fd))) return err;
+  return PosixFileSystem::Prefetch(fd);
 }
 
 int FaultFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {

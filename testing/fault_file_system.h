@@ -19,7 +19,7 @@ enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
-  kSyncFileSystem, kSyncPath,
+  kSyncFileSystem, kSyncPath, kPrefetch,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -93,6 +93,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int DropCache(int fd) override;
+  int Prefetch(int fd) override;
   // Logged as "copyrange <path of in> <count>"; an unnamed file is named by its directory
   // followed by "/(unnamed)", and "link" names the path it gets.
   int CopyRange(int in, int out, size_t count, size_t* done) override;
