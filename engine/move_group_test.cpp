@@ -29,14 +29,21 @@ using testing::WriteFile;
 class MoveGroupTest : public testing::DialogsTest {
  protected:
   MoveGroupTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
-    world_.dos.fs = &flush_;
     world_.dos.flush = &flush_;
     dialogs_.outcome = &outcome_;
     options_.moveFiles = true;
     options_.logEnabled = true;
     options_.logFileName = DosPath(logDir_.Path("MX.LOG"));
+    OpenLog();
+  }
+
+  // Opens the log afresh. Its file is written through the file system of the fixture's
+  // base, which outlives the log; the run's own writes go through the flush.
+  void OpenLog() {
+    world_.dos.fs = &world_.fs;
     bool abortFlag = false;
     log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
+    world_.dos.fs = &flush_;
   }
 
   // Makes `count` sources; Name(i) is then the i-th in the listing's order.
@@ -110,8 +117,7 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
     options_.moveFiles = !quick;
     options_.quickMove = quick;
     WriteFile(logDir_.Path("MX.LOG"), "");
-    bool abortFlag = false;
-    log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
+    OpenLog();
     world_.fs.Reset();
     MakeSources(5);
     ASSERT_EQ(Run(), 5);
