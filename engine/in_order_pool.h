@@ -126,15 +126,18 @@ class InOrderPool {
       // The next job of a run of small files comes a moment after the last one. A look
       // reads the count of queued jobs alone, so that looking workers keep the lock from
       // nobody; the lock is taken again when a job came, which another may take first.
+      // While another holds it a look goes on rather than waits for it: a waiter would
+      // cost whoever releases the lock a wake-up.
       ++looking_;
       for (int look = 0; look < kLooks && !closing_ && queue_.empty();) {
         lock.unlock();
-        for (; look < kLooks && queued_.load(std::memory_order_relaxed) == 0 &&
-               !closing_.load(std::memory_order_relaxed);
+        for (; look < kLooks && ((queued_.load(std::memory_order_relaxed) == 0 &&
+                                  !closing_.load(std::memory_order_relaxed)) ||
+                                 !lock.try_lock());
              ++look) {
           std::this_thread::yield();
         }
-        lock.lock();
+        if (!lock.owns_lock()) lock.lock();
       }
       // Still under the lock: a job handed over from here on wakes this worker, and one
       // handed over before is seen by the wait's test.
