@@ -204,9 +204,11 @@ bool CheckDestination(Dos& dos, DosOperation& op, const std::string& destination
     }
   }
   // A file larger than the file system can keep (over 4 GiB onto FAT) is refused before
-  // a byte of it is written, not after minutes of writing.
+  // a byte of it is written, not after minutes of writing. Every file system keeps one of
+  // up to kFatLargestFile bytes: only a larger one is asked about.
   uint64_t largest = 0;
-  if (dos.fs->LargestFile(where.dir, &largest) == 0 && sourceSize > largest) {
+  if (sourceSize > host::kFatLargestFile && dos.fs->LargestFile(where.dir, &largest) == 0 &&
+      sourceSize > largest) {
     stage = kStageTooLarge;
     op.SetErrorFromCondition(host::kCondShortWrite);
     return false;

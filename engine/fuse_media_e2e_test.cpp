@@ -166,30 +166,37 @@ TEST_P(FuseMediaEndToEndTest, NamesTheStickRefusesAreReportedAndTheRunGoesOn) {
 }
 
 // A file larger than FAT32 holds is refused before a byte of it is written, and the run
-// goes on with the next file.
-TEST(FuseFatEndToEndTest, AFileOverFourGibibytesIsSkippedAtOnce) {
-  FuseMedium stick(FuseMedium::Kind::kFat32, kStickBytes);
-  if (!stick.mounted()) GTEST_SKIP() << stick.why();
-  testing::TempDir work;
-  testing::TempDir src;
-  ASSERT_EQ(testing::Shell("truncate -s 5G " + testing::ShellQuote(src.Path("big.bin"))), 0);
-  WriteFile(src.Path("small.txt"), "small");
-  testing::MerloxStart start;
-  start.args = {DosPath(src.path()) + "\\*.*", "A:\\", "/M", "/L@" + DosPath(work.Path("RUN.LOG"))};
-  // fusefat tells no size, so the file passes the space tests of a 64 MiB stick: only the
-  // file system's bound is left to stop it.
-  start.env = {{"MERLOX_DRIVE_A", stick.path()}};
-  start.workingDir = work.path();
-  const testing::HeadlessResult result = testing::RunHeadless(start);
-  EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_EQ(result.err, "merlox: File skipped, larger than the file system allows - A:\\big.bin\n");
-  EXPECT_EQ(ListDir(stick.path()), "small.txt");
-  EXPECT_EQ(ListDir(src.path()), "big.bin");
-  const std::string log = ReadFile(work.Path("RUN.LOG"));
-  EXPECT_NE(log.find("A:\\big.bin\r\n              File skipped, larger than the file system "
-                     "allows\r\n"),
-            std::string::npos)
-      << log;
+// goes on with the next file: from 4 GiB, one byte over what FAT keeps, on.
+TEST(FuseFatEndToEndTest, AFileOfFourGibibytesOrMoreIsSkippedAtOnce) {
+  for (const char* size : {"4G", "5G"}) {
+    SCOPED_TRACE(size);
+    FuseMedium stick(FuseMedium::Kind::kFat32, kStickBytes);
+    if (!stick.mounted()) GTEST_SKIP() << stick.why();
+    testing::TempDir work;
+    testing::TempDir src;
+    ASSERT_EQ(testing::Shell(std::string("truncate -s ") + size + " " +
+                             testing::ShellQuote(src.Path("big.bin"))),
+              0);
+    WriteFile(src.Path("small.txt"), "small");
+    testing::MerloxStart start;
+    start.args = {DosPath(src.path()) + "\\*.*", "A:\\", "/M",
+                  "/L@" + DosPath(work.Path("RUN.LOG"))};
+    // fusefat tells no size, so the file passes the space tests of a 64 MiB stick: only the
+    // file system's bound is left to stop it.
+    start.env = {{"MERLOX_DRIVE_A", stick.path()}};
+    start.workingDir = work.path();
+    const testing::HeadlessResult result = testing::RunHeadless(start);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err,
+              "merlox: File skipped, larger than the file system allows - A:\\big.bin\n");
+    EXPECT_EQ(ListDir(stick.path()), "small.txt");
+    EXPECT_EQ(ListDir(src.path()), "big.bin");
+    const std::string log = ReadFile(work.Path("RUN.LOG"));
+    EXPECT_NE(log.find("A:\\big.bin\r\n              File skipped, larger than the file system "
+                       "allows\r\n"),
+              std::string::npos)
+        << log;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sticks, FuseMediaEndToEndTest, ::testing::ValuesIn(kKinds),

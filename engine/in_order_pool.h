@@ -1,6 +1,7 @@
 #ifndef MERLOX_ENGINE_IN_ORDER_POOL_H_
 #define MERLOX_ENGINE_IN_ORDER_POOL_H_
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -47,7 +48,7 @@ class InOrderPool {
   ~InOrderPool() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      closing_ = true;
+      closing_.store(true, std::memory_order_relaxed);
     }
     jobReady_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -61,6 +62,7 @@ class InOrderPool {
       std::lock_guard<std::mutex> lock(mutex_);
       slots_.emplace_back();
       queue_.push_back({firstTicket_ + slots_.size() - 1, std::move(job)});
+      queued_.store(queue_.size(), std::memory_order_relaxed);
       // Workers that are still looking take as many jobs without being woken.
       if (queue_.size() <= static_cast<size_t>(looking_)) return;
     }
@@ -85,10 +87,14 @@ class InOrderPool {
   bool WaitOldest(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex_);
     // The work of a small file is over in microseconds: a short look again and again costs
-    // less than a sleep and a wake-up.
-    for (int look = 0; look < kLooks && !slots_.front().has_value(); ++look) {
+    // less than a sleep and a wake-up. A look reads the count of finished jobs alone, so
+    // that it keeps the lock from no worker; the lock is taken again when one finished.
+    for (int look = 0; look < kLooks && !slots_.front().has_value();) {
+      const uint64_t finished = finished_.load(std::memory_order_relaxed);
       lock.unlock();
-      std::this_thread::yield();
+      for (; look < kLooks && finished_.load(std::memory_order_relaxed) == finished; ++look) {
+        std::this_thread::yield();
+      }
       lock.lock();
     }
     return resultReady_.wait_for(lock, timeout, [this] { return slots_.front().has_value(); });
@@ -117,11 +123,17 @@ class InOrderPool {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      // The next job of a run of small files comes a moment after the last one.
+      // The next job of a run of small files comes a moment after the last one. A look
+      // reads the count of queued jobs alone, so that looking workers keep the lock from
+      // nobody; the lock is taken again when a job came, which another may take first.
       ++looking_;
-      for (int look = 0; look < kLooks && !closing_ && queue_.empty(); ++look) {
+      for (int look = 0; look < kLooks && !closing_ && queue_.empty();) {
         lock.unlock();
-        std::this_thread::yield();
+        for (; look < kLooks && queued_.load(std::memory_order_relaxed) == 0 &&
+               !closing_.load(std::memory_order_relaxed);
+             ++look) {
+          std::this_thread::yield();
+        }
         lock.lock();
       }
       // Still under the lock: a job handed over from here on wakes this worker, and one
@@ -131,11 +143,13 @@ class InOrderPool {
       if (queue_.empty()) return;  // closing, and nothing is left to run
       Queued next = std::move(queue_.front());
       queue_.pop_front();
+      queued_.store(queue_.size(), std::memory_order_relaxed);
       lock.unlock();
       Result result = next.job();
       lock.lock();
       // Tickets below firstTicket_ have been taken back, so this one's slot is still here.
       slots_[static_cast<size_t>(next.ticket - firstTicket_)] = std::move(result);
+      finished_.fetch_add(1, std::memory_order_relaxed);
       if (next.ticket == firstTicket_) resultReady_.notify_all();
     }
   }
@@ -148,7 +162,11 @@ class InOrderPool {
   // One slot per job in flight, oldest first; filled when its job is done.
   std::deque<std::optional<Result>> slots_;
   uint64_t firstTicket_ = 0;  // the ticket of slots_.front()
-  bool closing_ = false;
+  // Set under the lock, and read without it by the looks, which take the lock again to
+  // act on what they saw: queue_.size(), the jobs finished so far, and the end.
+  std::atomic<size_t> queued_{0};
+  std::atomic<uint64_t> finished_{0};
+  std::atomic<bool> closing_{false};
   int looking_ = 0;  // workers looking for a job before they sleep
   std::vector<std::thread> threads_;
 };

@@ -57,6 +57,10 @@ struct DirEntry {
 // signed 64-bit figure.
 constexpr uint64_t kUntoldSpace = static_cast<uint64_t>(INT64_MAX);
 
+// The largest file of FAT (its directory entry holds the size in 32 bits): the least
+// figure FileSystem::LargestFile ever gives, so a file no larger needs no question.
+constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;
+
 // The host file system as the program uses it: thin calls that return 0 or an errno value
 // (EINTR is retried inside, never returned).
 // Abstract so that tests can inject faults that cannot be produced for real (an I/O error,
@@ -111,8 +115,9 @@ class FileSystem {
   // that only a write that finds the medium full says it is.
   virtual int Space(const std::string& path, uint64_t* total, uint64_t* available) = 0;
   // The largest file that the file system holding directory `dir` can keep, where it is
-  // known to be a bound: 4 GiB - 1 on FAT (through the kernel's driver or fusefat),
-  // UINT64_MAX elsewhere. A copy larger than that is refused before it is written.
+  // known to be a bound: kFatLargestFile on FAT (through the kernel's driver or fusefat),
+  // UINT64_MAX elsewhere; never less than kFatLargestFile. A copy larger than that is
+  // refused before it is written.
   virtual int LargestFile(const std::string& dir, uint64_t* bytes) = 0;
   virtual int SyncData(int fd) = 0;
   virtual int SyncDirectory(const std::string& path) = 0;

@@ -45,9 +45,6 @@ DirEntry::Type EntryType(unsigned char d_type) {
   }
 }
 
-// The largest file of FAT: its directory entry holds the size in 32 bits.
-constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;
-
 // The type of the mounted file system whose device is `device`, as the kernel lists its
 // mounts ("fuse.fusefat"); "" when it is not found.
 std::string MountType(uint64_t device) {
