@@ -210,3 +210,37 @@ TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
 
 }  // namespace
 }  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// Where the record must come file by file (a printer the user may give up on at any line)
+// or a failed verification must stop the run at its file, each source goes after its own
+// copy's flush, before the next file.
+TEST_F(MoveGroupTest, NoGroupWithAPrinterOrStopOnAFailedVerification) {
+  struct Case {
+    const char* label;
+    bool printer;
+    bool stopOnVerifyFail;
+  };
+  const Case cases[] = {{"a printer log", true, false}, {"stop on a failed verification", false, true}};
+  for (const Case& c : cases) {
+    options_.printerLog = c.printer;
+    options_.stopOnVerifyFail = c.stopOnVerifyFail;
+    world_.fs.Reset();
+    MakeSources(4);
+    ASSERT_EQ(Run(), 4) << c.label;
+    // A flush of each copy and of its directory before its source goes.
+    std::vector<std::string> order;
+    for (const std::string& e : world_.fs.Only({FsCall::kSyncData, FsCall::kUnlink})) {
+      order.push_back(e.substr(0, e.find(' ')));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"sync", "unlink", "sync", "unlink", "sync",
+                                               "unlink", "sync", "unlink"}))
+        << c.label;
+    for (int i = 0; i < 4; ++i) std::remove(dst_.Path(Name(i)).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace merlox
