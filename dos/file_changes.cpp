@@ -199,7 +199,13 @@ void FlushFile(Dos& dos, const std::string& name) {
   int err = dos.fs->SyncData(fd);
   dos.fs->Close(fd);
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
-  op.Request(host::TranslateErrno(dos.fs->SyncDirectory(where.dir), host::Request::kWrite));
+  if (!op.Request(
+          host::TranslateErrno(dos.fs->SyncDirectory(where.dir), host::Request::kWrite))) {
+    return;
+  }
+  if (dos.fs->SyncSkipsFiles(where.dir)) {
+    op.Request(host::TranslateErrno(dos.fs->SyncFileSystem(where.dir), host::Request::kWrite));
+  }
 }
 
 }  // namespace merlox

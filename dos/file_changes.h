@@ -30,7 +30,9 @@ bool MakeDirectory(Dos& dos, const std::string& name, unsigned mode);
 // missing.
 void SetDirectoryTime(Dos& dos, const std::string& name, int64_t mtimeSec, int64_t mtimeNsec);
 // Flushes a file's data and its directory entry to the device, so that what follows (the
-// deletion of the source of a move) cannot outlive the copy in a crash.
+// deletion of the source of a move) cannot outlive the copy in a crash. Where the file
+// system's server takes those flushes without writing (FUSE), its whole cache is written
+// out too.
 void FlushFile(Dos& dos, const std::string& name);
 
 }  // namespace merlox

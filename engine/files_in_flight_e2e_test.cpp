@@ -139,6 +139,9 @@ const SameResultCase kCases[] = {
      {{"MERLOX_DRIVE_A", "$DIR/out"}, {"MERLOX_DRIVE_A_SIZE", "100K"}},
      "A:\\"},
     {"a move", {"/M"}, [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }},
+    {"a quick move", {"/MQ"}, [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }},
+    {"a move onto a disk that fills mid-run", {"/M"},
+     [](const std::string& d) { MakeFiles(d + "/src", 30, 20000); }, {}, "$OUT", "256k"},
     {"a verified move",
      {"/V", "/M"},
      [](const std::string& d) {
@@ -152,6 +155,13 @@ const SameResultCase kCases[] = {
        MakeFiles(d + "/src/one", 12, 700);
        MakeFiles(d + "/src/one/two", 9, 900);
        MakeFiles(d + "/src/three", 15, 100);
+     }},
+    {"a move of a tree",
+     {"/R", "/M"},
+     [](const std::string& d) {
+       MakeFiles(d + "/src", 6, 500);
+       MakeFiles(d + "/src/one", 12, 700);
+       MakeFiles(d + "/src/one/two", 9, 900);
      }},
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/copy_run.h"
 #include "host/device_flush.h"
 #include "testing/dialogs_fixture.h"
+#include "testing/loop_medium.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -64,6 +66,9 @@ class MoveGroupTest : public testing::DialogsTest {
   std::string Name(int i) const { return names_[static_cast<size_t>(i)]; }
   static std::string Content(const std::string& name) { return std::string(3000, name[0]); }
   int64_t Run() { return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")); }
+  int64_t RunInto(const std::string& hostDir) {
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(hostDir));
+  }
   std::string Src(const std::string& name) { return DosPath(src_.path()) + "\\" + name; }
   std::string Dst(const std::string& name) { return DosPath(dst_.path()) + "\\" + name; }
 
@@ -205,6 +210,90 @@ TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
   EXPECT_TRUE(outcome_.notDone);
   for (const std::string& line : LogLines()) {
     EXPECT_EQ(line.find("has been deleted"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// Where the record must come file by file (a printer the user may give up on at any line)
+// or a failed verification must stop the run at its file, each source goes after its own
+// copy's flush, before the next file.
+TEST_F(MoveGroupTest, NoGroupWithAPrinterOrStopOnAFailedVerification) {
+  struct Case {
+    const char* label;
+    bool printer;
+    bool stopOnVerifyFail;
+  };
+  const Case cases[] = {{"a printer log", true, false}, {"stop on a failed verification", false, true}};
+  for (const Case& c : cases) {
+    options_.printerLog = c.printer;
+    options_.stopOnVerifyFail = c.stopOnVerifyFail;
+    world_.fs.Reset();
+    MakeSources(4);
+    ASSERT_EQ(Run(), 4) << c.label;
+    // A flush of each copy and of its directory before its source goes.
+    std::vector<std::string> order;
+    for (const std::string& e : world_.fs.Only({FsCall::kSyncData, FsCall::kUnlink})) {
+      order.push_back(e.substr(0, e.find(' ')));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"sync", "unlink", "sync", "unlink", "sync",
+                                               "unlink", "sync", "unlink"}))
+        << c.label;
+    for (int i = 0; i < 4; ++i) std::remove(dst_.Path(Name(i)).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// The medium is pulled the moment the first source goes: every copy named before it is on
+// the medium, on a stick whose driver writes nothing for a flush of one file (fusefat) as
+// on ext4, in a group and file by file (a printer log).
+TEST_F(MoveGroupTest, AStickPulledAsTheFirstSourceGoesHoldsTheCopiesBeforeIt) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
+  struct Case {
+    const char* label;
+    testing::LoopMedium::Kind kind;
+    const char* command;
+    bool printer;  // no group: one copy is named before the first source goes
+  };
+  const Case cases[] = {
+      {"ext4", testing::LoopMedium::Kind::kExt4, "mkfs.ext4", false},
+      {"fusefat", testing::LoopMedium::Kind::kFatFuse, "fusefat", false},
+      {"fusefat, file by file", testing::LoopMedium::Kind::kFatFuse, "fusefat", true},
+  };
+  for (const Case& c : cases) {
+    if (testing::Shell(std::string("command -v ") + c.command + " >/dev/null") != 0) {
+      ADD_FAILURE() << c.command << " is missing (.ci/run installs it)";
+      continue;
+    }
+    options_.printerLog = c.printer;
+    testing::Shell("rm -f '" + src_.path() + "'/*");
+    MakeSources(20);
+    testing::LoopMedium medium("32M", "", c.kind);
+    ASSERT_TRUE(medium.mounted()) << c.label;
+    std::unique_ptr<testing::LoopMedium> pulled;
+    world_.fs.Reset();
+    // The fault file system answers for the medium as the host does for a FUSE mount.
+    world_.fs.syncSkipsFiles = c.kind != testing::LoopMedium::Kind::kExt4;
+    world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
+      if (call == FsCall::kUnlink && !pulled && path.rfind(src_.path() + "/", 0) == 0) {
+        pulled = medium.PulledNow();
+      }
+    };
+    EXPECT_EQ(RunInto(medium.path()), 20) << c.label;
+    world_.fs.beforeCall = nullptr;
+    ASSERT_TRUE(pulled && pulled->mounted()) << c.label;
+    for (int i = 0; i < (c.printer ? 1 : 20); ++i) {
+      EXPECT_EQ(ReadFile(pulled->path() + "/" + Name(i)), Content(Name(i))) << c.label << " " << Name(i);
+    }
   }
 }
 
