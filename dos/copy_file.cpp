@@ -355,8 +355,10 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
       notAFile) {
     return staged;
   }
+  // As at the turn: only a file over kFatLargestFile may be more than its file system keeps.
   uint64_t largest = 0;
-  if (fs->LargestFile(order.destinationDir, &largest) == 0 && staged.sourceStat_.size > largest) {
+  if (staged.sourceStat_.size > host::kFatLargestFile &&
+      fs->LargestFile(order.destinationDir, &largest) == 0 && staged.sourceStat_.size > largest) {
     return staged;
   }
   auto out = std::make_unique<host::StagedFile>(fs);
