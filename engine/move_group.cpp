@@ -26,7 +26,7 @@ bool MoveGroup::Takes() const {
 void MoveGroup::Defer(PendingDeletion pending, uint64_t bytes) {
   if (files_ == 0) {
     began_ = std::chrono::steady_clock::now();
-    signals_.emplace();
+    signals_.emplace(host::HeldSignals::kSecondEndsAtOnce);
   }
   ++files_;
   bytes_ += bytes;

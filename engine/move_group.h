@@ -32,7 +32,8 @@ struct PendingDeletion {
 // and the deletions in their order, before any message box, before the end of the run,
 // and once it holds kMostFiles files, kMostBytes bytes or is kLongest old, or an ending
 // signal came. Ending signals are held while a group waits: one that comes ends the
-// group first, then the run.
+// group first, then the run; a second one ends the program at once (the group's sources
+// then stay).
 class MoveGroup {
  public:
   static constexpr int kMostFiles = 512;
