@@ -18,7 +18,6 @@ namespace merlox {
 // source waits to be deleted.
 struct PendingDeletion {
   std::string source;
-  std::string destination;
   bool quick = false;    // a quick move: nothing is logged of a deleted source
   bool checked = false;  // `copied` holds the source's status when its copy began
   host::FileStat copied;

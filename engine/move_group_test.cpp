@@ -13,6 +13,7 @@
 #include "engine/copy_run.h"
 #include "host/device_flush.h"
 #include "testing/dialogs_fixture.h"
+#include "testing/log_rules.h"
 #include "testing/loop_medium.h"
 #include "testing/temp_dir.h"
 
@@ -23,7 +24,6 @@ using testing::DosPath;
 using testing::Exists;
 using testing::FsCall;
 using testing::ReadFile;
-using testing::Trim;
 using testing::WriteFile;
 
 // A move of the files a, b, c, ... through the whole copy run, over a file system that
@@ -74,19 +74,7 @@ class MoveGroupTest : public testing::DialogsTest {
 
   // The log's lines after its header, trimmed, without empty lines and rules.
   std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    const std::string text = ReadFile(logDir_.Path("MX.LOG"));
-    bool header = true;
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-      const std::string line = Trim(text.substr(at, end - at));
-      if (line.find("Command Line") != std::string::npos) {
-        header = false;
-        continue;
-      }
-      if (header || line.empty() || line.find("\u2500") != std::string::npos) continue;
-      lines.push_back(line);
-    }
-    return lines;
+    return testing::LogEventLines(ReadFile(logDir_.Path("MX.LOG")));
   }
   // What one file of a move leaves in the log, in a run one file at a time.
   std::vector<std::string> MovedLines(const std::string& name, bool quick) {

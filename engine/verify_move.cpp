@@ -113,7 +113,7 @@ void DeleteMoved(CopyServices& services, MoveGroup* group, const std::string& so
                  const std::string& destination, const CopiedSource* copied, bool quick,
                  bool& verifyResult) {
   if (group != nullptr && group->Takes()) {
-    PendingDeletion pending{source, destination, quick, false, {}};
+    PendingDeletion pending{source, quick, false, {}};
     if (copied != nullptr && copied->open()) {
       pending.checked = true;
       pending.copied = copied->stat();

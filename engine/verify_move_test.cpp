@@ -24,6 +24,7 @@
 #include "engine/progress_panel.h"
 #include "host/ascii.h"
 #include "testing/dialogs_fixture.h"
+#include "testing/log_rules.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -34,7 +35,6 @@ using testing::Exists;
 using testing::FsCall;
 using testing::ListDir;
 using testing::ReadFile;
-using testing::Trim;
 using testing::WriteFile;
 
 // ---- CompareFiles ----
@@ -244,16 +244,7 @@ class ChangedSourceTest : public testing::DialogsTest {
   std::string Dst() { return DosPath(dir_.Path("out")) + "\\src.log"; }
   // The log's lines after its header, without their indent.
   std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::string text = ReadFile(dir_.Path("MX.LOG"));
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-      const std::string line = Trim(text.substr(at, end - at));
-      if (line.find("Command Line") == std::string::npos && line.find("Copy Log") == std::string::npos &&
-          line.find('\xC4') == std::string::npos && !line.empty()) {
-        lines.push_back(line);
-      }
-    }
-    return lines;
+    return testing::LogEventLines(ReadFile(dir_.Path("MX.LOG")));
   }
 
   testing::TempDir dir_;

@@ -63,6 +63,14 @@ int WholeCopies(const std::string& sourceDir, const std::string& copyDir,
 
 std::string DosDir(const std::string& hostDir) { return host::AsciiUpperCase(DosPath(hostDir)); }
 
+// A medium of 128 MiB whose backing store holds only 24: copies fit in the page cache,
+// and the device refuses them when they are written out. Needs root.
+struct RefusingMedium {
+  testing::ScratchMount store{"24m"};
+  LoopMedium medium{"128M", store.path()};
+  bool mounted() const { return store.mounted() && medium.mounted(); }
+};
+
 TEST(WriteOutEndToEnd, AMediumPulledRightAfterTheRunHoldsEveryCopy) {
   if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
   struct Case {
@@ -154,12 +162,9 @@ TEST(WriteOutEndToEnd, AFullDiskPulledAtTheDiskChangeBoxHoldsItsCopies) {
 
 TEST(WriteOutEndToEnd, AWriteOutTheDeviceRefusesIsReported) {
   if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
-  // The medium takes 128 MiB, its backing store only 24: the copies fit in the page
-  // cache, and the device refuses them when they are written out.
-  testing::ScratchMount store("24m");
-  ASSERT_TRUE(store.mounted());
-  LoopMedium medium("128M", store.path());
-  ASSERT_TRUE(medium.mounted());
+  RefusingMedium refusing;
+  ASSERT_TRUE(refusing.mounted());
+  const LoopMedium& medium = refusing.medium;
   testing::TempDir source;
   MakeFiles(source.path(), 4, 16 << 20, 4);
   testing::MerloxStart start;
@@ -376,10 +381,9 @@ TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
 // error, before the line that says where the run stopped.
 TEST(WriteOutEndToEnd, ARefusalAtTheSignalsWriteOutIsALineOnStandardError) {
   if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
-  testing::ScratchMount store("24m");
-  ASSERT_TRUE(store.mounted());
-  LoopMedium medium("128M", store.path());
-  ASSERT_TRUE(medium.mounted());
+  RefusingMedium refusing;
+  ASSERT_TRUE(refusing.mounted());
+  const LoopMedium& medium = refusing.medium;
   testing::TempDir source;
   MakeFiles(source.path(), 1, 24 << 20, 1);
   testing::MerloxStart start;
