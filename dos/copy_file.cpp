@@ -145,7 +145,16 @@ Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector
     const int err = out.CopyFrom(in, kTransferStep, &moved);
     // The positions of both files stand after what moved, so the buffer goes on there.
     if (err != 0 && KernelDeclines(err)) break;
-    // The kernel cannot tell a failed read from a failed write.
+    if (err == EIO) {
+      // The kernel cannot tell a failed read from a failed write: a read of the source
+      // where the copy stopped tells whether the source is the file that failed.
+      if (buffer.empty()) buffer.assign(bufferBytes, 0);
+      size_t got = 0;
+      const int readErr = fs->Read(in, buffer.data(), buffer.size(), &got);
+      if (readErr != 0) failed(readErr, host::Request::kRead);
+      else failed(err, host::Request::kWrite);
+      return result;
+    }
     if (failed(err, host::Request::kWrite)) return result;
     if (moved == 0) return result;
     done += moved;
@@ -168,6 +177,7 @@ Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector
 // Leaves the error of a transfer that failed; false then.
 bool TookBytes(DosOperation& op, const Moved& moved, int& stage) {
   if (moved.tooLarge) stage = kStageTooLarge;
+  if (moved.err != 0 && moved.request == host::Request::kRead) stage = kStageSourceRead;
   return op.Request(host::TranslateErrno(moved.err, moved.request));
 }
 
@@ -228,9 +238,7 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
               const host::FileStat& sourceStat, OpenSource& in, CopyWatch* watch) {
   const host::Drives::Location& where = to.where;
   const std::string& finalName = where.name;
-  const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
-  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
-                       medium);
+  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec);
   if (err == EEXIST) {
     if (watch != nullptr) watch->nameTaken = true;
     op.state().SetErrorNumber(kErrorFileExists);
@@ -252,7 +260,10 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
       finalName == to.existing ? host::RoundUp512(to.existingStat.size) : 0;
   dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
                                        static_cast<int64_t>(replaced));
-  if (watch != nullptr) in.HandTo(watch->source, sourceStat);
+  if (watch != nullptr) {
+    in.HandTo(watch->source, sourceStat);
+    watch->copy = out.identity();
+  }
 }
 
 void Copy(Dos& dos, DosOperation& op, const std::string& source,
@@ -284,10 +295,9 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   if (!CheckDestination(dos, op, destination, sourceStat.size, to, stage)) return;
   host::StagedFile out(dos.fs);
   const bool replacing = !to.existing.empty();
-  if (!op.Request(host::TranslateErrno(out.Create(to.where.dir, CopyMode(sourceStat), replacing),
-                                       host::Request::kCreate))) {
-    return;
-  }
+  const int created = out.Create(to.where.dir, dos.drives->held().Find(to.where.dir),
+                                 CopyMode(sourceStat), replacing);
+  if (!op.Request(host::TranslateErrno(created, host::Request::kCreate))) return;
   out.LimitTo(dos.drives->WriteRoom(to.where.dir));
   const Moved moved =
       MoveBytes(dos.fs, in.fd(), out, buffer, buffer.size(), sourceStat.size, progress);
@@ -362,8 +372,8 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
     return staged;
   }
   auto out = std::make_unique<host::StagedFile>(fs);
-  if (out->Create(order.destinationDir, CopyMode(staged.sourceStat_), /*replacing=*/false,
-                  order.unnamedOnly) != 0) {
+  if (out->Create(order.destinationDir, order.held, CopyMode(staged.sourceStat_),
+                  /*replacing=*/false, order.unnamedOnly) != 0) {
     return staged;
   }
   std::vector<char> buffer;
@@ -373,9 +383,14 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   }
   const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
                                 staged.sourceStat_.size, progress);
-  if (moved.err == 0 && order.readBack) {
-    if (out->WriteOut() != 0) return staged;
-    staged.readBack_ = out->ReadBack() == 0;
+  if (moved.err == 0) {
+    // Its data goes to the device here, on the worker, so that its name, given at its
+    // turn, means its data. A copy that the device refuses is not staged: its turn copies
+    // it and meets the refusal itself.
+    if (out->Finish(staged.sourceStat_.mtimeSec, staged.sourceStat_.mtimeNsec) != 0) {
+      return staged;
+    }
+    if (order.readBack) staged.readBack_ = out->ReadBack() == 0;
   }
   staged.err_ = moved.err;
   staged.request_ = moved.request;
@@ -412,7 +427,8 @@ void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
   if (!CheckDestination(dos, op, destination, staged.size(), to, stage)) return;
   // A copy made before its directory of the tree was is named there when it can be.
   if (!to.existing.empty() || dos.drives->WriteRoom(to.where.dir).has_value() ||
-      (to.where.dir != staged.dir_ && !staged.out_->MoveTo(to.where.dir))) {
+      (to.where.dir != staged.dir_ &&
+       !staged.out_->MoveTo(to.where.dir, dos.drives->held().Find(to.where.dir)))) {
     staged.Release();
     Copy(dos, op, source, destination, buffer, stage, progress, watch);
     return;

@@ -654,7 +654,6 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
-  watch_.mediumDevice = medium_.device;
   const ProgressHook progress = progress_.Pass();
   StagedCopy staged = inFlight_->TakeBack(number_, progress);
   CopyStagedFile(dos_, staged, file.source, file.destination, transferBuffer_, result.stage,

@@ -67,14 +67,19 @@ class DeviceFlush : public FileSystem {
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
   int Seek(int fd, int64_t offset, int whence, int64_t* position) override;
   int CopyRange(int in, int out, size_t count, size_t* done) override;
-  int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
-  int LinkUnnamed(int fd, const std::string& path) override;
+  int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode, int* fd) override;
+  int OpenUnnamed(int dirFd, unsigned mode, int* fd) override;
+  int LinkUnnamed(int fd, int dirFd, const std::string& name) override;
   int Stat(const std::string& path, FileStat* stat) override;
+  int StatAt(int dirFd, const std::string& name, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  int UnlinkAt(int dirFd, const std::string& name) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
@@ -107,6 +112,10 @@ class DeviceFlush : public FileSystem {
   void NoteWithDirectory(const std::string& path);
   // The new name, its directory and the directory the old name left.
   void NoteRenamed(const std::string& from, const std::string& to);
+  // The host path of entry `name` of the directory open as `dirFd`; "" when that
+  // directory was not opened here.
+  std::string PathIn(int dirFd, const std::string& name);
+  void NoteRenamedIn(int dirFd, const std::string& from, const std::string& to);
   void NoteDescriptor(int fd);
   void StartThread();
   void Serve();
