@@ -263,6 +263,8 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
   if (watch != nullptr) {
     in.HandTo(watch->source, sourceStat);
     watch->copy = out.identity();
+    // An inode number that the medium may change later tells nothing of the copy.
+    if (!out.numberKept()) watch->copy.inode = 0;
   }
 }
 
@@ -306,6 +308,21 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
 }
 
 }  // namespace
+
+bool StillTheCopy(Dos& dos, const std::string& destination, const host::FileStat& copy) {
+  host::Drives::Scope scope(*dos.drives);
+  host::Drives::Location where;
+  if (!dos.drives->ResolveParentAsKnown(destination, &where).ok() || where.name.empty()) {
+    return false;
+  }
+  // Read now, not from what the drive map learnt: another program may have written or
+  // replaced the copy since it was named.
+  host::FileStat now;
+  if (dos.fs->Stat(where.HostPath(where.name), &now) != 0) return false;
+  return now.type == host::FileStat::Type::kRegular && now.device == copy.device &&
+         (copy.inode == 0 || now.inode == copy.inode) && now.size == copy.size &&
+         now.mtimeSec == copy.mtimeSec && now.mtimeNsec == copy.mtimeNsec;
+}
 
 int CopiedSource::handle() const { return HandleForDescriptor(fd_); }
 

@@ -100,9 +100,16 @@ struct CopyWatch {
   // After a copy: its source, still open.
   CopiedSource source;
   // After a copy: the copy's status when it was named (its device, inode, size and
-  // modification time), so that a move can tell whether its name still stands for it.
+  // modification time), so that a move can tell whether its name still stands for it
+  // (StillTheCopy). The inode is 0 where the medium may number the file anew.
   host::FileStat copy;
 };
+
+// Whether the name `destination` (a DOS path) still stands for the copy the run named
+// there, as `copy` (CopyWatch::copy) gives it: a regular file of the same device and
+// inode (where the inode is known), with the size and modification time it was given.
+// False when it does not, or cannot be examined. Leaves the error state alone.
+bool StillTheCopy(Dos& dos, const std::string& destination, const host::FileStat& copy);
 
 // Copies one file, keeping the source's modification time. The bytes move inside the
 // kernel (copy_file_range, up to kTransferStep per call) and through `buffer`, in chunks

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <vector>
@@ -81,6 +82,9 @@ void ReturnLeftBehind(Dos& dos, const std::string& hostDir,
     std::optional<host::OwnName> name = host::ParseOwnName(entry.name);
     if (name && host::MakerGone(*name)) found.push_back({entry.name, *name});
   }
+  // In the order of their names, so that what is told does not depend on the directory.
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.entry < b.entry; });
   std::set<std::string> setAside;
   for (const Found& f : found) {
     if (f.name.kind == host::OwnName::Kind::kSetAside) setAside.insert(f.name.stem);

@@ -16,11 +16,11 @@ namespace merlox {
 // Takes back what is left in host directory `hostDir`, where the program that left it
 // has ended (host::MakerGone; a run that still works on a file keeps it): each set-aside
 // file gets its name back where that name is free, and temporaries and records that lost
-// their file are removed. Each file that stays under a hidden name is told to `note` as
-// one line for standard error, with the DOS path it stays under: "Source kept under a
-// hidden name, its name is taken - <path>" (or "its name is lost", or " - <error text>"
-// when the rename is refused). A directory that cannot be listed is left as it is. Leaves
-// the error state alone.
+// their file are removed. Each file that stays under a hidden name is told to `note`, in
+// the order of the hidden names, as one line for standard error, with the DOS path it
+// stays under: "Source kept under a hidden name, its name is taken - <path>" (or "its
+// name is lost", or " - <error text>" when the rename is refused). A directory that
+// cannot be listed is left as it is. Leaves the error state alone.
 void ReturnLeftBehind(Dos& dos, const std::string& hostDir,
                       const std::function<void(const std::string& line)>& note);
 

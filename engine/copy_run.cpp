@@ -678,7 +678,7 @@ bool CopyRunner::TakeBack(const FileAtHand& file, const TransferResult& result) 
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_);
+                   progress_.Pass(), &watch_, &moves_);
     progress_.Clear();
   }
   if (Moving()) {

@@ -188,17 +188,23 @@ TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
   MakeSources(3);
   world_.fs.Fail(FsCall::kSyncFileSystem, EIO);
   ASSERT_EQ(Run(), 3);
-  std::vector<std::string> kept;
+  // The refusal is told once for the group, where its record begins.
+  std::vector<std::string> kept = {"Device fault - " + Dst("")};
+  std::vector<std::string> lines = {"Moving " + Src(Name(0)) + " to " + Dst(Name(0)),
+                                    "Writing to the device failed - Device fault"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(Exists(src_.Path(Name(i))));
     EXPECT_EQ(ReadFile(dst_.Path(Name(i))), Content(Name(i)));
     kept.push_back("Source kept, not deleted - Device fault - " + Src(Name(i)));
+    if (i > 0) lines.push_back("Moving " + Src(Name(i)) + " to " + Dst(Name(i)));
+    lines.push_back("Verification passed.");
   }
   EXPECT_EQ(terminal_.endReports(), kept);
   EXPECT_TRUE(outcome_.notDone);
-  for (const std::string& line : LogLines()) {
-    EXPECT_EQ(line.find("has been deleted"), std::string::npos) << line;
-  }
+  std::vector<std::string> logged = LogLines();
+  ASSERT_FALSE(logged.empty());
+  logged.pop_back();  // the total
+  EXPECT_EQ(logged, lines);
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ int HeldDirectory::Opened(int err, int fd, const std::string& path) {
   fd_ = fd;
   path_ = path;
   serverFlushes_ = fs_->SyncSkipsFiles(path);
+  uint64_t largest = 0;
+  numbersKept_ = !serverFlushes_ && fs_->LargestFile(path, &largest) == 0 &&
+                 largest != kFatLargestFile;
   return 0;
 }
 
@@ -50,6 +53,7 @@ void HeldDirectory::TakeOver(HeldDirectory& other) {
   path_ = std::move(other.path_);
   stat_ = other.stat_;
   serverFlushes_ = other.serverFlushes_;
+  numbersKept_ = other.numbersKept_;
   other.fd_ = -1;
   other.path_.clear();
 }

@@ -44,6 +44,10 @@ class HeldDirectory {
   // Whether a file's data written in it reaches the device only when the file system's
   // server is asked to flush it (FileSystem::SyncSkipsFiles: FUSE).
   bool serverFlushes() const { return serverFlushes_; }
+  // Whether a file in it keeps its inode number for good: not so through FUSE, which
+  // numbers a name looked up again anew, nor on FAT, whose driver may renumber a file
+  // once it left the cache.
+  bool numbersKept() const { return numbersKept_; }
 
   // 0 when the directory's path still leads to the held directory (the same device and
   // inode); ENODEV when it leads elsewhere or nowhere (the medium pulled or changed, the
@@ -58,6 +62,7 @@ class HeldDirectory {
   std::string path_;
   FileStat stat_;
   bool serverFlushes_ = false;
+  bool numbersKept_ = false;
 };
 
 // The directories the run holds, by their host paths: the destination of each disk, and

@@ -148,6 +148,10 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
     SetCrashCleanupPath(nullptr);
     tempName_.clear();
   }
+  // A medium that numbers files anew may also keep its own time for a file named (fusefat
+  // sets the time of the rename): the copy is what the medium shows under its name.
+  FileStat named;
+  if (!Dir().numbersKept() && fs_->StatAt(Dir().fd(), finalName, &named) == 0) identity_ = named;
   return 0;
 }
 

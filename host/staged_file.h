@@ -62,7 +62,8 @@ class StagedFile {
   // Finishes the file where it is not finished, and puts it in place under `finalName`
   // in its directory. Returns 0 or an errno value; on failure nothing of the final name
   // has changed. After it, identity() is the status of the file put in place: its
-  // device, inode, size and modification time.
+  // device, inode, size and modification time (as the medium shows it under its name,
+  // where the medium numbers files anew: HeldDirectory::numbersKept).
   //  - Unless it was created `replacing`, it never replaces a file: EEXIST when an entry
   //    of the final name appeared meanwhile (another program wrote it), which stays as
   //    it was.
@@ -88,6 +89,8 @@ class StagedFile {
   bool unnamed() const { return unnamed_; }
   uint64_t written() const { return written_; }
   const FileStat& identity() const { return identity_; }
+  // Whether the file keeps the inode number of identity() (HeldDirectory::numbersKept).
+  bool numberKept() const { return Dir().numbersKept(); }
 
  private:
   // The directory the file is in, held by the run or here.

@@ -84,7 +84,8 @@ TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
   const Case cases[] = {
       {"unnamed", false, false, {"settimes", "writeout", "fstat", "stat", "link", "close"}},
       {"hidden", true, false, {"settimes", "writeout", "fstat", "stat", "close", "rename-noreplace"}},
-      {"through FUSE", true, true, {"settimes", "sync", "fstat", "stat", "close", "rename-noreplace"}},
+      {"through FUSE", true, true,
+       {"settimes", "sync", "fstat", "stat", "close", "rename-noreplace", "stat"}},
   };
   for (const Case& c : cases) {
     TempDir tmp;
