@@ -176,9 +176,9 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   watch_.treeLevels = TreeLevels(RelativeDir());
   watch_.mediumDevice = medium_.device;
   const ProgressHook progress = progress_.Pass();
-  StagedCopy staged = inFlight_->TakeBack(number_, progress);
-  CopyStagedFile(dos_, staged, file.source, file.destination, transferBuffer_, result.stage,
-                 progress, &watch_);
+  StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
+  CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
+           &watch_, &staged);
   result.failed = dos_.error->ErrorFlag();
   return result;
 }
