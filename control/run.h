@@ -23,6 +23,8 @@ struct RunInput {
   // Standard output: the help's text goes here when nothing is drawn. None in tests that
   // do not read it.
   std::ostream* standardOutput = nullptr;
+  // How many files the copy run keeps in flight at once (CopyContext::jobs).
+  int jobs = 1;
 };
 
 // The program's directory as a host path: the program's host path up to its last "/"

@@ -3,7 +3,8 @@
 // - a file system whose kernel copies move at most 1 MiB per call and, before each call,
 //   wait for one byte from the FIFO named by MERLOX_TEST_GATE, so that the test releases
 //   a transfer step by step while it reads the screen (once the FIFO has no writer left,
-//   nothing waits any more);
+//   nothing waits any more); each wait first appends one byte to that name + ".waits",
+//   so that the test knows how many steps have come;
 // - a file system whose first syncfs waits until the FIFO named by MERLOX_TEST_SYNC_GATE
 //   has been opened and closed by a writer, and then leaves a file of that name followed
 //   by ".done", so that the test holds a flush to the device as long as it likes and sees
@@ -66,7 +67,14 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
         return;
       }
     }
-    char byte;
+    const int waits = ::open((std::string(std::getenv("MERLOX_TEST_GATE")) + ".waits").c_str(),
+                             O_WRONLY | O_CREAT | O_APPEND, 0644);
+    char byte = 'w';
+    if (waits >= 0) {
+      while (::write(waits, &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::close(waits);
+    }
     ssize_t n;
     do {
       n = ::read(gate_, &byte, 1);
