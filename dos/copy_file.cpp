@@ -113,6 +113,9 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
   return op.Request(host::TranslateErrno(err));
 }
 
+// Whether a write was refused for a full medium.
+bool FullMedium(int err) { return err == ENOSPC || err == EDQUOT; }
+
 // Whether the kernel declined to copy between these two files: the buffer takes over.
 bool KernelDeclines(int err) {
   return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
@@ -353,6 +356,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   request_ = other.request_;
   tooLarge_ = other.tooLarge_;
   readBack_ = other.readBack_;
+  fullMedium_ = other.fullMedium_;
   return *this;
 }
 
@@ -381,8 +385,10 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
     return staged;
   }
   auto out = std::make_unique<host::StagedFile>(fs);
-  if (out->Create(order.destinationDir, order.held, CopyMode(staged.sourceStat_),
-                  /*replacing=*/false, order.unnamedOnly) != 0) {
+  if (const int err = out->Create(order.destinationDir, order.held, CopyMode(staged.sourceStat_),
+                                  /*replacing=*/false, order.unnamedOnly);
+      err != 0) {
+    staged.fullMedium_ = FullMedium(err);
     return staged;
   }
   std::vector<char> buffer;
@@ -396,11 +402,14 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
     // Its data goes to the device here, on the worker, so that its name, given at its
     // turn, means its data. A copy that the device refuses is not staged: its turn copies
     // it and meets the refusal itself.
-    if (out->Finish(staged.sourceStat_.mtimeSec, staged.sourceStat_.mtimeNsec) != 0) {
+    const int err = out->Finish(staged.sourceStat_.mtimeSec, staged.sourceStat_.mtimeNsec);
+    if (err != 0) {
+      staged.fullMedium_ = FullMedium(err);
       return staged;
     }
     if (order.readBack) staged.readBack_ = out->ReadBack() == 0;
   }
+  staged.fullMedium_ = moved.request == host::Request::kWrite && FullMedium(moved.err);
   staged.err_ = moved.err;
   staged.request_ = moved.request;
   staged.tooLarge_ = moved.tooLarge;

@@ -184,6 +184,9 @@ class StagedCopy {
   // failure of the source or of the creation is found and told as it is there.
   bool taken() const { return out_ != nullptr; }
   uint64_t size() const { return sourceStat_.size; }
+  // Whether the copy, or its write-out, met a full medium (ENOSPC, EDQUOT); what was
+  // written is then discarded, taken or not.
+  bool metFullMedium() const { return fullMedium_; }
 
  private:
   friend StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order);
@@ -202,6 +205,7 @@ class StagedCopy {
   host::Request request_ = host::Request::kOther;
   bool tooLarge_ = false;
   bool readBack_ = false;
+  bool fullMedium_ = false;
 };
 
 // Copies one file into an unnamed (or hidden) file of `order.destinationDir`, with the

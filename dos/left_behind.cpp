@@ -70,11 +70,18 @@ bool GiveNameBack(Dos& dos, const std::string& dir, const Found& found, std::str
 }  // namespace
 
 void ReturnLeftBehind(Dos& dos, const std::string& hostDir,
-                      const std::function<void(const std::string& line)>& note) {
+                      const std::function<void(const std::string& line)>& note,
+                      bool keepListing) {
   KeptError kept(*dos.error);
   host::Drives::Scope scope(*dos.drives);
   const std::vector<host::DirEntry>* entries = nullptr;
-  if (!dos.drives->List(hostDir, &entries).ok()) return;
+  std::vector<host::DirEntry> read;
+  if (keepListing) {
+    if (!dos.drives->List(hostDir, &entries).ok()) return;
+  } else {
+    if (dos.fs->ReadDir(hostDir, &read) != 0) return;
+    entries = &read;
+  }
   // Taken out first: the listing changes with every file taken back.
   std::vector<Found> found;
   for (const host::DirEntry& entry : *entries) {

@@ -20,9 +20,13 @@ namespace merlox {
 // the order of the hidden names, as one line for standard error, with the DOS path it
 // stays under: "Source kept under a hidden name, its name is taken - <path>" (or "its
 // name is lost", or " - <error text>" when the rename is refused). A directory that
-// cannot be listed is left as it is. Leaves the error state alone.
+// cannot be listed is left as it is. Leaves the error state alone. With `keepListing` the
+// directory's listing is read through the drive map and kept there (a source directory,
+// which the run lists next); otherwise it is read afresh and not kept, so that the run
+// keeps no listing of a directory it only writes in.
 void ReturnLeftBehind(Dos& dos, const std::string& hostDir,
-                      const std::function<void(const std::string& line)>& note);
+                      const std::function<void(const std::string& line)>& note,
+                      bool keepListing = false);
 
 }  // namespace merlox
 

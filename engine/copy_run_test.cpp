@@ -458,9 +458,10 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
 
 // The questions about one file (whether the run wrote it, the space, whether it exists)
 // and its copy share their lookups: the destination directory and the destination name
-// are each asked about once, and the source is opened with no lookup before. Only right
-// before the copy is named is the destination directory read again: it must still be on
-// its medium.
+// are each asked about once, and the source is opened with no lookup before. The copy is
+// made in the destination directory held for the disk, and written out to the device
+// after its time stamp. Only right before the copy is named is the destination
+// directory's path read again: it must still lead to the directory held.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   // The calls of one file in their order, as one file at a time makes them: with files in
   // flight, a later file's bytes move while an earlier one is named.
@@ -489,8 +490,8 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
                         "stat D/" + name, "stat D", "space D", "open S/" + name,
                         "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
                         "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
-                        "fstat D/(unnamed)", "stat D", "link D/" + name, "close D/" + name,
-                        "close S/" + name}));
+                        "writeout D/(unnamed)", "fstat D/(unnamed)", "stat D",
+                        "link D/" + name, "close D/" + name, "close S/" + name}));
 }
 
 }  // namespace

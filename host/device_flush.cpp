@@ -172,6 +172,7 @@ int DeviceFlush::Flush(const std::string& dir, const Wait& wait) {
     std::lock_guard<std::mutex> guard(lock_);
     paths = noted_.exchange(nullptr);
     notedSet_.clear();
+    unnoted_ = false;
   }
   jobDir_ = dir;
   jobPaths_ = paths;

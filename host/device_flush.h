@@ -42,7 +42,7 @@ class DeviceFlush : public FileSystem {
   DeviceFlush& operator=(const DeviceFlush&) = delete;
 
   // True when something was written since the last flush.
-  bool Dirty() const { return noted_.load() != nullptr; }
+  bool Dirty() const { return noted_.load() != nullptr || unnoted_.load(); }
   // Flushes the file system of host directory `dir`, and every path noted since the last
   // flush where that is needed, and waits for it, calling `wait` meanwhile. Nothing is
   // done when nothing was written. Returns 0, or the errno value of the first write-out
@@ -116,8 +116,9 @@ class DeviceFlush : public FileSystem {
   void NoteWithDirectory(const std::string& path);
   // The new name, its directory and the directory the old name left.
   void NoteRenamed(const std::string& from, const std::string& to);
-  // The host path of entry `name` of the directory open as `dirFd`; "" when that
-  // directory was not opened here.
+  // The host path of entry `name` of the directory open as `dirFd` (as it was opened here,
+  // else where the kernel says the descriptor leads); "" when that cannot be told (noting
+  // "" marks the flush as due all the same).
   std::string PathIn(int dirFd, const std::string& name);
   void NoteRenamedIn(int dirFd, const std::string& from, const std::string& to);
   void NoteDescriptor(int fd);
@@ -131,6 +132,9 @@ class DeviceFlush : public FileSystem {
   std::unordered_set<std::string> notedSet_;
   std::unordered_map<int, std::string> descriptors_;
   std::atomic<Node*> noted_{nullptr};
+  // Something was written in a directory opened elsewhere, whose path is not known here:
+  // the file system's flush still takes it.
+  std::atomic<bool> unnoted_{false};
 
   std::thread thread_;
   int requests_[2] = {-1, -1};  // pipe: one byte per flush asked for, 'q' to stop

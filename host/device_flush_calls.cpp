@@ -1,5 +1,8 @@
 // The calls of the file system that DeviceFlush passes on, noting what they write.
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <mutex>
 
@@ -10,6 +13,10 @@ namespace merlox::host {
 
 void DeviceFlush::Note(const std::string& path) {
   // Called with lock_ held.
+  if (path.empty()) {
+    unnoted_ = true;
+    return;
+  }
   if (!notedSet_.insert(path).second) return;
   noted_.store(new Node{path, noted_.load()});
 }
@@ -17,25 +24,39 @@ void DeviceFlush::Note(const std::string& path) {
 void DeviceFlush::NoteWithDirectory(const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
   Note(path);
-  Note(DirectoryOfHostPath(path));
+  if (!path.empty()) Note(DirectoryOfHostPath(path));
 }
 
 void DeviceFlush::NoteRenamed(const std::string& from, const std::string& to) {
   NoteWithDirectory(to);
   std::lock_guard<std::mutex> guard(lock_);
-  Note(DirectoryOfHostPath(from));
+  Note(from.empty() ? from : DirectoryOfHostPath(from));
 }
 
 std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
-  std::lock_guard<std::mutex> guard(lock_);
-  const auto dir = descriptors_.find(dirFd);
-  if (dir == descriptors_.end() || dir->second.empty()) return "";
-  return JoinHostPath(dir->second, name);
+  std::string dirPath;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto dir = descriptors_.find(dirFd);
+    if (dir != descriptors_.end()) dirPath = dir->second;
+  }
+  if (dirPath.empty()) {
+    // A directory held through another file system than this one: the kernel tells
+    // where its descriptor leads.
+    char proc[64];
+    char target[4096];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", dirFd);
+    const ssize_t length = ::readlink(proc, target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target || target[0] != '/') {
+      return "";
+    }
+    dirPath.assign(target, static_cast<size_t>(length));
+  }
+  return JoinHostPath(dirPath, name);
 }
 
 void DeviceFlush::NoteRenamedIn(int dirFd, const std::string& from, const std::string& to) {
-  const std::string toPath = PathIn(dirFd, to);
-  if (!toPath.empty()) NoteRenamed(PathIn(dirFd, from), toPath);
+  NoteRenamed(PathIn(dirFd, from), PathIn(dirFd, to));
 }
 
 void DeviceFlush::NoteDescriptor(int fd) {
@@ -94,7 +115,7 @@ int DeviceFlush::OpenAt(int dirFd, const std::string& name, int flags, unsigned 
   if (err != 0) return err;
   const std::string path = PathIn(dirFd, name);
   const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-  if (writes && !path.empty()) NoteWithDirectory(path);
+  if (writes) NoteWithDirectory(path);
   std::lock_guard<std::mutex> guard(lock_);
   descriptors_[*fd] = path;
   return 0;
@@ -105,7 +126,7 @@ int DeviceFlush::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
   if (err == 0) {
     std::lock_guard<std::mutex> guard(lock_);
     const auto dir = descriptors_.find(dirFd);
-    if (dir != descriptors_.end() && !dir->second.empty()) Note(dir->second);
+    Note(dir != descriptors_.end() ? dir->second : "");
   }
   return err;
 }
@@ -114,7 +135,7 @@ int DeviceFlush::LinkUnnamed(int fd, int dirFd, const std::string& name) {
   const int err = fs_.LinkUnnamed(fd, dirFd, name);
   if (err == 0) {
     const std::string path = PathIn(dirFd, name);
-    if (!path.empty()) NoteWithDirectory(path);
+    NoteWithDirectory(path);
     std::lock_guard<std::mutex> guard(lock_);
     descriptors_[fd] = path;
   }
@@ -162,7 +183,7 @@ int DeviceFlush::UnlinkAt(int dirFd, const std::string& name) {
   if (err == 0) {
     std::lock_guard<std::mutex> guard(lock_);
     const auto dir = descriptors_.find(dirFd);
-    if (dir != descriptors_.end() && !dir->second.empty()) Note(dir->second);
+    Note(dir != descriptors_.end() ? dir->second : "");
   }
   return err;
 }
