@@ -11,6 +11,7 @@
 #include "dos/directory_record.h"
 #include "dos/file_queries.h"
 #include "testing/dos_fixture.h"
+#include "testing/own_files.h"
 #include "testing/temp_dir.h"
 
 namespace merlox {
@@ -21,18 +22,11 @@ using testing::ListDir;
 using testing::ReadFile;
 using testing::WriteFile;
 
-std::string ThisBoot() {
-  std::string boot;
-  for (char c : ReadFile("/proc/sys/kernel/random/boot_id")) {
-    if (c != '-' && c != '\n') boot += c;
-  }
-  return boot;
-}
+using testing::OwnStem;
 
-// The hidden names a run of process `pid` (this boot) gives.
-std::string Stem(int64_t pid) { return ".~mx0a1b2c3d." + std::to_string(pid) + "." + ThisBoot(); }
-// A process that ended: no process has an id past the largest the kernel gives.
-const int64_t kEnded = std::stoll(ReadFile("/proc/sys/kernel/pid_max")) + 1;
+std::string Stem(int64_t pid) { return OwnStem(pid); }
+// A process that ended.
+const int64_t kEnded = testing::EndedProcessId();
 
 struct LeftBehindTest : ::testing::Test {
   testing::TempDir dir;
@@ -52,12 +46,12 @@ struct LeftBehindTest : ::testing::Test {
 TEST_F(LeftBehindTest, WhatAnEndedRunLeftIsTakenBack) {
   const std::string ended = Stem(kEnded);
   const std::string running = Stem(::getpid());
-  const std::string other = ".~mx9z8y7x6w." + std::to_string(kEnded) + "." + ThisBoot();
+  const std::string other = OwnStem(kEnded, "9z8y7x6w");
   WriteFile(dir.Path(ended + ".del.report.txt"), "the report");
   WriteFile(dir.Path(other + ".del"), "a long-named source");
   WriteFile(dir.Path(other + ".nam"), "notes of a long name.txt");
   WriteFile(dir.Path(ended + ".tmp"), "half a copy");
-  WriteFile(dir.Path(".~mx5u4t3s2r." + std::to_string(kEnded) + "." + ThisBoot() + ".nam"),
+  WriteFile(dir.Path(OwnStem(kEnded, "5u4t3s2r") + ".nam"),
             "a name never set aside");
   WriteFile(dir.Path(running + ".tmp"), "a copy being written");
   WriteFile(dir.Path(running + ".del.busy.txt"), "a source being deleted");
@@ -65,9 +59,9 @@ TEST_F(LeftBehindTest, WhatAnEndedRunLeftIsTakenBack) {
   WriteFile(dir.Path("kept.txt"), "a file of the user's");
   TakeBack();
   EXPECT_EQ(notes, std::vector<std::string>{});
-  EXPECT_EQ(ListDir(dir.path()), ".~mx0a1b2c3d." + std::to_string(::getpid()) + "." + ThisBoot() +
-                                     ".del.busy.txt " + running + ".tmp .~mxabcdefgh.tmp " +
-                                     "kept.txt notes of a long name.txt report.txt");
+  EXPECT_EQ(ListDir(dir.path()), running + ".del.busy.txt " + running +
+                                     ".tmp .~mxabcdefgh.tmp kept.txt notes of a long name.txt "
+                                     "report.txt");
   EXPECT_EQ(ReadFile(dir.Path("report.txt")), "the report");
   EXPECT_EQ(ReadFile(dir.Path("notes of a long name.txt")), "a long-named source");
 }
@@ -76,7 +70,7 @@ TEST_F(LeftBehindTest, WhatAnEndedRunLeftIsTakenBack) {
 // under its hidden name, and the run says so.
 TEST_F(LeftBehindTest, AFileThatCannotHaveItsNameBackStaysAndIsTold) {
   const std::string taken = Stem(kEnded) + ".del.report.txt";
-  const std::string lost = ".~mx9z8y7x6w." + std::to_string(kEnded) + "." + ThisBoot() + ".del";
+  const std::string lost = OwnStem(kEnded, "9z8y7x6w") + ".del";
   WriteFile(dir.Path(taken), "the older report");
   WriteFile(dir.Path("report.txt"), "a newer report");
   WriteFile(dir.Path(lost), "a source whose name is lost");

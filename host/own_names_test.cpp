@@ -6,22 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/temp_dir.h"
+#include "testing/own_files.h"
 
 namespace merlox::host {
 namespace {
 
-// This boot's id as the names carry it: the kernel's, without its dashes.
-std::string ThisBoot() {
-  std::string boot;
-  for (char c : testing::ReadFile("/proc/sys/kernel/random/boot_id")) {
-    if (c != '-' && c != '\n') boot += c;
-  }
-  return boot;
-}
-
-// A process id that no process has: past the largest the kernel gives.
-int64_t NoProcess() { return std::stoll(testing::ReadFile("/proc/sys/kernel/pid_max")) + 1; }
+using testing::ThisBootId;
 
 const std::string kOtherBoot = "0123456789abcdef0123456789abcdef";
 
@@ -29,14 +19,14 @@ TEST(OwnNamesTest, TheNamesMadeTellTheirKindAndTheirMaker) {
   const std::string pid = std::to_string(::getpid());
   const std::string temporary = TemporaryName(0);
   const std::string stem = temporary.substr(0, temporary.size() - 4);
-  EXPECT_EQ(temporary.substr(12), "." + pid + "." + ThisBoot() + ".tmp") << temporary;
+  EXPECT_EQ(temporary.substr(12), "." + pid + "." + ThisBootId() + ".tmp") << temporary;
   const std::optional<OwnName> parsed = ParseOwnName(temporary);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->kind, OwnName::Kind::kTemporary);
   EXPECT_EQ(parsed->stem, stem);
   EXPECT_TRUE(parsed->makerKnown);
   EXPECT_EQ(parsed->pid, ::getpid());
-  EXPECT_EQ(parsed->bootId, ThisBoot());
+  EXPECT_EQ(parsed->bootId, ThisBootId());
   EXPECT_FALSE(MakerGone(*parsed)) << "this process made it";
   EXPECT_TRUE(IsOwnName(temporary));
   EXPECT_NE(TemporaryName(0), temporary) << "drawn afresh on every call";
@@ -65,7 +55,7 @@ TEST(OwnNamesTest, TheNamesMadeTellTheirKindAndTheirMaker) {
 }
 
 TEST(OwnNamesTest, OnlyTheProgramsOwnNamesParse) {
-  const std::string boot = ThisBoot();
+  const std::string boot = ThisBootId();
   struct Case {
     std::string name;
     bool own;
@@ -111,9 +101,9 @@ TEST(OwnNamesTest, AMakerIsGoneWhenItsBootOrItsProcessIs) {
     bool gone;
   };
   const Case cases[] = {
-      {"this process", ThisBoot(), ::getpid(), false},
-      {"a process that runs", ThisBoot(), 1, false},
-      {"no such process", ThisBoot(), NoProcess(), true},
+      {"this process", ThisBootId(), ::getpid(), false},
+      {"a process that runs", ThisBootId(), 1, false},
+      {"no such process", ThisBootId(), testing::EndedProcessId(), true},
       {"another boot", kOtherBoot, ::getpid(), true},
   };
   for (const Case& c : cases) {
