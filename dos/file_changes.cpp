@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "dos/file_queries.h"
 #include "host/own_names.h"
@@ -119,29 +120,41 @@ int SetAside(Dos& dos, const host::Drives::Location& where, const std::string& e
   return err;
 }
 
+// What must hold for a source to go, and what kept it.
+struct Unchanged {
+  const host::FileStat* copied = nullptr;  // the source's status when its copy began
+  const std::function<bool()>* copyHolds = nullptr;
+  bool changed = false;      // the source changed or went since its copy began
+  bool copyChanged = false;  // its copy no longer holds (copyHolds)
+};
+
 // Removes the unchanged source `entry` of `where` in two steps: the name is first
 // renamed to a hidden name of its directory (SetAside), and what was set aside is checked
-// once more before it goes. A writer that opens the source by name between the last check
-// and the removal (a log appended to line by line) then writes into a new file of the
-// name, which stays, instead of into the file that goes. Returns an errno value; with
-// `*changed` set and 0 when the file set aside had changed. Either way a file that stays
-// gets its name back unless a writer has made a new file of it meanwhile: then it stays
-// under the hidden name beside it, which `*keptAs` tells (nothing of either is lost).
+// once more before it goes, as is its copy, right before the removal. A writer that opens
+// the source by name between the last check and the removal (a log appended to line by
+// line) then writes into a new file of the name, which stays, instead of into the file
+// that goes. Returns an errno value; with `check->changed` or `check->copyChanged` set
+// and 0 when the file set aside had changed or its copy no longer holds. Either way a
+// file that stays gets its name back unless a writer has made a new file of it
+// meanwhile: then it stays under the hidden name beside it, which `*keptAs` tells
+// (nothing of either is lost).
 int RemoveUnchanged(Dos& dos, const host::Drives::Location& where, const std::string& entry,
-                    const host::FileStat& copied, bool* changed, std::string* keptAs) {
+                    Unchanged* check, std::string* keptAs) {
   const std::string path = where.HostPath(entry);
   host::SetAsideNames names;
   int err = SetAside(dos, where, entry, &names);
   if (err != 0) return err;
   const std::string aside = where.HostPath(names.aside);
-  if (StillAsCopied(dos, aside, copied)) {
+  if (!StillAsCopied(dos, aside, *check->copied)) {
+    check->changed = true;
+  } else if (check->copyHolds != nullptr && *check->copyHolds && !(*check->copyHolds)()) {
+    check->copyChanged = true;
+  } else {
     err = dos.fs->Unlink(aside);
     if (err == 0) {
       if (!names.record.empty()) dos.fs->Unlink(where.HostPath(names.record));
       return 0;
     }
-  } else {
-    *changed = true;
   }
   if (dos.fs->RenameNoReplace(aside, path) == 0) {
     if (!names.record.empty()) dos.fs->Unlink(where.HostPath(names.record));
@@ -151,23 +164,22 @@ int RemoveUnchanged(Dos& dos, const host::Drives::Location& where, const std::st
   return err;
 }
 
-// Deletes the file `name` stands for; with `copied`, only when it is still that file
-// unchanged (`*changed` tells when it is not, `*keptAs` where a file that stays is when
-// it could not get its name back).
-void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, bool* changed,
-            std::string* keptAs) {
+// Deletes the file `name` stands for; with `check`, only when it is still the file
+// copied, unchanged, and its copy holds (`check` tells what kept it, `*keptAs` where a
+// file that stays is when it could not get its name back).
+void Delete(Dos& dos, const std::string& name, Unchanged* check, std::string* keptAs) {
   DosOperation op(*dos.error);
   host::Drives::Scope scope(*dos.drives);
   host::Drives::Location where;
   std::string entry;
   host::FileStat stat;
   if (!Existing(dos, op, name, &where, &entry, &stat)) return;
-  if (copied != nullptr) {
+  if (check != nullptr) {
     // Read now, not from what the drive map learnt: another program may have written or
     // replaced the file since it was copied.
     host::FileStat now;
-    if (dos.fs->Stat(where.HostPath(entry), &now) != 0 || !now.UnchangedFrom(*copied)) {
-      *changed = true;
+    if (dos.fs->Stat(where.HostPath(entry), &now) != 0 || !now.UnchangedFrom(*check->copied)) {
+      check->changed = true;
       return;
     }
   }
@@ -179,8 +191,8 @@ void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, boo
   if (held != nullptr && !op.Request(host::TranslateErrno(held->CheckPath()))) return;
   std::string hostKeptAs;
   int err;
-  if (copied != nullptr) {
-    err = RemoveUnchanged(dos, where, entry, *copied, changed, &hostKeptAs);
+  if (check != nullptr) {
+    err = RemoveUnchanged(dos, where, entry, check, &hostKeptAs);
   } else {
     err = held != nullptr ? dos.fs->UnlinkAt(held->fd(), entry)
                           : dos.fs->Unlink(where.HostPath(entry));
@@ -191,23 +203,25 @@ void Delete(Dos& dos, const std::string& name, const host::FileStat* copied, boo
     if (keptAs != nullptr) *keptAs = ShownPath(dos, hostKeptAs);
   }
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
-  if (changed != nullptr && *changed) return;
+  if (check != nullptr && (check->changed || check->copyChanged)) return;
   dos.drives->NoteRemoved(where.dir, entry);
   dos.drives->NoteSpace(where.dir, -static_cast<int64_t>(host::RoundUp512(stat.size)));
 }
 
 }  // namespace
 
-void DeleteFile(Dos& dos, const std::string& name) {
-  Delete(dos, name, nullptr, nullptr, nullptr);
-}
+void DeleteFile(Dos& dos, const std::string& name) { Delete(dos, name, nullptr, nullptr); }
 
 bool DeleteUnchangedFile(Dos& dos, const std::string& name, const host::FileStat& copied,
-                         std::string* keptAs) {
-  bool changed = false;
+                         std::string* keptAs, const std::function<bool()>& copyHolds,
+                         bool* copyChanged) {
+  Unchanged check;
+  check.copied = &copied;
+  check.copyHolds = &copyHolds;
   if (keptAs != nullptr) keptAs->clear();
-  Delete(dos, name, &copied, &changed, keptAs);
-  if (changed || dos.error->ErrorNumber() == kErrorFileNotFound) {
+  Delete(dos, name, &check, keptAs);
+  if (copyChanged != nullptr) *copyChanged = check.copyChanged;
+  if (check.changed || check.copyChanged || dos.error->ErrorNumber() == kErrorFileNotFound) {
     // A source gone since its copy is one that changed: nothing of it is deleted.
     dos.error->SetErrorNumber(0);
     return false;

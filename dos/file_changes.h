@@ -2,6 +2,7 @@
 #define MERLOX_DOS_FILE_CHANGES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dos/dos.h"
@@ -27,9 +28,13 @@ void DeleteFile(Dos& dos, const std::string& name);
 // stays gets its name back, unless another program made a new file of the name
 // meanwhile: `keptAs`, when given, is then the DOS path of the hidden name it stays
 // under (empty otherwise), and the next run over the directory tries again
-// (ReturnLeftBehind).
+// (ReturnLeftBehind). `copyHolds`, when given, is asked right before the file set aside
+// goes whether its copy is still there; when it says no the source stays (false, the
+// error state clear, `*copyChanged` set).
 bool DeleteUnchangedFile(Dos& dos, const std::string& name, const host::FileStat& copied,
-                         std::string* keptAs = nullptr);
+                         std::string* keptAs = nullptr,
+                         const std::function<bool()>& copyHolds = {},
+                         bool* copyChanged = nullptr);
 // Makes the directory `name` (no final "\") with the permission bits `mode` under the
 // umask, unless a directory of that name is there already. Returns true when it made
 // one. A file of the name refuses it (75); 76 when the directory above is missing, 64

@@ -1,6 +1,7 @@
 #include "engine/verify_move.h"
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -64,14 +65,21 @@ enum class SourceFate { kDeleted, kKept, kChanged, kNotFlushed, kCopyChanged };
 // source's status when its copy began is known, only while the source is that file,
 // unchanged. `*keptAs` tells where a source that stays under a hidden name is.
 SourceFate Delete(Dos& dos, const PendingDeletion& pending, std::string* keptAs) {
-  if (pending.copy.device != 0 && !StillTheCopy(dos, pending.destination, pending.copy)) {
-    return SourceFate::kCopyChanged;
-  }
+  const bool copyKnown = pending.copy.device != 0;
+  const auto copyHolds = [&] { return StillTheCopy(dos, pending.destination, pending.copy); };
+  if (copyKnown && !copyHolds()) return SourceFate::kCopyChanged;
   if (!pending.checked) {
     DeleteFile(dos, pending.source);
     return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kDeleted;
   }
-  if (DeleteUnchangedFile(dos, pending.source, pending.copied, keptAs)) return SourceFate::kDeleted;
+  // The copy is asked once more right before the source goes, set aside by then.
+  bool copyChanged = false;
+  if (DeleteUnchangedFile(dos, pending.source, pending.copied, keptAs,
+                          copyKnown ? std::function<bool()>(copyHolds) : nullptr,
+                          &copyChanged)) {
+    return SourceFate::kDeleted;
+  }
+  if (copyChanged) return SourceFate::kCopyChanged;
   return dos.error->ErrorFlag() ? SourceFate::kKept : SourceFate::kChanged;
 }
 
