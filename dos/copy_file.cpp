@@ -399,10 +399,13 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
                                 staged.sourceStat_.size, progress);
   if (moved.err == 0) {
-    // Its data goes to the device here, on the worker, so that its name, given at its
-    // turn, means its data. A copy that the device refuses is not staged: its turn copies
-    // it and meets the refusal itself.
-    const int err = out->Finish(staged.sourceStat_.mtimeSec, staged.sourceStat_.mtimeNsec);
+    // Its data starts for the device here, on the worker, so that its name, given at its
+    // turn once the data is there, means its data; by then its write-out has mostly ended,
+    // and one file after another is not kept waiting for it. A copy read back from the
+    // device waits for it here. A copy that the device refuses is not staged: its turn
+    // copies it and meets the refusal itself.
+    const int err = out->Finish(staged.sourceStat_.mtimeSec, staged.sourceStat_.mtimeNsec,
+                                /*wait=*/order.readBack);
     if (err != 0) {
       staged.fullMedium_ = FullMedium(err);
       return staged;

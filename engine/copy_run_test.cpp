@@ -459,9 +459,10 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
 // The questions about one file (whether the run wrote it, the space, whether it exists)
 // and its copy share their lookups: the destination directory and the destination name
 // are each asked about once, and the source is opened with no lookup before. The copy is
-// made in the destination directory held for the disk, and written out to the device
-// after its time stamp. Only right before the copy is named is the destination
-// directory's path read again: it must still lead to the directory held.
+// made in the destination directory held for the disk, its write-out to the device
+// started after its time stamp, and waited for before its name. Only right before the
+// copy is named is the destination directory's path read again: it must still lead to
+// the directory held.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   // The calls of one file in their order, as one file at a time makes them: with files in
   // flight, a later file's bytes move while an earlier one is named.
@@ -490,7 +491,8 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
                         "stat D/" + name, "stat D", "space D", "open S/" + name,
                         "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
                         "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
-                        "writeout D/(unnamed)", "fstat D/(unnamed)", "stat D",
+                        "startwriteout D/(unnamed)", "writeout D/(unnamed)",
+                        "fstat D/(unnamed)", "stat D",
                         "link D/" + name, "close D/" + name, "close S/" + name}));
 }
 

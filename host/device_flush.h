@@ -92,6 +92,7 @@ class DeviceFlush : public FileSystem {
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
+  int StartWriteOut(int fd) override;
   int DropCache(int fd) override;
   int Prefetch(int fd) override;
   int SyncFileSystem(const std::string& path) override;

@@ -229,6 +229,8 @@ int DeviceFlush::SyncDirectory(const std::string& path) { return fs_.SyncDirecto
 
 int DeviceFlush::WriteOut(int fd) { return fs_.WriteOut(fd); }
 
+int DeviceFlush::StartWriteOut(int fd) { return fs_.StartWriteOut(fd); }
+
 int DeviceFlush::DropCache(int fd) { return fs_.DropCache(fd); }
 
 int DeviceFlush::Prefetch(int fd) { return fs_.Prefetch(fd); }

@@ -137,6 +137,9 @@ class FileSystem {
   // Writes the dirty pages of an open file to the device and waits for them
   // (sync_file_range): all that dropping its pages needs, without flushing its metadata.
   virtual int WriteOut(int fd) = 0;
+  // Starts writing the dirty pages of an open file to the device (sync_file_range), and
+  // does not wait: a WriteOut after it waits only for what is still on its way.
+  virtual int StartWriteOut(int fd) = 0;
   // Drops the cached pages of an open file, so the next read comes from the device.
   virtual int DropCache(int fd) = 0;
   // Starts reading all of an open file into the cache (posix_fadvise WILLNEED): after
@@ -188,6 +191,7 @@ class PosixFileSystem : public FileSystem {
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
+  int StartWriteOut(int fd) override;
   int DropCache(int fd) override;
   int Prefetch(int fd) override;
   int SyncFileSystem(const std::string& path) override;

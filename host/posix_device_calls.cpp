@@ -92,6 +92,14 @@ int PosixFileSystem::WriteOut(int fd) {
   return result < 0 ? errno : 0;
 }
 
+int PosixFileSystem::StartWriteOut(int fd) {
+  int result;
+  do {
+    result = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? errno : 0;
+}
+
 int PosixFileSystem::DropCache(int fd) {
   return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }

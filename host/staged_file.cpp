@@ -86,11 +86,16 @@ int StagedFile::CopyFrom(int in, size_t count, size_t* done) {
   return err;
 }
 
-int StagedFile::Finish(int64_t mtimeSec, int64_t mtimeNsec) {
+int StagedFile::Finish(int64_t mtimeSec, int64_t mtimeNsec, bool wait) {
   // The time stamp first: the journal must not record a name, a size and a time whose
   // data it does not hold, so all three wait for the data on the device.
   int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
-  if (err == 0) err = Dir().serverFlushes() ? fs_->SyncData(fd_) : fs_->WriteOut(fd_);
+  onDevice_ = wait || Dir().serverFlushes();
+  if (err == 0) {
+    err = Dir().serverFlushes() ? fs_->SyncData(fd_)
+          : wait                ? fs_->WriteOut(fd_)
+                                : fs_->StartWriteOut(fd_);
+  }
   finished_ = err == 0;
   return err;
 }
@@ -122,7 +127,7 @@ int StagedFile::PutInPlace(const std::string& finalName) {
 }
 
 int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec) {
-  int err = finished_ ? 0 : Finish(mtimeSec, mtimeNsec);
+  int err = !finished_ ? Finish(mtimeSec, mtimeNsec) : onDevice_ ? 0 : fs_->WriteOut(fd_);
   if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
   if (err == 0) err = Dir().CheckPath();
   if (unnamed_) {

@@ -48,9 +48,10 @@ class StagedFile {
   int CopyFrom(int in, size_t count, size_t* done);
   // Gives the file its modification time and writes what it holds out to the device, and
   // waits for it (FileSystem::WriteOut; SyncData where the file system's server must be
-  // asked, FUSE). Returns 0 or an errno value (EIO, ENOSPC: the device refused). Commit
-  // does it first unless it was done.
-  int Finish(int64_t mtimeSec, int64_t mtimeNsec);
+  // asked, FUSE). Without `wait` the write-out is only started (StartWriteOut), and
+  // Commit waits for the rest of it. Returns 0 or an errno value (EIO, ENOSPC: the device
+  // refused). Commit does it first unless it was done.
+  int Finish(int64_t mtimeSec, int64_t mtimeNsec, bool wait = true);
   bool finished() const { return finished_; }
   // After Finish: drops what the cache holds of the file and starts reading it again
   // from the device, so that what the cache holds of it from then on is what the device
@@ -110,6 +111,7 @@ class StagedFile {
   bool unnamed_ = false;
   bool replacing_ = false;
   bool finished_ = false;
+  bool onDevice_ = false;  // its write-out waited for
   bool nameRefused_ = false;
   uint64_t written_ = 0;
   std::optional<uint64_t> room_;

@@ -108,19 +108,27 @@ TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
   }
 }
 
-// A copy finished ahead (on a worker) is not written out again when it is named.
-TEST(StagedFileCommitTest, AFinishedCopyIsNamedWithoutASecondWriteOut) {
-  TempDir tmp;
-  testing::FaultFileSystem fs;
-  StagedFile file(&fs);
-  ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0);
-  ASSERT_EQ(file.Finish(1000000000, 0), 0);
-  EXPECT_TRUE(file.finished());
-  fs.Reset();
-  ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0), 0);
-  EXPECT_EQ(fs.Count(testing::FsCall::kWriteOut), 0);
-  EXPECT_EQ(fs.Count(testing::FsCall::kSetTimes), 0);
-  EXPECT_TRUE(Exists(tmp.Path("copy.txt")));
+// A copy finished ahead (on a worker) is not stamped again when it is named; its name
+// waits for what is still on its way to the device where the write-out was only started.
+TEST(StagedFileCommitTest, AFinishedCopyIsNamedOnceItsWriteOutEnded) {
+  for (const bool waited : {true, false}) {
+    TempDir tmp;
+    testing::FaultFileSystem fs;
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0);
+    ASSERT_EQ(file.Finish(1000000000, 0, waited), 0);
+    EXPECT_TRUE(file.finished());
+    EXPECT_EQ(fs.Count(testing::FsCall::kWriteOut), waited ? 1 : 0);
+    EXPECT_EQ(fs.Count(testing::FsCall::kStartWriteOut), waited ? 0 : 1);
+    fs.Reset();
+    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0), 0);
+    std::vector<std::string> calls;
+    for (const std::string& event : fs.events) calls.push_back(event.substr(0, event.find(' ')));
+    std::vector<std::string> expected = {"fstat", "stat", "link", "close"};
+    if (!waited) expected.insert(expected.begin(), "writeout");
+    EXPECT_EQ(calls, expected) << waited;
+    EXPECT_TRUE(Exists(tmp.Path("copy.txt")));
+  }
 }
 
 // The directory a copy is made in is held by its descriptor: renamed and swapped for a

@@ -20,7 +20,7 @@ const CallName kCallNames[] = {
     {FsCall::kOpenUnnamed, "unnamed"}, {FsCall::kLinkUnnamed, "link"},
     {FsCall::kWriteOut, "writeout"}, {FsCall::kMakeDirectory, "mkdir"},
     {FsCall::kSyncFileSystem, "syncfs"}, {FsCall::kSyncPath, "fsync"},
-    {FsCall::kPrefetch, "prefetch"},
+    {FsCall::kPrefetch, "prefetch"}, {FsCall::kStartWriteOut, "startwriteout"},
 };
 
 }  // namespace
@@ -321,6 +321,11 @@ int FaultFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
 int FaultFileSystem::WriteOut(int fd) {
   if (const int err = Enter(FsCall::kWriteOut, PathOf(fd))) return err;
   return PosixFileSystem::WriteOut(fd);
+}
+
+int FaultFileSystem::StartWriteOut(int fd) {
+  if (const int err = Enter(FsCall::kStartWriteOut, PathOf(fd))) return err;
+  return PosixFileSystem::StartWriteOut(fd);
 }
 
 int FaultFileSystem::SyncFileSystem(const std::string& path) {

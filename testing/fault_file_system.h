@@ -19,7 +19,7 @@ enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
-  kSyncFileSystem, kSyncPath, kPrefetch,
+  kSyncFileSystem, kSyncPath, kPrefetch, kStartWriteOut,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -107,6 +107,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   int OpenUnnamed(int dirFd, unsigned mode, int* fd) override;
   int LinkUnnamed(int fd, int dirFd, const std::string& name) override;
   int WriteOut(int fd) override;
+  int StartWriteOut(int fd) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   // Logged as "syncfs <path>" and "fsync <path>".
   int SyncFileSystem(const std::string& path) override;
