@@ -498,3 +498,55 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
 
 }  // namespace
 }  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// A transfer that fails reading its source ends the loop as any device error does, and
+// its error is about the source; one that fails writing the copy is about the copy. The
+// kernel's copy cannot tell the two apart: a read of the source where it stopped does.
+TEST_F(CopyRunTest, AFailedTransferNamesTheFileThatFailed) {
+  struct Case {
+    const char* label;
+    testing::FsCall call;
+    bool onSource;  // the call fails on the source, else on the copy
+    int error;
+    bool aboutSource;
+  };
+  const Case cases[] = {
+      {"a read of the source", testing::FsCall::kRead, true, 57, true},
+      {"a write of the copy", testing::FsCall::kWrite, false, 25, false},
+      {"the kernel's copy, the source unreadable", testing::FsCall::kCopyRange, true, 57, true},
+      {"the kernel's copy, the source readable", testing::FsCall::kCopyRange, false, 25, false},
+  };
+  for (const Case& c : cases) {
+    EmptyDir(src_.path());
+    EmptyDir(dst_.path());
+    world_.fs.Reset();
+    context_.jobs = 1;
+    WriteFile(src_.Path("a.txt"), std::string(20000, 'a'));
+    const std::string source = src_.Path("a.txt");
+    if (c.call == testing::FsCall::kCopyRange) {
+      world_.fs.Fail(testing::FsCall::kCopyRange, EIO);
+      if (c.onSource) world_.fs.Fail(testing::FsCall::kRead, EIO, source);
+    } else {
+      // Through the buffer, whose reads and writes tell their file.
+      world_.fs.Fail(testing::FsCall::kCopyRange, EXDEV);
+      if (c.onSource) {
+        world_.fs.Fail(c.call, EIO, source);
+      } else {
+        world_.fs.Fail(c.call, EIO);
+      }
+    }
+    const CopyOutcome outcome = RunCopy(context_, Spec(), DosPath(dst_.path()));
+    EXPECT_EQ(outcome.filesCopied, 0) << c.label;
+    EXPECT_EQ(ErrorNumber(), c.error) << c.label;
+    EXPECT_EQ(outcome.errorPath,
+              c.aboutSource ? DosPath(source) : DosPath(dst_.path()) + "\\a.txt")
+        << c.label;
+    EXPECT_EQ(ListDir(dst_.path()), "") << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace merlox

@@ -393,3 +393,56 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
 
 }  // namespace
 }  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// A verification without a move claims only what is on the device: "Verification
+// passed." waits for the flush that puts the copy's name there, the group's (after its
+// files) or, file by file with a printer log, the copy's own.
+TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
+  struct Case {
+    const char* label;
+    bool printer;
+    FsCall flush;
+    int flushes;  // how many there are (the end of the run's has nothing left to write)
+  };
+  const Case cases[] = {
+      {"in a group", false, FsCall::kSyncFileSystem, 1},
+      {"file by file", true, FsCall::kSyncData, 3},
+  };
+  for (const Case& c : cases) {
+    options_.moveFiles = false;
+    options_.verifyCopies = true;
+    options_.printerLog = c.printer;
+    WriteFile(logDir_.Path("MX.LOG"), "");
+    OpenLog();
+    testing::Shell("rm -f '" + src_.path() + "'/* '" + dst_.path() + "'/*");
+    world_.fs.Reset();
+    MakeSources(3);
+    // The passed lines the log holds at each flush.
+    std::vector<int> passedAtFlush;
+    world_.fs.beforeCall = [&](FsCall call, const std::string&) {
+      if (call != c.flush) return;
+      const std::vector<std::string> lines = LogLines();
+      passedAtFlush.push_back(
+          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed.")));
+    };
+    ASSERT_EQ(Run(), 3) << c.label;
+    world_.fs.beforeCall = nullptr;
+    std::vector<int> expected;
+    for (int i = 0; i < c.flushes; ++i) expected.push_back(i);
+    EXPECT_EQ(passedAtFlush, expected) << c.label;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back("Copying " + Src(Name(i)) + " to " + Dst(Name(i)));
+      lines.push_back("Verification passed.");
+    }
+    lines.push_back("A total of 3 files were copied");
+    EXPECT_EQ(LogLines(), lines) << c.label;
+    EXPECT_FALSE(outcome_.notDone) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace merlox

@@ -369,6 +369,37 @@ TEST_F(ChangedSourceTest, AWriterInTheLastMomentLosesNothing) {
   }
 }
 
+// A source set aside whose removal fails, and whose name a writer has taken meanwhile, so
+// that it cannot have it back, stays under the hidden name: the line at the end of the
+// run names it there, where the user finds it (and the next run gives it its name back
+// once the name is free).
+TEST_F(ChangedSourceTest, ASourceKeptUnderItsHiddenNameIsToldThere) {
+  const std::string original(100000, 'o');
+  options_.moveFiles = true;
+  CopyWatch watch;
+  CopyAfresh(original, watch);
+  const std::string source = dir_.Path("src.log");
+  std::string aside;
+  world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
+    if (call != FsCall::kUnlink || !aside.empty()) return;
+    aside = path;
+    world_.fs.Fail(FsCall::kUnlink, EIO, path);
+    WriteFile(source, "a writer's new file\n");
+  };
+  bool verifyResult = true;
+  FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch);
+  world_.fs.beforeCall = nullptr;
+  world_.fs.Fail(FsCall::kUnlink, 0, aside);
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(ReadFile(aside), original);
+  EXPECT_EQ(ReadFile(source), "a writer's new file\n");
+  EXPECT_EQ(terminal_.endReports(),
+            std::vector<std::string>{"Source kept, not deleted - Device fault - " + DosPath(aside)});
+  EXPECT_TRUE(outcome_.notDone);
+  EXPECT_EQ(world_.error.ErrorNumber(), 0);
+  std::remove(aside.c_str());
+}
+
 // ---- The verification and the move in the copy run ----
 
 const std::string kChecking = "{ Checking }";
