@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "dos/file_handles.h"
+#include "dos/transfer_steps.h"
 #include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "host/staged_file.h"
@@ -13,91 +14,6 @@ namespace merlox {
 namespace {
 
 constexpr size_t kSmallestBuffer = 65;
-
-// The source stays open while the copy runs, and is handed to the caller after it.
-class OpenSource {
- public:
-  explicit OpenSource(host::FileSystem* fs) : fs_(fs) {}
-  ~OpenSource() {
-    if (fd_ >= 0) fs_->Close(fd_);
-  }
-  // Without blocking, so that a FIFO put in the file's place cannot hang the run, and
-  // without following a last link. `follow` follows one.
-  int Open(const std::string& path, bool follow = false) {
-    if (fd_ >= 0) fs_->Close(fd_);
-    fd_ = -1;
-    const int flags = O_RDONLY | (follow ? 0 : O_NOFOLLOW);
-    int err = fs_->Open(path, flags | O_NONBLOCK, 0, &fd_);
-    if (err != EWOULDBLOCK) return err;
-    // Another program holds a lease on the file (a file server): an open that may wait
-    // waits for the kernel to break it, as opening a busy file always did. A name that
-    // is a regular file a moment before is opened so.
-    host::FileStat st;
-    if (fs_->Stat(path, &st) != 0 || st.type != host::FileStat::Type::kRegular) return err;
-    return fs_->Open(path, flags, 0, &fd_);
-  }
-  int fd() const { return fd_; }
-  // Takes over open descriptor `fd`; gives its own up.
-  void Adopt(int fd) {
-    if (fd_ >= 0) fs_->Close(fd_);
-    fd_ = fd;
-  }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void HandTo(CopiedSource& source, const host::FileStat& stat) {
-    source.Keep(fs_, fd_, stat);
-    fd_ = -1;
-  }
-
- private:
-  host::FileSystem* fs_;
-  int fd_ = -1;
-};
-
-// Whether host directory `dir` and the `levels` - 1 directories above it are directories
-// and no links: each is opened without following a link, as the tree walk entered them.
-bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
-  for (size_t level = 0; level < levels; ++level) {
-    int fd = -1;
-    if (fs->Open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd) != 0) return false;
-    fs->Close(fd);
-    dir = host::DirectoryOfHostPath(dir);
-  }
-  return true;
-}
-
-// Opens the source `path` (host path) and reads its status, through the file system
-// alone. Returns 0 when it is a file to copy, else the errno value of the call that failed;
-// `*notAFile` is set (and 0 returned) for a source that is no file to copy.
-int OpenRegular(host::FileSystem* fs, OpenSource& in, const std::string& path,
-                const CopyWatch* watch, host::FileStat* st, bool* notAFile) {
-  *notAFile = false;
-  const bool listed = watch != nullptr && watch->listedFile.known();
-  int err = in.Open(path);
-  // A link where the listing found one is followed, to the very file listed. One the
-  // caller named without a listing is followed as any open follows it.
-  bool followed = false;
-  if (err == ELOOP) {
-    err = in.Open(path, /*follow=*/true);
-    followed = true;
-  }
-  // A socket, or a device without its driver, refuses an open that does not block.
-  if (err == ENXIO) {
-    *notAFile = true;
-    return 0;
-  }
-  if (err != 0) return err;
-  if ((err = fs->FileStatOf(in.fd(), st)) != 0) return err;
-  *notAFile = st->type != host::FileStat::Type::kRegular ||
-              (followed && listed && !watch->listedFile.Is(*st)) ||
-              (watch != nullptr &&
-               !TreeHasNoLink(fs, host::DirectoryOfHostPath(path), watch->treeLevels));
-  if (*notAFile) return 0;
-  return fs->SetBlocking(in.fd());
-}
 
 // OpenRegular with its failure left as the error; true when the source is a file to copy
 // (otherwise also `watch->notAFile` for a source that is no file).
@@ -111,70 +27,6 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
     return false;
   }
   return op.Request(host::TranslateErrno(err));
-}
-
-// Whether a write was refused for a full medium.
-bool FullMedium(int err) { return err == ENOSPC || err == EDQUOT; }
-
-// Whether the kernel declined to copy between these two files: the buffer takes over.
-bool KernelDeclines(int err) {
-  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
-}
-
-// The bytes of a transfer as the file system moved them: 0 or the errno value of the
-// first call that failed, with the kind of request it was.
-struct Moved {
-  int err = 0;
-  host::Request request = host::Request::kOther;
-  bool tooLarge = false;  // the file system cannot keep a file this large (EFBIG)
-};
-
-// Moves the bytes of `in` to `out` up to the end of the file (a step that moves 0
-// bytes), inside the kernel where it takes the two files, else through `buffer` (given
-// `bufferBytes` when it is still empty). A fixed-size volume counts every byte it stores,
-// so its copies go through the buffer. Calls nothing but the file system.
-Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector<char>& buffer,
-                size_t bufferBytes, uint64_t size, const ProgressHook& progress) {
-  Moved result;
-  uint64_t done = 0;
-  auto failed = [&result](int err, host::Request request) {
-    result.err = err;
-    result.request = request;
-    result.tooLarge = err == EFBIG && request == host::Request::kWrite;
-    return err != 0;
-  };
-  while (!out.limited()) {
-    size_t moved = 0;
-    const int err = out.CopyFrom(in, kTransferStep, &moved);
-    // The positions of both files stand after what moved, so the buffer goes on there.
-    if (err != 0 && KernelDeclines(err)) break;
-    if (err == EIO) {
-      // The kernel cannot tell a failed read from a failed write: a read of the source
-      // where the copy stopped tells whether the source is the file that failed.
-      if (buffer.empty()) buffer.assign(bufferBytes, 0);
-      size_t got = 0;
-      const int readErr = fs->Read(in, buffer.data(), buffer.size(), &got);
-      if (readErr != 0) failed(readErr, host::Request::kRead);
-      else failed(err, host::Request::kWrite);
-      return result;
-    }
-    if (failed(err, host::Request::kWrite)) return result;
-    if (moved == 0) return result;
-    done += moved;
-    if (progress) progress(done, size);
-  }
-  if (buffer.empty()) buffer.assign(bufferBytes, 0);
-  while (true) {
-    size_t got = 0;
-    if (failed(fs->Read(in, buffer.data(), buffer.size(), &got), host::Request::kRead)) {
-      return result;
-    }
-    if (got == 0) return result;
-    size_t put = 0;
-    if (failed(out.Write(buffer.data(), got, &put), host::Request::kWrite)) return result;
-    done += got;
-    if (progress) progress(done, size);
-  }
 }
 
 // Leaves the error of a transfer that failed; false then.
@@ -227,12 +79,6 @@ bool CheckDestination(Dos& dos, DosOperation& op, const std::string& destination
     return false;
   }
   return true;
-}
-
-// The copy keeps the source's permission bits, execute bits included, and is never
-// read-only; the umask applies as to any new file.
-unsigned CopyMode(const host::FileStat& sourceStat) {
-  return (sourceStat.mode & 0777) | host::kOwnerWrite;
 }
 
 // Gives a complete copy its final name and notes what the run wrote; hands the source,

@@ -2,9 +2,6 @@
 // a source, and a copy killed while it replaces a file. The next run over the same
 // directories gives each source its name back (and moves it) and removes the temporary
 // file: no hidden name is left, and every file is whole under its own name or moved.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +10,7 @@
 
 #include "testing/background_run.h"
 #include "testing/dos_fixture.h"
+#include "testing/gated_run.h"
 #include "testing/merlox_run.h"
 #include "testing/own_files.h"
 #include "testing/temp_dir.h"
@@ -131,28 +129,22 @@ TEST_F(LeftBehindEndToEnd, ASourceWhoseNameIsTakenStaysHiddenAndIsTold) {
 TEST_F(LeftBehindEndToEnd, AKilledReplacementsTemporaryGoesWithTheNextRun) {
   WriteFile(src_ + "/big.bin", std::string(6 << 20, 'g'));
   WriteFile(dst_ + "/big.bin", "the old copy");
-  const std::string gate = work_.Path("gate");
-  ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(gate)), 0);
-  // Held open for reading and writing, never written: the program's first step waits.
-  const int held = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
+  testing::Gate gate(work_.Path("gate"));
   testing::MerloxStart start = Start({"/O"});
   start.binary = testing::MerloxBinary("gated_merlox");
-  start.env = {{"MERLOX_TEST_GATE", gate}, {"MERLOX_JOBS", "1"}};
+  start.env = {{"MERLOX_TEST_GATE", gate.path()}, {"MERLOX_JOBS", "1"}};
   {
     testing::BackgroundRun run(start);
-    for (size_t released = 0; Hidden(dst_).empty(); ++released) {
-      ASSERT_TRUE(testing::WaitUntil(
-          [&] { return ReadFile(gate + ".waits").size() > released || run.Ended(); }, 60))
-          << run.Err();
-      ASSERT_FALSE(run.Ended()) << run.Err();
+    ASSERT_TRUE(gate.Hold()) << run.Err();
+    for (int steps = 1; Hidden(dst_).empty(); ++steps) {
+      ASSERT_TRUE(gate.Waiting(steps)) << run.Err();
       if (!Hidden(dst_).empty()) break;
-      ASSERT_EQ(::write(held, "x", 1), 1);
+      gate.Step();
     }
     run.Kill();
     run.Wait();
   }
-  ::close(held);
+  gate.Release();
   ASSERT_EQ(Hidden(dst_).size(), 1u) << ListDir(dst_);
   EXPECT_EQ(ReadFile(dst_ + "/big.bin"), "the old copy");
 

@@ -40,14 +40,6 @@ using testing::ReadFile;
 constexpr int kFiles = 40;
 const char kMarker[] = "another program's file";
 
-// Bytes that differ from file to file and from place to place.
-std::string Pattern(size_t size, uint32_t seed) {
-  std::mt19937 bits(seed);
-  std::string data(size, '\0');
-  for (char& c : data) c = static_cast<char>(bits());
-  return data;
-}
-
 // The sources of every pull, by name: small files and larger ones, none empty, so that a
 // copy cut short or left empty is never taken for whole.
 const std::map<std::string, std::string>& Sources() {
@@ -57,7 +49,8 @@ const std::map<std::string, std::string>& Sources() {
       const size_t size = i % 10 == 9   ? (2u << 20) + 17 * i
                           : i % 3 == 0  ? 1 + 997 * i
                                         : (20u << 10) + 7919 * i;
-      made["f" + std::to_string(100 + i) + ".bin"] = Pattern(size, static_cast<uint32_t>(i + 1));
+      made["f" + std::to_string(100 + i) + ".bin"] =
+          testing::SeededBytes(size, static_cast<uint32_t>(i + 1));
     }
     return made;
   }();
