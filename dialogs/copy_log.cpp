@@ -194,14 +194,20 @@ bool CopyLog::WriteLine(Line line) {
 
 bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sourcePath,
                            const std::string& destinationPath) {
-  const std::string line =
-      kFileStartIndent + actionWord + Outside(sourcePath) + " to " + Outside(destinationPath);
+  return WriteEntry(kFileStartIndent + actionWord + Outside(sourcePath) + " to " +
+                    Outside(destinationPath));
+}
+
+bool CopyLog::WriteEntry(const std::string& line) {
   return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
 }
 
 bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::string& path) {
-  const std::string line = kFileStartIndent + errorText + " error reading " + Outside(path);
-  return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
+  return WriteEntry(kFileStartIndent + errorText + " error reading " + Outside(path));
+}
+
+bool CopyLog::LogContinuedOnDisk(int64_t diskNumber) {
+  return WriteEntry(kFileStartIndent + "Continued on disk " + std::to_string(diskNumber));
 }
 
 bool CopyLog::LogSkipAttribute(const std::string& attrText) {
