@@ -80,7 +80,8 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   }
 
   const HostArguments hostArguments =
-      ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir);
+      ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir,
+                    input.homeDir);
   const std::vector<std::string>& arguments = hostArguments.arguments;
   hints = hostArguments.hints;
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
@@ -116,14 +117,20 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   if (!resolved) EndWithRefusal(dialogs, refusal, paths.refusalPath);
 
   // A name after the source and the destination is refused as the option it would be
-  // read as, with the advice for the wildcard that the shell most likely expanded.
+  // read as, with the advice for the wildcard that the shell most likely expanded; an
+  // argument written as another program's option has told what the name is.
   const std::string thirdName = fromCommandLine ? ThirdName(arguments) : "";
   if (!thirdName.empty()) {
-    hints.push_back(kQuoteWildcardHint);
+    if (!hostArguments.dashedOption) hints.push_back(kQuoteWildcardHint);
     EndWithRefusal(dialogs, kInvalidParameter +
                                 host::AsciiUpperCase(thirdName.substr(0, thirdName.find('/'))));
   }
-  if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
+  size_t refused = 0;
+  if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed, &refused)) {
+    // "/tmp" is the option TMP; the directory is written "/tmp/".
+    const std::string hint =
+        fromCommandLine ? RootDirectoryHint(arguments, typed[refused], *dos.fs) : "";
+    if (!hint.empty()) hints.push_back(hint);
     EndWithRefusal(dialogs, refusal);
   }
   dialogs.options = &options;

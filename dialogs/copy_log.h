@@ -127,8 +127,6 @@ class CopyLog {
   // The fixed-text events that are one indented line.
   enum class Line;
   bool WriteLine(Line line);
-  // An entry's line after a " " line, which on the printer also ends a line left open.
-  bool WriteEntry(const std::string& line);
   // Writes the file form (when logEnabled) and then the printer form (when printerLog,
   // with its line end); true when the printer output was abandoned.
   bool Write(const std::string& fileText, const std::string& printerText, bool printerLineEnd);

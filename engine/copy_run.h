@@ -64,7 +64,7 @@ struct CopyContext {
 int64_t RunCopy(CopyContext& context, const std::string& sourceSpec,
                 const std::string& destinationPath);
 
-// The directory part of a source specification, up to its last "\" or ":"; without
+// The directory part of a source file pattern, up to its last "\" or ":"; without
 // either, the current drive and directory followed by "\" ("C:\" for the root of C).
 std::string SourceDirectory(Dos& dos, const std::string& sourceSpec);
 // The destination as the copy run uses it: with a final "\" unless it already ends in

@@ -67,7 +67,7 @@ void FilesInFlight::HandOverAhead() {
   }
 }
 
-StagedCopy FilesInFlight::TakeBack(int64_t number, const ProgressHook& progress) {
+StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progress) {
   while (!flying_.empty() && flying_.front().number < number) DiscardOldest();
   if (!flying_.empty() && flying_.front().number != number) DiscardAll(number);
   if (flying_.empty()) HandOver(number, /*atTurn=*/true);

@@ -1,4 +1,4 @@
-#include "engine/write_out.h"
+#include "engine/run_write_out.h"
 
 #include <gtest/gtest.h>
 
