@@ -24,10 +24,11 @@ int DigestFromDevice(host::FileSystem& fs, int fd, host::Sha256& sha, uint64_t* 
   int err = fs.FileStatOf(fd, &st);
   if (err != 0) return err;
   if (st.type != host::FileStat::Type::kRegular) return EISDIR;
-  // Dirty pages cannot be dropped: they go to the device first. Reading the whole file
-  // is then started at once, so the device is kept busy while the digest catches up.
+  // Dirty pages cannot be dropped: they go to the device first. Reading a file larger
+  // than one block is then started whole at once, so the device is kept busy while the
+  // digest catches up; a smaller one is read in one go anyway.
   if ((err = fs.SetBlocking(fd)) != 0 || (err = fs.WriteOut(fd)) != 0 ||
-      (err = fs.DropCache(fd)) != 0 || (err = fs.Prefetch(fd)) != 0) {
+      (err = fs.DropCache(fd)) != 0 || (st.size > kReadBlock && (err = fs.Prefetch(fd)) != 0)) {
     return err;
   }
   thread_local std::unique_ptr<char[]> buffer(new char[kReadBlock]);

@@ -28,9 +28,10 @@ namespace {
 constexpr char kImproperLine[] = ": improperly formatted SHA256 checksum line";
 // How often the progress line is drawn again at most.
 constexpr double kRedrawMs = 200;
-// Results waiting to be told, at most, per worker: enough that a large file does not
-// leave the workers idle behind it.
-constexpr size_t kAheadPerWorker = 16;
+// Files handed to the workers and not yet told, at most, per worker: enough that a large
+// file does not leave the workers idle behind it, nor the walk of the tree, which the
+// run's thread makes while they read.
+constexpr size_t kAheadPerWorker = 64;
 
 // A directory to check: where it is, and how its files are named to the user.
 struct CheckedDir {
@@ -96,8 +97,9 @@ class CheckRun {
     Counts counts;
     for (int line : list.malformed) Tell(listShown + ": " + std::to_string(line) + kImproperLine);
     counts.failed += static_cast<int64_t>(list.malformed.size());
-    CheckFiles(dir, list.entries, counts);
-    TellUnlisted(dir, list.entries, counts);
+    TreeFiles tree;
+    CheckFiles(dir, list.entries, counts, [&] { tree = ListTreeFiles(fs_, dir.host); });
+    TellUnlisted(dir, list.entries, tree, counts);
     Say(std::to_string(counts.ok + counts.failed + counts.missing) + " files checked: " +
         std::to_string(counts.ok) + " OK, " + std::to_string(counts.failed) + " failed, " +
         std::to_string(counts.missing) + " missing, " + std::to_string(counts.notListed) +
@@ -136,8 +138,9 @@ class CheckRun {
     return true;
   }
 
+  // Tells every listed file in order; `meanwhile` runs once, while the workers read.
   void CheckFiles(const CheckedDir& dir, const std::vector<ChecksumEntry>& entries,
-                  Counts& counts) {
+                  Counts& counts, const std::function<void()>& meanwhile) {
     Progress progress;
     progress.files = entries.size();
     progress.start = clock_.Now();
@@ -164,11 +167,20 @@ class CheckRun {
       TellFile(dir, entries[told++], check, counts);
       Draw(progress, told, bytesRead.load(std::memory_order_relaxed));
     };
+    bool done = false;
+    auto once = [&] {
+      if (!done) meanwhile();
+      done = true;
+    };
     for (const ChecksumEntry& entry : entries) {
-      if (pool_.InFlight() >= kAheadPerWorker * static_cast<size_t>(workers_)) tellOldest();
+      if (pool_.InFlight() >= kAheadPerWorker * static_cast<size_t>(workers_)) {
+        once();
+        tellOldest();
+      }
       pool_.Submit([this, path = host::JoinHostPath(dir.host, entry.path), hex = entry.hex,
                     &bytesRead] { return CheckFile(fs_, path, hex, &bytesRead); });
     }
+    once();
     while (pool_.InFlight() > 0) tellOldest();
   }
 
@@ -185,10 +197,9 @@ class CheckRun {
   }
 
   void TellUnlisted(const CheckedDir& dir, const std::vector<ChecksumEntry>& entries,
-                    Counts& counts) {
+                    const TreeFiles& tree, Counts& counts) {
     std::unordered_set<std::string> listed;
     for (const ChecksumEntry& entry : entries) listed.insert(entry.path);
-    const TreeFiles tree = ListTreeFiles(fs_, dir.host);
     for (const auto& [path, err] : tree.unreadable) {
       Tell(ErrorTextOf(host::TranslateErrno(err, host::Request::kDirectory)) + " - " +
            dir.Shown(path));

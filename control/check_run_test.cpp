@@ -119,21 +119,28 @@ TEST_F(CheckRunTest, EveryListedFileInItsWordsThenTheUnlistedThenTheSummary) {
 }
 
 // The files are read from the device, each once, through a descriptor opened for reading
-// only and without blocking, its cached pages written out and dropped first.
+// only and without blocking, its cached pages written out and dropped first; a file of
+// more than one read is asked for whole at once.
 TEST_F(CheckRunTest, EachFileIsReadFromItsDevice) {
-  List({{"one", "1"}});
+  List({{"big", std::string((1 << 20) + 1, 'b')}, {"one", "1"}});
   fs_.Reset();
   EXPECT_EQ(Check({dir_.path()}, 1), 0);
-  const std::string one = dir_.Path("one");
-  // Reads ask for up to 1 MiB; the second finds the end.
-  std::vector<std::string> calls;
-  for (const std::string& e : fs_.events) {
-    if (e.find(one) != std::string::npos) calls.push_back(e);
+  for (const std::string name : {"big", "one"}) {
+    const std::string path = dir_.Path(name);
+    std::vector<std::string> calls;
+    for (const std::string& e : fs_.events) {
+      if (e.find(path) != std::string::npos) calls.push_back(e);
+    }
+    // Reads ask for up to 1 MiB; the last finds the end.
+    std::vector<std::string> expected = {"open " + path, "fstat " + path, "writeout " + path,
+                                         "drop " + path};
+    if (name == "big") expected.push_back("prefetch " + path);
+    expected.push_back("read " + path + " 1048576");
+    expected.push_back("read " + path + " 1048576");
+    if (name == "big") expected.push_back("read " + path + " 1048576");
+    expected.push_back("close " + path);
+    EXPECT_EQ(calls, expected) << name;
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"open " + one, "fstat " + one,
-                                             "writeout " + one, "drop " + one,
-                                             "prefetch " + one, "read " + one + " 1048576",
-                                             "read " + one + " 1048576", "close " + one}));
 }
 
 TEST_F(CheckRunTest, AFileThatCannotBeReadFailsAndTheOthersAreStillChecked) {
