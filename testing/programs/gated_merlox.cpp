@@ -34,6 +34,19 @@
 
 namespace {
 
+// Opens the FIFO `gate`, which waits for its writer, and reads until the writer closes it.
+void PassGate(const char* gate) {
+  int fd;
+  do {
+    fd = ::open(gate, O_RDONLY);
+  } while (fd < 0 && errno == EINTR);
+  for (char byte; fd >= 0;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  if (fd >= 0) ::close(fd);
+}
+
 class GatedFileSystem : public merlox::host::PosixFileSystem {
  public:
   int Open(const std::string& path, int flags, unsigned mode, int* fd) override {
@@ -69,15 +82,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   int SyncFileSystem(const std::string& path) override {
     const char* gate = std::getenv("MERLOX_TEST_SYNC_GATE");
     if (gate != nullptr && !syncGatePassed_.exchange(true)) {
-      int fd;
-      do {
-        fd = ::open(gate, O_RDONLY);
-      } while (fd < 0 && errno == EINTR);
-      for (char byte; fd >= 0;) {
-        const ssize_t n = ::read(fd, &byte, 1);
-        if (n == 0 || (n < 0 && errno != EINTR)) break;
-      }
-      if (fd >= 0) ::close(fd);
+      PassGate(gate);
       const int err = PosixFileSystem::SyncFileSystem(path);
       ::close(::open((std::string(gate) + ".done").c_str(), O_WRONLY | O_CREAT, 0644));
       return err;
@@ -86,19 +91,9 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   }
 
  private:
-  // Opens the FIFO (which waits for its writer) and reads until the writer closes it.
   void WaitForReadGate() {
     const char* gate = std::getenv("MERLOX_TEST_READ_GATE");
-    if (gate == nullptr || readGatePassed_.exchange(true)) return;
-    int fd;
-    do {
-      fd = ::open(gate, O_RDONLY);
-    } while (fd < 0 && errno == EINTR);
-    for (char byte; fd >= 0;) {
-      const ssize_t n = ::read(fd, &byte, 1);
-      if (n == 0 || (n < 0 && errno != EINTR)) break;
-    }
-    if (fd >= 0) ::close(fd);
+    if (gate != nullptr && !readGatePassed_.exchange(true)) PassGate(gate);
   }
 
   void WaitForGate() {
