@@ -14,9 +14,9 @@
 #include "dos/file_queries.h"
 #include "dos/strings.h"
 #include "host/ascii.h"
+#include "host/dos_path.h"
 #include "host/local_time.h"
 #include "host/printer.h"
-#include "host/processors.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 
@@ -44,12 +44,6 @@ namespace {
 
 }  // namespace
 
-std::string ProgramDirOf(const std::string& programPath) {
-  const size_t slash = programPath.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : programPath.substr(0, slash);
-}
-
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return {"/H"};
   return arguments;
@@ -72,7 +66,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   dialogs.outcome = &outcome;
   console.terminal->SetCursor(false, 1, 1);
 
-  const std::string programDir = ProgramDirOf(host::ExecutablePath());
+  const std::string programDir = host::DirectoryOfHostPath(host::ExecutablePath());
   HelpScreen help;
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
   if (!failure.empty()) {
@@ -140,19 +134,18 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   CopyLog log(dialogs, options, dos, printers);
   bool abortFlag = false;
   log.OpenCopyLog(commandText, host::NowSeconds(), abortFlag);
-  CopyContext context{&dos, &dialogs, &options, &log};
-  context.jobs = host::JobCountFromEnvironment();
-  RunCopy(context, paths.sourceSpec, paths.destinationPath);
+  CopyContext context{dos, dialogs, options, log};
+  context.jobs = input.jobs;
+  const CopyOutcome result = RunCopy(context, paths.sourceSpec, paths.destinationPath);
   if (dos.error->ErrorFlag()) {
     // Reported; the shutdown goes on. Nothing matched, a directory was missing or a
     // transfer failed: the run did not do what was asked.
     MarkNotDone(dialogs);
     const std::string text = ErrorText(dos.error->ErrorNumber());
     abortFlag = false;
-    // A box of the run's own has told it already (a backup that could not be made), or
-    // its line on standard error has.
-    if (!context.errorShown && !Told(dialogs, text, context.errorPath)) {
-      MessageBox(dialogs, text, abortFlag, context.errorPath);
+    // A box of the run's own may have told it already (a backup that could not be made).
+    if (!Told(dialogs, text, result.errorPath)) {
+      MessageBox(dialogs, text, abortFlag, result.errorPath);
     }
   }
   // The printer's closing form feed; its outcome does not matter, the run ends next. The

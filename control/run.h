@@ -26,11 +26,9 @@ struct RunInput {
   // Standard output: the help's text goes here when nothing is drawn. None in tests that
   // do not read it.
   std::ostream* standardOutput = nullptr;
+  // How many files the copy run keeps in flight at once (CopyContext::jobs).
+  int jobs = 1;
 };
-
-// The program's directory as a host path: the program's host path up to its last "/"
-// ("/" for a program in the root, "." for a path without a directory).
-std::string ProgramDirOf(const std::string& programPath);
 
 // The arguments the command text is made of: "--help" or "-h" as the first argument
 // asks for the help screen as "/H" does; anything else is the arguments as they are.

@@ -24,8 +24,8 @@ std::string DestinationDirectory(const std::string& destinationPath) {
   return destinationPath + "\\";
 }
 
-int64_t RunCopy(CopyContext& context, const std::string& sourceSpec,
-                const std::string& destinationPath) {
+CopyOutcome RunCopy(const CopyContext& context, const std::string& sourceSpec,
+                    const std::string& destinationPath) {
   CopyRunner runner(context, sourceSpec, destinationPath);
   try {
     return runner.Run();

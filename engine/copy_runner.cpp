@@ -19,27 +19,22 @@ constexpr size_t kTimeTextLength = 6;
 
 }  // namespace
 
-CopyRunner::CopyRunner(CopyContext& context, const std::string& sourceSpec,
+CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec,
                        const std::string& destinationPath)
-    : freeMemory_(context.freeMemory),
-      jobs_(std::max(1, context.jobs)),
-      sourceSpec_(sourceSpec),
+    : sourceSpec_(sourceSpec),
       destinationDir_(DestinationDirectory(destinationPath)),
-      panel_(*context.dialogs->console, *context.dialogs->colors),
-      services_{*context.dos, *context.dialogs, *context.options, *context.log, panel_,
-                &filesCopied_, &listing_.notFiles},
+      panel_(*context.dialogs.console, *context.dialogs.colors),
+      services_{context, panel_, &outcome_},
       dos_(services_.dos),
       existing_(services_),
-      progress_(*context.dialogs->console, context.dialogs->colors->windowColor),
+      progress_(*context.dialogs.console, context.dialogs.colors->windowColor),
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
-      errorPath_(context.errorPath),
-      errorShown_(context.errorShown),
       destinations_(dos_, listing_.tree, destinationDir_) {}
 
-int64_t CopyRunner::Run() {
-  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, errorPath_)) {
-    return 0;
+CopyOutcome CopyRunner::Run() {
+  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, outcome_)) {
+    return outcome_;
   }
   bool wentThroughEveryFile = SetUp();
   StartFlight();
@@ -58,7 +53,7 @@ int64_t CopyRunner::Run() {
   inFlight_->DiscardAll(0);
   destinations_.Finish();
   Complete(wentThroughEveryFile);
-  return filesCopied_;
+  return outcome_;
 }
 
 bool CopyRunner::EnterDirectory(size_t index) {
@@ -85,13 +80,12 @@ void CopyRunner::ReportUnreadable(const TreeDirectory& dir) {
   MessageBox(services_.dialogs, errorText + " error reading " + path, abortFlag);
   if (!services_.options.stopOnError) return;
   // The log still ends with its total, so that it tells how far the run got.
-  services_.log.LogSummary(filesCopied_, listing_.notFiles);
+  services_.log.LogSummary(outcome_.filesCopied, outcome_.notFiles);
   EndRun();
 }
 
 bool CopyRunner::SetUp() {
-  transferBuffer_.assign(static_cast<size_t>(BufferSize(freeMemory_)), 0);
-  filesCopied_ = 0;
+  transferBuffer_.assign(static_cast<size_t>(BufferSize(services_.freeMemory)), 0);
   actionWord_ = Moving() ? " Moving " : "Copying ";
   panel_.DrawMainPanel(listing_.sourceDir, destinationDir_);
   // Space is asked of the destination path, not just its drive letter, so that it is
@@ -103,7 +97,7 @@ bool CopyRunner::SetUp() {
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
   medium_ = MediumOf(dos_, destinationDir_);
-  if (!measured) errorPath_ = destinationDir_;
+  if (!measured) outcome_.errorPath = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
   UpdateScreen();
@@ -208,7 +202,7 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
     progress_.Clear();
   }
   watch_.source.Close();
-  ++filesCopied_;
+  ++outcome_.filesCopied;
   return true;
 }
 

@@ -65,7 +65,7 @@ struct TransferResult {
 // a file and of the run (copy_runner_end.cpp).
 class CopyRunner {
  public:
-  CopyRunner(CopyContext& context, const std::string& sourceSpec,
+  CopyRunner(const CopyContext& context, const std::string& sourceSpec,
              const std::string& destinationPath);
   // The members go in reverse order, the copies in flight first: a signal that acts
   // after that must not reach for them.
@@ -73,7 +73,7 @@ class CopyRunner {
   CopyRunner(const CopyRunner&) = delete;
   CopyRunner& operator=(const CopyRunner&) = delete;
 
-  int64_t Run();
+  CopyOutcome Run();
   // What an early end does before the run unwinds: the moves of the group ended, the
   // copies in flight discarded, the write-out to the device.
   void EndEarly();
@@ -155,14 +155,13 @@ class CopyRunner {
   bool Moving() const { return services_.options.moveFiles || services_.options.quickMove; }
 
   // The order of these members matters where one holds another: `services_` holds
-  // `panel_`; `existing_`, `writeOut_` and `moves_` hold `services_` and `progress_`;
-  // `destinations_` holds the listing. They go in reverse order, so that a signal held
-  // by `moves_` and released as it goes (an early end unwinding) still finds the
-  // write-out, the panel and the progress line it draws on.
-  const int64_t freeMemory_;
-  const int jobs_;
+  // `panel_` and `outcome_`; `existing_`, `writeOut_` and `moves_` hold `services_` and
+  // `progress_`; `destinations_` holds the listing. They go in reverse order, so that a
+  // signal held by `moves_` and released as it goes (an early end unwinding) still finds
+  // the write-out, the panel and the progress line it draws on.
   const std::string sourceSpec_;
   const std::string destinationDir_;
+  CopyOutcome outcome_;
   RunListing listing_;
   ProgressPanel panel_;
   CopyServices services_;
@@ -171,8 +170,6 @@ class CopyRunner {
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   RunWriteOut writeOut_;
   MoveGroup moves_;  // the moved sources that wait for one flush of their copies
-  std::string& errorPath_;  // the context's: what a left error is about
-  bool& errorShown_;        // the context's: whether a box has shown it
   DestinationTree destinations_;
 
   size_t dir_ = 0;       // the directory of the file at hand
@@ -185,7 +182,6 @@ class CopyRunner {
   // The number in the run of the file at hand (1 for the first); 0 before the first.
   int64_t number_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
-  int64_t filesCopied_ = 0;
   std::unique_ptr<FilesInFlight> inFlight_;
 };
 

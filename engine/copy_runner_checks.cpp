@@ -17,17 +17,15 @@ FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
   if (!StillOnDisk()) {
-    errorPath_ = destinationDir_;
+    outcome_.errorPath = destinationDir_;
     return FileDecision::kEndLoop;
   }
   if (!KeepExistingDestination(file, requests)) {
-    // Its box has told the failure.
-    errorPath_ = file.destination;
-    errorShown_ = true;
+    outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
   }
   if (!destinations_.Prepare(dir_)) {
-    errorPath_ = destinationDir_ + RelativeDir();
+    outcome_.errorPath = destinationDir_ + RelativeDir();
     return FileDecision::kEndLoop;
   }
   return FileDecision::kCopy;
@@ -124,6 +122,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       services_.log.LogAbortDiskFull();
       EndRun();
     }
+    BeginDisk(dos_, destinationDir_);
     disk_.freeSpace = DiskFree(dos_, destinationDir_);
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
@@ -160,7 +159,7 @@ FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
     return FileDecision::kSkip;
   }
   if (!existing_.HandleExistingDestination(file.destination)) {
-    errorPath_ = file.destination;
+    outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
   }
   return FileDecision::kCopy;

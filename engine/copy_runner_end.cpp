@@ -51,9 +51,9 @@ void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResul
   // A missing directory is named as the directory, anything else as the file.
   const bool sourceSide = result.stage == kStageSourceRefused;
   if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
-    errorPath_ = (sourceSide ? listing_.sourceDir : destinationDir_) + RelativeDir();
+    outcome_.errorPath = (sourceSide ? listing_.sourceDir : destinationDir_) + RelativeDir();
   } else {
-    errorPath_ = sourceSide ? file.source : file.destination;
+    outcome_.errorPath = sourceSide ? file.source : file.destination;
   }
 }
 
@@ -73,12 +73,12 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   writeOut_.AtCompletion();
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);
-  const bool abandoned = services_.log.LogSummary(filesCopied_, listing_.notFiles);
+  const bool abandoned = services_.log.LogSummary(outcome_.filesCopied, outcome_.notFiles);
   writeOut_.ReportAfterSummary();
   services_.log.EndRunIfAbandoned(abandoned);
   // Not files to the program, so the status stays; still, the user hears of them.
-  if (listing_.notFiles > 0) {
-    services_.dialogs.console->terminal->ReportAtEnd(NotFilesLine(listing_.notFiles));
+  if (outcome_.notFiles > 0) {
+    services_.dialogs.console->terminal->ReportAtEnd(NotFilesLine(outcome_.notFiles));
   }
 }
 

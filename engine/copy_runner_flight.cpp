@@ -1,10 +1,12 @@
 #include "engine/copy_runner.h"
 
+#include <algorithm>
+
 namespace merlox {
 
 void CopyRunner::StartFlight() {
   inFlight_ = std::make_unique<FilesInFlight>(
-      dos_.fs, jobs_, listing_.filesListed,
+      dos_.fs, std::max(1, services_.jobs), listing_.filesListed,
       [this](int64_t n, bool atTurn, uint64_t bytesAhead) {
         return OrderFor(n, atTurn, bytesAhead);
       });

@@ -21,7 +21,7 @@ FilesInFlight::FilesInFlight(host::FileSystem* fs, int jobs, int64_t files, Orde
       jobs_(jobs),
       files_(files),
       orderFor_(std::move(orderFor)),
-      pool_(jobs, host::KeepSignalsFromThisThread) {}
+      pool_(jobs) {}
 
 FilesInFlight::~FilesInFlight() {
   while (!flying_.empty()) DiscardOldest();

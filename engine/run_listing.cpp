@@ -11,15 +11,15 @@ namespace {
 
 // The listing of a run over the source directory alone.
 bool ListDirectory(Dos& dos, const std::string& sourceSpec, RunListing& listing,
-                   std::string& errorPath) {
+                   CopyOutcome& outcome) {
   listing.filesFound = FileCount(dos, sourceSpec);
   if (dos.error->ErrorFlag()) {
-    errorPath = listing.sourceDir;
+    outcome.errorPath = listing.sourceDir;
     return false;
   }
   if (listing.filesFound <= 0) {
     dos.error->SetErrorNumber(kErrorFileNotFound);
-    errorPath = sourceSpec;
+    outcome.errorPath = sourceSpec;
     return false;
   }
   // Room for the counted files only. Files deleted between the count and the listing
@@ -28,11 +28,11 @@ bool ListDirectory(Dos& dos, const std::string& sourceSpec, RunListing& listing,
   std::vector<DirectoryRecord>& entries = listing.tree[0].files;
   entries.resize(static_cast<size_t>(listing.filesFound));
   const size_t listed = ReadDirectory(dos, sourceSpec, listing.totalBytes, entries.data(),
-                                      entries.size(), &listing.notFiles);
+                                      entries.size(), &outcome.notFiles);
   if (dos.error->ErrorFlag()) {
     // The directory could be counted but not listed: the run fails as a failed count
     // does, rather than go through no file and call that complete.
-    errorPath = listing.sourceDir;
+    outcome.errorPath = listing.sourceDir;
     return false;
   }
   entries.resize(listed);
@@ -41,28 +41,29 @@ bool ListDirectory(Dos& dos, const std::string& sourceSpec, RunListing& listing,
 
 // The listing of a run over the whole tree (includeSubdirectories).
 bool ListTree(Dos& dos, const OptionSettings& options, const std::string& sourceSpec,
-              const std::string& destinationDir, RunListing& listing, std::string& errorPath) {
+              const std::string& destinationDir, RunListing& listing,
+              CopyOutcome& outcome) {
   // The walk starts from the source directory in full, so that no directory name below
   // it (one holding a ":") can be read as a drive.
   const std::string name = sourceSpec.substr(host::DirectoryPartLength(sourceSpec));
   listing.tree = ReadTree(dos, listing.sourceDir + name, options.includeAllFiles,
                           destinationDir, listing.totalBytes);
   if (dos.error->ErrorFlag()) {
-    errorPath = listing.sourceDir;
+    outcome.errorPath = listing.sourceDir;
     return false;
   }
   listing.filesFound = 0;
   bool unreadable = false;
   for (const TreeDirectory& dir : listing.tree) {
     listing.filesFound += static_cast<int64_t>(dir.files.size());
-    listing.notFiles += dir.notFiles;
+    outcome.notFiles += dir.notFiles;
     unreadable = unreadable || dir.errorNumber != 0;
   }
   // A directory that could not be read is reported in the run, even when nothing else
   // was found.
   if (listing.filesFound == 0 && !unreadable) {
     dos.error->SetErrorNumber(kErrorFileNotFound);
-    errorPath = sourceSpec;
+    outcome.errorPath = sourceSpec;
     return false;
   }
   return true;
@@ -81,11 +82,11 @@ size_t RunListing::DirectoryOf(int64_t number) const {
 }
 
 bool ListRun(Dos& dos, const OptionSettings& options, const std::string& sourceSpec,
-             const std::string& destinationDir, RunListing& listing, std::string& errorPath) {
+             const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome) {
   listing.sourceDir = SourceDirectory(dos, sourceSpec);
   const bool listed = options.includeSubdirectories
-                          ? ListTree(dos, options, sourceSpec, destinationDir, listing, errorPath)
-                          : ListDirectory(dos, sourceSpec, listing, errorPath);
+                          ? ListTree(dos, options, sourceSpec, destinationDir, listing, outcome)
+                          : ListDirectory(dos, sourceSpec, listing, outcome);
   if (!listed) return false;
   listing.firstNumber.clear();
   int64_t number = 1;

@@ -10,6 +10,7 @@
 #include "dos/directory_record.h"
 #include "dos/dos.h"
 #include "dos/tree_walk.h"
+#include "engine/copy_services.h"
 
 namespace merlox {
 
@@ -21,8 +22,6 @@ struct RunListing {
   // The source directory alone, or the whole tree below it (includeSubdirectories).
   std::vector<TreeDirectory> tree;
   int64_t filesFound = 0;
-  // The matching entries that are not files (devices, FIFOs, sockets, dangling links).
-  int64_t notFiles = 0;
   uint64_t totalBytes = 0;
   // The records in `tree`: fewer than filesFound where files went between the count and
   // the listing.
@@ -49,12 +48,13 @@ size_t TreeLevels(const std::string& relativePath);
 // Lists what the file pattern `sourceSpec` matches into `listing`: its directory's files,
 // or with includeSubdirectories the whole tree below it (ReadTree: hidden directories only
 // with includeAllFiles, no link followed, `destinationDir` and everything below it left
-// out). Returns false when the run takes no file, its error left in the error state and
-// `errorPath` naming what it is about: 53 ("File not found") with the pattern when nothing
-// matched (unless a directory of the tree could not be read: that run goes on, to report
-// it), the failure of counting or listing with the source directory.
+// out), and the matching entries that are not files into outcome.notFiles. Returns false
+// when the run takes no file, its error left in the error state and outcome.errorPath
+// naming what it is about: 53 ("File not found") with the pattern when nothing matched
+// (unless a directory of the tree could not be read: that run goes on, to report it), the
+// failure of counting or listing with the source directory.
 bool ListRun(Dos& dos, const OptionSettings& options, const std::string& sourceSpec,
-             const std::string& destinationDir, RunListing& listing, std::string& errorPath);
+             const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome);
 
 }  // namespace merlox
 

@@ -24,6 +24,9 @@ struct FileStat {
   uint64_t inode = 0;
   int64_t ctimeSec = 0;  // change time: moves with every change of the file's data or status
   int64_t ctimeNsec = 0;
+  // The file system's block for this file (st_blksize): on FAT through fusefat, its
+  // cluster. 0 where it is not known.
+  uint64_t blockSize = 0;
 
   // The same file on the same device.
   bool SameFileAs(const FileStat& o) const { return device == o.device && inode == o.inode; }
@@ -62,7 +65,11 @@ constexpr uint64_t kUntoldSpace = static_cast<uint64_t>(INT64_MAX);
 constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;
 
 // The host file system as the program uses it: thin calls that return 0 or an errno value
-// (EINTR is retried inside, never returned).
+// (EINTR is retried inside, never returned). It is called from several threads at once
+// (the run's thread, the copy run's workers, the device flush's thread), so a decorator
+// guards whatever it keeps between calls; SyncSkipsFiles, SyncFileSystem and SyncPath
+// also run while the run's thread waits in a signal handler, and there take no lock and
+// allocate nothing.
 // Abstract so that tests can inject faults that cannot be produced for real (an I/O error,
 // a drive that is not ready); the real implementation is PosixFileSystem.
 class FileSystem {
