@@ -116,6 +116,9 @@ TEST(CheckEndToEnd, TheStatusSaysWhetherEveryListedFileIsThere) {
       {{}, {}, 2, "merlox: --check needs the directory to check: merlox --check DIR...\n"},
       {{"A:"}, {{"MERLOX_DRIVE_A", dir.Path("stick")}, {"MERLOX_DRIVE_A_SIZE", "2.5K"}}, 2,
        "merlox: MERLOX_DRIVE_A_SIZE is not a size - 2.5K\n"},
+      {{dir.Path("stick")}, {{"MERLOX_JOBS", "9"}}, 2,
+       "merlox: MERLOX_JOBS is not a number from 1 to 8 - 9\n"},
+      {{dir.Path("stick")}, {{"MERLOX_JOBS", "1"}}, 0, ""},
   };
   for (const auto& c : cases) {
     const testing::HeadlessResult run = Check(c.dirs, c.env);

@@ -63,7 +63,7 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
     output.error = [](const std::string& text) { host::WriteErrorLine(STDERR_FILENO, text); };
     output.progress = progress.get();
     const std::vector<std::string> dirs(input.arguments.begin() + 1, input.arguments.end());
-    return RunCheck(dirs, flush, drives, clock, host::JobCountFromEnvironment(), output);
+    return RunCheck(dirs, flush, drives, clock, started.jobs, output);
   }
 
   terminal = host::OpenTerminal();
