@@ -144,23 +144,14 @@ class CheckRun {
     return true;
   }
 
-  // Tells every listed file in order; `meanwhile` runs once, while the workers read.
+  // Tells every listed file in order; `meanwhile` runs once, while the workers read the
+  // first of them.
   void TellListedFiles(const CheckedDir& dir, const std::vector<ChecksumEntry>& entries,
                        Counts& counts, const std::function<void()>& meanwhile) {
     Progress progress;
     progress.files = entries.size();
     progress.start = clock_.Now();
     progress.lastDraw = progress.start;
-    if (output_.progress != nullptr) {
-      // The sizes are asked for only where the time left is shown: without a terminal
-      // nobody reads it.
-      for (const ChecksumEntry& entry : entries) {
-        host::FileStat st;
-        if (fs_.Stat(host::JoinHostPath(dir.host, entry.path), &st) == 0) {
-          progress.bytes += st.size;
-        }
-      }
-    }
     std::atomic<uint64_t> bytesRead{0};
     size_t told = 0;
     auto tellOldest = [&] {
@@ -174,10 +165,22 @@ class CheckRun {
       }
       Draw(progress, told, bytesRead.load(std::memory_order_relaxed));
     };
+    // While the workers read the first files: the sizes of all of them for the time left
+    // (asked only where it is shown: without a terminal nobody reads it), and `meanwhile`.
+    // The line is drawn only after it.
     bool done = false;
     auto once = [&] {
-      if (!done) meanwhile();
+      if (done) return;
       done = true;
+      if (output_.progress != nullptr) {
+        for (const ChecksumEntry& entry : entries) {
+          host::FileStat st;
+          if (fs_.Stat(host::JoinHostPath(dir.host, entry.path), &st) == 0) {
+            progress.bytes += st.size;
+          }
+        }
+      }
+      meanwhile();
     };
     const size_t workers = static_cast<size_t>(workers_);
     const size_t perJob =
