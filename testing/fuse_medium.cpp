@@ -21,7 +21,7 @@ const char* KindName(FuseMedium::Kind kind) {
   return kind == FuseMedium::Kind::kFat32 ? "FAT32 through fusefat" : "exFAT through exfat-fuse";
 }
 
-FuseMedium::FuseMedium(Kind kind, uint64_t bytes) : kind_(kind) {
+FuseMedium::FuseMedium(Kind kind, uint64_t bytes) {
   if (!IsRoot()) {
     why_ = "needs root";
     return;

@@ -29,7 +29,6 @@ class FuseMedium {
 
  private:
   TempDir dir_;
-  Kind kind_;
   std::string loop_;  // the loop device of an exFAT image
   bool mounted_ = false;
   std::string why_;
