@@ -48,7 +48,7 @@ const char* KindName(FuseMedium::Kind kind) {
   }
 }
 
-FuseMedium::FuseMedium(Kind kind, uint64_t bytes) {
+FuseMedium::FuseMedium(Kind kind, uint64_t bytes) : kind_(kind) {
   if (!IsRoot()) {
     why_ = "needs root";
     return;

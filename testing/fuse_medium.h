@@ -45,6 +45,7 @@ class FuseMedium {
   std::string Source() const;
 
   TempDir dir_;
+  Kind kind_;
   std::string loop_;  // the loop device of an exFAT image
   bool mounted_ = false;
   std::string mountedAt_;  // where it is mounted now; empty when it is not
