@@ -1,6 +1,7 @@
 #include "host/ansi_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/char_width.h"
 #include "host/cp437.h"
@@ -8,6 +9,8 @@
 
 namespace merlox::host {
 namespace {
+
+static_assert(sizeof(Cell) == 4, "a row of cells is compared as bytes");
 
 // PC colour number -> ANSI colour number.
 static const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -62,6 +65,12 @@ bool AppendCellGlyph(char32_t ch, const WriterStyle& style, std::string& out) {
   return false;
 }
 
+// What the writer holds for a cell whose content on the terminal is not known: no
+// character of the grid (kWideTail is the highest) is this one.
+constexpr Cell kUnknown{0xFFFFFF, 0};
+
+bool IsRightHalf(const Cell& cell) { return cell.ch == kWideTail; }
+
 // The cells drawn together from `c` of a row: 2 for a character with its right half
 // beside it within the first `limit` cells, else 1.
 int UnitAt(const Cell* row, int c, int limit) {
@@ -82,9 +91,7 @@ ScreenWriter::ScreenWriter(int rows, int cols, WriterStyle style)
       viewRows_(rows),
       viewCols_(cols),
       style_(style),
-      shown_(rows * cols),
-      known_(rows * cols, false),
-      rowKnown_(rows, false) {}
+      shown_(rows * cols, kUnknown) {}
 
 void ScreenWriter::SetViewport(int rows, int cols) {
   viewRows_ = std::max(0, std::min(rows, rows_));
@@ -92,8 +99,7 @@ void ScreenWriter::SetViewport(int rows, int cols) {
 }
 
 void ScreenWriter::Invalidate() {
-  std::fill(known_.begin(), known_.end(), false);
-  std::fill(rowKnown_.begin(), rowKnown_.end(), false);
+  std::fill(shown_.begin(), shown_.end(), kUnknown);
   atRow_ = atCol_ = attr_ = -1;
   cursorKnown_ = false;
 }
@@ -166,49 +172,57 @@ void ScreenWriter::PutUnit(int row, int col, const Cell* unit, int span, std::st
   for (int k = 0; k < span; ++k) PutCell(row, col + k, unit[k], out);
 }
 
+void ScreenWriter::DrawUnit(int row, int col, const Cell* cells, int span, std::string& out) {
+  // Rewrite a short run of unchanged cells rather than move over it.
+  if (atRow_ == row && atCol_ >= 0 && atCol_ < col && col - atCol_ <= kMaxRewrittenGap) {
+    bool cheap = true;
+    for (int g = atCol_; g < col && cheap; ++g) {
+      cheap = cells[g].attr == attr_ && cells[g].ch >= 0x20 && cells[g].ch < 0x7F;
+    }
+    if (cheap) {
+      for (int g = atCol_; g < col; ++g) PutCell(row, g, cells[g], out);
+    }
+  }
+  PutUnit(row, col, cells + col, span, out);
+}
+
 void ScreenWriter::Render(const Cell* grid, bool cursorVisible, int cursorRow, int cursorCol,
                           std::string& out) {
   const size_t before = out.size();
   for (int r = 0; r < viewRows_; ++r) {
-    const int base = r * cols_;
-    const Cell* row = grid + base;
+    const Cell* row = grid + r * cols_;
+    Cell* shown = &shown_[r * cols_];
     // Most flushes change a few fields: rows that are shown as they stand cost one compare.
-    if (rowKnown_[r] && std::equal(row, row + viewCols_, shown_.begin() + base)) continue;
+    if (std::memcmp(shown, row, viewCols_ * sizeof(Cell)) == 0) continue;
     for (int c = 0; c < viewCols_;) {
-      const int span = UnitAt(row, c, viewCols_);
-      bool changed = false;
-      for (int k = 0; k < span; ++k) {
-        changed = changed || !known_[base + c + k] || shown_[base + c + k] != row[c + k];
-      }
-      // The cell after was the right half of this one: the character lost it.
-      const int next = c + span;
-      if (next < viewCols_ && shown_[base + next].ch == kWideTail && row[next].ch != kWideTail) {
-        changed = true;
-      }
-      if (!changed) {
-        c = next;
+      if (shown[c] == row[c]) {
+        ++c;
         continue;
       }
-      // Rewrite a short run of unchanged cells rather than move over it.
-      if (atRow_ == r && atCol_ >= 0 && atCol_ < c && c - atCol_ <= kMaxRewrittenGap) {
-        bool cheap = true;
-        for (int g = atCol_; g < c && cheap; ++g) {
-          cheap = row[g].attr == attr_ && row[g].ch >= 0x20 && row[g].ch < 0x7F;
+      // The character left of a cell that became or stopped being a right half is drawn
+      // again, and drawing begins at the left half of a wide character.
+      int at = c;
+      if (at > 0 && IsRightHalf(shown[at]) != IsRightHalf(row[at])) --at;
+      if (at > 0 && IsRightHalf(row[at]) && !IsRightHalf(row[at - 1])) --at;
+      for (; at <= c;) {
+        const int span = UnitAt(row, at, viewCols_);
+        const int next = at + span;
+        bool changed = false;
+        for (int k = 0; k < span; ++k) changed = changed || shown[at + k] != row[at + k];
+        // The cell after was the right half of this one: the character lost it.
+        if (next < viewCols_ && IsRightHalf(shown[next]) && !IsRightHalf(row[next])) {
+          changed = true;
         }
-        if (cheap) {
-          for (int g = atCol_; g < c; ++g) PutCell(r, g, row[g], out);
+        if (changed) {
+          DrawUnit(r, at, row, span, out);
+          std::copy(row + at, row + next, shown + at);
+          // Over the left half of a wide character the terminal blanks its right half.
+          if (next < viewCols_ && IsRightHalf(shown[next])) shown[next] = kUnknown;
         }
+        at = next;
       }
-      PutUnit(r, c, row + c, span, out);
-      for (int k = 0; k < span; ++k) {
-        shown_[base + c + k] = row[c + k];
-        known_[base + c + k] = true;
-      }
-      // Over the left half of a wide character the terminal blanks its right half.
-      if (next < viewCols_ && shown_[base + next].ch == kWideTail) known_[base + next] = false;
-      c = next;
+      c = at;
     }
-    rowKnown_[r] = true;
   }
   const bool drew = out.size() != before;
   if (cursorVisible) {

@@ -59,13 +59,14 @@ class ScreenWriter {
   void PutCell(int row, int col, const Cell& cell, std::string& out);
   // Draws the `span` cells from (row, col): a wide character over both, or each alone.
   void PutUnit(int row, int col, const Cell* unit, int span, std::string& out);
+  // PutUnit for the cells from `col` of a row of the grid, writing a short gap of
+  // unchanged cells before them again where that is cheaper than moving over it.
+  void DrawUnit(int row, int col, const Cell* cells, int span, std::string& out);
 
   int rows_, cols_;
   int viewRows_, viewCols_;
   WriterStyle style_;
-  std::vector<Cell> shown_;
-  std::vector<bool> known_;
-  std::vector<bool> rowKnown_;  // every cell of the row is known
+  std::vector<Cell> shown_;  // what the terminal shows; kUnknown where it is not known
   int atRow_ = -1;   // where the terminal's cursor is, from 0; -1 unknown
   int atCol_ = -1;
   int attr_ = -1;    // the SGR in force; -1 unknown

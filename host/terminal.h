@@ -20,9 +20,13 @@ constexpr char32_t kWideTail = 0x110000;
 // point: the program's own code page 437 text is kept as the characters of its glyphs
 // (C4h is U+2500, 01h U+263A, 00h U+0000, which shows as a blank), a host name as its own
 // characters, and a wide character fills its cell and the next, which holds kWideTail.
+// Four bytes without padding, so that rows of cells are compared as bytes.
 struct Cell {
-  char32_t ch = U' ';
-  uint8_t attr = 0x07;
+  constexpr Cell() : ch(U' '), attr(0x07) {}
+  constexpr Cell(char32_t character, int attribute)
+      : ch(character & 0xFFFFFF), attr(static_cast<uint8_t>(attribute)) {}
+  uint32_t ch : 24;  // every code point and kWideTail fit
+  uint32_t attr : 8;
   bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
   bool operator!=(const Cell& o) const { return !(*this == o); }
 };

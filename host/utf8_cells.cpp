@@ -62,19 +62,25 @@ void AppendUtf8(char32_t codePoint, std::string& out) {
   const uint32_t cp = codePoint;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    return;
   }
+  char bytes[4];
+  size_t length;
+  if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | cp >> 6);
+    length = 2;
+  } else if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | cp >> 12);
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    length = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | cp >> 18);
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    length = 4;
+  }
+  bytes[length - 1] = static_cast<char>(0x80 | (cp & 0x3F));
+  out.append(bytes, length);
 }
 
 }  // namespace merlox::host
