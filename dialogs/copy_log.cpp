@@ -212,6 +212,12 @@ bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::st
   return Write(line(Outside) + kCrLf, line(OutsideForPrinter), true);
 }
 
+bool CopyLog::LogContinuedOnDisk(int64_t diskNumber) {
+  const std::string line = std::string(" ") + kCrLf + kFileStartIndent + "Continued on disk " +
+                           std::to_string(diskNumber);
+  return Write(line + kCrLf, line, true);
+}
+
 bool CopyLog::LogSkipAttribute(const std::string& attrText) {
   const std::string text = "File skipped due to file attribute - " + attrText;
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, false);
