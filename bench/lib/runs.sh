@@ -20,30 +20,19 @@ parse_tool() {
 }
 
 is_merlox() { [[ $1 == mx* || $1 == bx* ]]; }
-# Peers whose time is also shown without their closing `sync -f`.
-is_synced_peer() { [[ $1 == cp || $1 == rsync || $1 == rclone || $1 == xcp || $1 == mv || $1 == rclonemv ]]; }
 
-# The tool's heading in the table.
+# The tools' headings in the table.
+declare -A tool_labels=(
+  [mx]=merlox [mxh]="merlox headless" [bx]=baseline [bxh]="baseline headless"
+  [cp]="cp -p -R" [rsync]="rsync -a" [rclone]="rclone copy --transfers 8"
+  [xcp]="8 cp in parallel" [mv]=mv [rclonemv]="rclone move --transfers 8"
+  [vyard]="cp; sync -f; drop; diff -r -q" [myard]="cp; sync -f; rm -r"
+  [shac]="sha256sum -c" [shax]="xargs -P8 sha256sum"
+)
 tool_label() {
   parse_tool "$1"
-  local label
-  case $t_base in
-    mx) label=merlox ;;
-    mxh) label="merlox headless" ;;
-    bx) label=baseline ;;
-    bxh) label="baseline headless" ;;
-    cp) label="cp -p -R" ;;
-    rsync) label="rsync -a" ;;
-    rclone) label="rclone copy --transfers 8" ;;
-    xcp) label="8 cp in parallel" ;;
-    mv) label=mv ;;
-    rclonemv) label="rclone move --transfers 8" ;;
-    vyard) label="cp; sync -f; drop; diff -r -q" ;;
-    myard) label="cp; sync -f; rm -r" ;;
-    shac) label="sha256sum -c" ;;
-    shax) label="xargs -P8 sha256sum" ;;
-    *) die "no tool '$1'" ;;
-  esac
+  [[ -n ${tool_labels[$t_base]:-} ]] || die "no tool '$1'"
+  local label=${tool_labels[$t_base]}
   local option
   for option in "${t_opts[@]}"; do
     if [[ $option == check ]]; then label+=" --check"; else label+=" /$option"; fi
@@ -61,7 +50,11 @@ run_merlox() {
   local program=$1 mode=$2 run_jobs=$3
   shift 3
   local script=$work/pane.sh
+  # The program starts in an empty directory of its own: a path it does not take as one
+  # can only lead it there.
+  mkdir -p "$work/cwd"
   {
+    printf 'cd %q || exit 1\n' "$work/cwd"
     echo 'export LC_ALL=C.UTF-8'
     [[ -n $run_jobs ]] && printf 'export MERLOX_JOBS=%q\n' "$run_jobs"
     echo 'start=$EPOCHREALTIME'
