@@ -195,7 +195,9 @@ one_run() {
   if [[ $where == check ]]; then
     src=$(checked_dir "$set") dest=""
   fi
-  read -r files _ < <(tally "$work/sets/$set")
+  local want files
+  want=$(set_tally "$set")
+  files=${want% *}
   per_cp=$(per_process "$files")
   sync
   [[ $where == check ]] && "$tools_dir/drop_pages" "$src"
@@ -225,8 +227,8 @@ one_run() {
     shax) timed check_xargs "$src" ;;
   esac
   [[ $where == check ]] && return 0
-  local want got
-  want=$(tally "$work/sets/$set") got=$(tally "$dest")
+  local got
+  got=$(tally "$dest")
   [[ $got == "$want" ]] || die "$tool on $set copied $got (files bytes) of $want"
   if ((moving)) && [[ -e $src ]]; then
     [[ $(tally "$src") == "0 0" ]] || die "$tool on $set left $(tally "$src") (files bytes) unmoved"

@@ -66,6 +66,10 @@ tally() {
   find "$1" -type f ! -name MX.SHA256 -printf '%s\n' | awk '{ n++; s += $1 } END { print n + 0, s + 0 }'
 }
 
+# The set's "files bytes", counted once when it was made.
+declare -A set_tallies
+set_tally() { echo "${set_tallies[$1]}"; }
+
 # Makes the set once, in $work/sets/NAME, and reads it into the page cache: every tool
 # reads its sources from memory.
 make_set() {
@@ -92,7 +96,8 @@ make_set() {
   fi
   find "$dir" -type f -size +0 -print0 | xargs -0 -r cat >/dev/null
   local files bytes dirs
-  read -r files bytes < <(tally "$dir")
+  set_tallies[$set]=$(tally "$dir")
+  read -r files bytes <<<"${set_tallies[$set]}"
   dirs=$(find "$dir" -mindepth 1 -type d | wc -l)
   echo "set $set: $(number "$files") files, $(number "$bytes") bytes, $(number "$dirs") directories" >&2
 }
