@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dos_fixture.h"
 #include "testing/log_rules.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -136,6 +137,44 @@ TEST(CopyLogEndToEnd, TheLogFileKeepsTheCaseTypedAndAnExistingOneIsFound) {
     EXPECT_EQ(log.substr(c.kept.size(), kFileRule.size()), kFileRule) << c.option;
     EXPECT_NE(log.find("A total of 1 files were copied"), std::string::npos) << c.option;
   }
+}
+
+// Control characters in names, C0 and C1 alike, reach standard error and the log file in
+// the visible form of cat -v (U+009B and the raw byte 9Bh both "M-^["), so that no name can
+// drive the terminal that shows them; the printer keeps its code page 437 bytes.
+TEST(CopyLogEndToEnd, ControlCharactersOfNamesAreWrittenVisiblyOnStandardErrorAndInTheLog) {
+  testing::TempDir dir;
+  testing::MakeDir(dir.Path("src"));
+  testing::MakeDir(dir.Path("out"));
+  const std::string copied = "c\xC2\x85" "d\x9B" "e.txt";
+  testing::WriteFile(dir.Path("src/" + copied), "one");
+  // A backslash in the name: it is skipped, and its line goes to standard error.
+  testing::WriteFile(dir.Path("src/x\\\x1B\xC2\x9B" "1m.txt"), "two");
+  testing::WriteFile(dir.Path("lpt1"), "");
+  MerloxStart start;
+  start.args = {"src\\*.*", "out", "/L", "/P1"};
+  start.env = {{"MERLOX_LPT1", dir.Path("lpt1")}};
+  start.workingDir = dir.path();
+  const testing::HeadlessResult result = testing::RunHeadless(start);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "merlox: File skipped, name holds a \\ - SRC\\x\\^[M-^[1m.txt\n");
+  EXPECT_EQ(testing::ListDir(dir.Path("out")), copied);
+  const std::string out = testing::DosPath(dir.path()) + "\\OUT\\";
+  const std::string log = testing::ReadFile(dir.Path("MX.LOG"));
+  EXPECT_NE(log.find(" \r\n          Copying SRC\\cM-^EdM-^[e.txt to " + out +
+                     "cM-^EdM-^[e.txt\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" \r\n          Copying SRC\\x\\^[M-^[1m.txt to " + out +
+                     "x\\^[M-^[1m.txt\r\n"),
+            std::string::npos)
+      << log;
+  // U+0085 has no glyph in code page 437; the raw byte is the printer's cent sign.
+  const std::string printed = testing::ReadFile(dir.Path("lpt1"));
+  EXPECT_NE(printed.find(" \r\n          Copying SRC\\c?d\x9B" "e.txt to " + out + "c?d\x9B" +
+                         "e.txt\r\n"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace

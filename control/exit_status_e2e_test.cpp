@@ -86,6 +86,18 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", w.Out());
      },
      0, ""},
+    {"files in flight set to eight",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_JOBS", "8"}};
+       Args(s, w.Src() + "\\*.*", w.Out());
+     },
+     0, ""},
+    {"files in flight set to nothing",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_JOBS", ""}};
+       Args(s, w.Src() + "\\*.*", w.Out());
+     },
+     0, ""},
     {"--version", [](World&, testing::MerloxStart& s) { s.args = {"--version"}; }, 0, ""},
     {"--help", [](World&, testing::MerloxStart& s) { s.args = {"--help"}; }, 0, ""},
 
@@ -191,6 +203,30 @@ const Case kCases[] = {
        Args(s, w.Src() + "\\*.*", "B:\\");
      },
      2, "merlox: MERLOX_DRIVE_B_SIZE is not a size - 2K \n"},
+    {"no files in flight",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_JOBS", "0"}};
+       Args(s, w.Src() + "\\*.*", w.Out());
+     },
+     2, "merlox: MERLOX_JOBS is not a number from 1 to 8 - 0\n"},
+    {"more files in flight than the most",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_JOBS", "9"}};
+       Args(s, w.Src() + "\\*.*", w.Out());
+     },
+     2, "merlox: MERLOX_JOBS is not a number from 1 to 8 - 9\n"},
+    {"files in flight as a word",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_JOBS", "abc"}};
+       Args(s, w.Src() + "\\*.*", w.Out());
+     },
+     2, "merlox: MERLOX_JOBS is not a number from 1 to 8 - abc\n"},
+    {"files in flight with a control byte",
+     [](World& w, testing::MerloxStart& s) {
+       s.env = {{"MERLOX_JOBS", "4\x1b"}};
+       Args(s, w.Src() + "\\*.*", w.Out());
+     },
+     2, "merlox: MERLOX_JOBS is not a number from 1 to 8 - 4^[\n"},
     {"an invalid destination drive",
      [](World& w, testing::MerloxStart& s) { Args(s, w.Src() + "\\*.*", "Q:"); }, 2,
      "merlox: Invalid drive spec - Q:\n"},

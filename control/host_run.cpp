@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "host/error_line.h"
 #include "host/pc_speaker.h"
 #include "host/printer.h"
+#include "host/processors.h"
 
 namespace merlox {
 
@@ -23,9 +26,21 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
   const std::string workingDir = host::WorkingDirectory(&workingDirError);
   std::string refusal;
   std::map<char, host::DriveSetting> settings = host::DriveSettingsFromEnvironment(&refusal);
+  RunInput started = input;
+  started.workingDir = workingDir;
+  started.jobs = host::DefaultJobCount();
+  // An empty value sets nothing, as for the drives.
+  if (const char* jobs = std::getenv("MERLOX_JOBS"); jobs != nullptr && *jobs != 0) {
+    const std::optional<int> count = host::ParseJobCount(jobs);
+    if (count) started.jobs = *count;
+    if (!count && refusal.empty()) {
+      refusal = std::string("MERLOX_JOBS is not a number from 1 to ") +
+                std::to_string(host::kMostJobs) + " - " + jobs;
+    }
+  }
   if (!refusal.empty()) {
-    // Refused before anything else: a run onto an unsized drive would not be the one
-    // asked for.
+    // Refused before anything else: a run onto an unsized drive, or with another number
+    // of files in flight, would not be the one asked for.
     host::WriteErrorLine(STDERR_FILENO, refusal);
     RunOutcome refused;
     refused.refused = true;
@@ -41,8 +56,6 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);
   host::HostPrinters printers(host::PrinterPathsFromEnvironment());
   Console console{terminal.get(), speaker.get(), &clock, {}};
-  RunInput started = input;
-  started.workingDir = workingDir;
   const int status = Run(console, dos, printers, started);
   // The final grid stays in the user's screen, the cursor below it: after an early end a
   // copy run's panel shows how far the run got.

@@ -41,6 +41,7 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
   input.arguments = arguments;
   input.standardOutput = &std::cout;
   if (const char* mx = std::getenv("MX")) input.mxValue = mx;
+  if (const char* home = std::getenv("HOME")) input.homeDir = home;
 
   host::PosixFileSystem fs;
   host::RealClock clock;

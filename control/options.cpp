@@ -118,7 +118,7 @@ const struct {
 
 bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
                   OptionSettings& settings, std::string& refusal,
-                  const std::vector<std::string>* typed) {
+                  const std::vector<std::string>* typed, size_t* refusedElement) {
   settings.backupLimit = 2;
   for (size_t i = firstOption; i < argList.size(); ++i) {
     const std::string& element = argList[i];
@@ -129,7 +129,10 @@ bool ParseOptions(const std::vector<std::string>& argList, int firstOption,
     }
     const std::string& asTyped = typed != nullptr ? (*typed)[i] : element;
     refusal = rule ? rule(element, asTyped, settings) : kInvalidParameter + element;
-    if (!refusal.empty()) return false;
+    if (!refusal.empty()) {
+      if (refusedElement != nullptr) *refusedElement = i;
+      return false;
+    }
   }
   return true;
 }

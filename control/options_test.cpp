@@ -92,8 +92,11 @@ TEST(OptionsTest, RefusalStopsThePassWithEarlierSettingsKept) {
   std::vector<std::string> argList = ArgumentList("A: B: /V /MX /O");
   OptionSettings settings;
   std::string refusal;
-  EXPECT_FALSE(ParseOptions(argList, 3, settings, refusal));
+  size_t refused = 0;
+  EXPECT_FALSE(ParseOptions(argList, 3, settings, refusal, nullptr, &refused));
   EXPECT_EQ(Describe(settings), "verify");
+  EXPECT_EQ(refused, 6u);  // "", A:, B:, "", V, "", MX
+  EXPECT_EQ(argList[refused], "MX");
 }
 
 TEST(OptionsTest, OptionsFromElementTwoWhenTheDestinationIsLeftOut) {

@@ -16,7 +16,6 @@
 #include "host/ascii.h"
 #include "host/local_time.h"
 #include "host/printer.h"
-#include "host/processors.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 
@@ -80,7 +79,8 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   }
 
   const HostArguments hostArguments =
-      ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir);
+      ReadHostPaths(CommandArguments(input.arguments), *dos.fs, *dos.drives, input.workingDir,
+                    input.homeDir);
   const std::vector<std::string>& arguments = hostArguments.arguments;
   hints = hostArguments.hints;
   CommandSource source = ChooseCommandText(CommandTail(arguments), input.mxValue);
@@ -116,14 +116,20 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   if (!resolved) EndWithRefusal(dialogs, refusal, paths.refusalPath);
 
   // A name after the source and the destination is refused as the option it would be
-  // read as, with the advice for the wildcard that the shell most likely expanded.
+  // read as, with the advice for the wildcard that the shell most likely expanded; an
+  // argument written as another program's option has told what the name is.
   const std::string thirdName = fromCommandLine ? ThirdName(arguments) : "";
   if (!thirdName.empty()) {
-    hints.push_back(kQuoteWildcardHint);
+    if (!hostArguments.dashedOption) hints.push_back(kQuoteWildcardHint);
     EndWithRefusal(dialogs, kInvalidParameter +
                                 host::AsciiUpperCase(thirdName.substr(0, thirdName.find('/'))));
   }
-  if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed)) {
+  size_t refused = 0;
+  if (!ParseOptions(argList, paths.firstOption, options, refusal, &typed, &refused)) {
+    // "/tmp" is the option TMP; the directory is written "/tmp/".
+    const std::string hint =
+        fromCommandLine ? RootDirectoryHint(arguments, typed[refused], *dos.fs) : "";
+    if (!hint.empty()) hints.push_back(hint);
     EndWithRefusal(dialogs, refusal);
   }
   dialogs.options = &options;
@@ -133,19 +139,18 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   CopyLog log(dialogs, options, dos, printers);
   bool abortFlag = false;
   log.OpenCopyLog(commandText, host::NowSeconds(), abortFlag);
-  CopyContext context{&dos, &dialogs, &options, &log};
-  context.jobs = host::JobCountFromEnvironment();
-  RunCopy(context, paths.sourceSpec, paths.destinationPath);
+  CopyContext context{dos, dialogs, options, log};
+  context.jobs = input.jobs;
+  const CopyOutcome result = RunCopy(context, paths.sourceSpec, paths.destinationPath);
   if (dos.error->ErrorFlag()) {
     // Reported; the shutdown goes on. Nothing matched, a directory was missing or a
     // transfer failed: the run did not do what was asked.
     MarkNotDone(dialogs);
     const std::string text = ErrorText(dos.error->ErrorNumber());
     abortFlag = false;
-    // A box of the run's own has told it already (a backup that could not be made), or
-    // its line on standard error has.
-    if (!context.errorShown && !Told(dialogs, text, context.errorPath)) {
-      MessageBox(dialogs, text, abortFlag, context.errorPath);
+    // A box of the run's own may have told it already (a backup that could not be made).
+    if (!Told(dialogs, text, result.errorPath)) {
+      MessageBox(dialogs, text, abortFlag, result.errorPath);
     }
   }
   // The printer's closing form feed; its outcome does not matter, the run ends next. The

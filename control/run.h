@@ -20,9 +20,14 @@ struct RunInput {
   // The process's working directory as a host path: relative host paths among the
   // arguments start there.
   std::string workingDir = {};
+  // The environment variable HOME: a log name given as "~/..." after "/L@", which the
+  // shell leaves as it is, starts there. Empty when it is not set.
+  std::string homeDir = {};
   // Standard output: the help's text goes here when nothing is drawn. None in tests that
   // do not read it.
   std::ostream* standardOutput = nullptr;
+  // How many files the copy run keeps in flight at once (CopyContext::jobs).
+  int jobs = 1;
 };
 
 // The program's directory as a host path: the program's host path up to its last "/"
@@ -45,9 +50,11 @@ extern const char kMxNeedsTerminal[];
 // 2: the command was refused by the resolution of source and destination or by the
 // option pass. Host paths among the arguments are read as drive paths first
 // (ReadHostPaths). A run that does not end with 0 tells on standard error, after the
-// display, what to do about an argument that looked like a host path but named nothing;
-// one refused by the option pass with more names than a source and a destination says
-// to quote a wildcard.
+// display, what to do about the arguments that ReadHostPaths gave hints for (one that
+// looked like a host path but named nothing, a destination to create, one written as
+// another program's option); one refused with more names than a source and a
+// destination says to quote a wildcard, unless an argument was such an option; an
+// option element refused that is a directory of the root says how to write it.
 int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& input);
 
 }  // namespace merlox

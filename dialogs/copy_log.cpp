@@ -56,8 +56,12 @@ const struct {
     {"Copy process aborted", true, true},
 };
 
-// A piece of text that came from outside (a file name, the command text).
+// A piece of text that came from outside (a file name, the command text), as the file
+// gets it and as the printer does: the printer's code page has letters where the file
+// shows C1 controls.
 std::string Outside(const std::string& text) { return host::CaretNotation(text); }
+std::string OutsideForPrinter(const std::string& text) { return host::PrinterCaretNotation(text); }
+using Notation = std::string (*)(const std::string&);
 
 std::tm LocalOrZero(int64_t seconds) {
   std::tm tm{};
@@ -155,7 +159,6 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
   std::string title = std::string(kProductTitle) + " Copy Log";
   title.resize(61, ' ');
   title += LogDate(nowSeconds) + " " + LogTime(nowSeconds);
-  const std::string command = Outside(commandText);
 
   if (options.logEnabled) {
     if (options.newLog && FileExists(*dos_, options.logFileName)) {
@@ -164,7 +167,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
     }
     OpenFile();
     WriteFile(fileRule + kCrLf + title + kCrLf + fileRule + kCrLf + "    Command Line - " +
-              command + kCrLf);
+              Outside(commandText) + kCrLf);
   }
   if (!options.printerLog) return;
 
@@ -176,7 +179,7 @@ void CopyLog::OpenCopyLog(const std::string& commandText, int64_t nowSeconds, bo
   }
   PrintWithRetry(*dialogs_, *printers_, options.printerNumber,
                  "\r" + printerRule + kCrLf + title + kCrLf + printerRule + kCrLf +
-                     "     Command Line - MERLOX " + ForPrinter(command),
+                     "     Command Line - MERLOX " + ForPrinter(OutsideForPrinter(commandText)),
                  abortFlag, true);
   if (abortFlag) EndRun();
 }
@@ -194,14 +197,19 @@ bool CopyLog::WriteLine(Line line) {
 
 bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sourcePath,
                            const std::string& destinationPath) {
-  const std::string line =
-      kFileStartIndent + actionWord + Outside(sourcePath) + " to " + Outside(destinationPath);
-  return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
+  const auto line = [&](Notation shown) {
+    return std::string(" ") + kCrLf + kFileStartIndent + actionWord + shown(sourcePath) +
+           " to " + shown(destinationPath);
+  };
+  return Write(line(Outside) + kCrLf, line(OutsideForPrinter), true);
 }
 
 bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::string& path) {
-  const std::string line = kFileStartIndent + errorText + " error reading " + Outside(path);
-  return Write(std::string(" ") + kCrLf + line + kCrLf, std::string(" ") + kCrLf + line, true);
+  const auto line = [&](Notation shown) {
+    return std::string(" ") + kCrLf + kFileStartIndent + errorText + " error reading " +
+           shown(path);
+  };
+  return Write(line(Outside) + kCrLf, line(OutsideForPrinter), true);
 }
 
 bool CopyLog::LogSkipAttribute(const std::string& attrText) {
@@ -247,8 +255,9 @@ bool CopyLog::LogBackupCreated() {
 }
 
 bool CopyLog::LogSourceDeleted(const std::string& path) {
-  const std::string text = Outside(path) + " has been deleted!";
-  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
+  const std::string text = " has been deleted!";
+  return Write(kFileIndent + Outside(path) + text + kCrLf,
+               kPrinterIndent + OutsideForPrinter(path) + text, true);
 }
 
 bool CopyLog::LogSourceChanged() {

@@ -274,6 +274,31 @@ TEST_F(CopyLogTest, ControlBytesOfOutsidePiecesAreWrittenInCaretNotation) {
             "               C:\\^A has been deleted!\r\n");
 }
 
+// A C1 control (U+009B as UTF-8, 9Bh as a raw byte) is shown in the file as cat -v shows
+// it; the printer's code page has letters there, so it keeps the bytes.
+TEST_F(CopyLogTest, C1ControlsOfOutsidePiecesAreWrittenVisiblyAndPrintedAsTheyAre) {
+  options_.logEnabled = true;
+  options_.printerLog = true;
+  options_.printerNumber = 1;
+  Open("A:\\\xC2\x9B" "2J B:\\\x85");
+  EXPECT_EQ(LogFile(), FileHeader("A:\\M-^[2J B:\\M-^E"));
+  EXPECT_EQ(printers_.taken, " \b\r" + kPrinterRule + "\r\n" + TitleLine(kMoment) + "\r\n" +
+                                 kPrinterRule + "\r\n     Command Line - MERLOX A:\\\xC2\x9B" +
+                                 "2J B:\\\x85\r\n");
+  printers_.taken.clear();
+  log_.LogFileStart("Copying ", "C:\\x\xC2\x9B" "31m\x1B", "D:\\y\x9B" "31m");
+  log_.LogDirectoryUnreadable("Access denied", "C:\\\x9F");
+  log_.LogSourceDeleted("C:\\\x80\xC4\x9B");
+  EXPECT_EQ(LogFile().substr(FileHeader("A:\\M-^[2J B:\\M-^E").size()),
+            " \r\n          Copying C:\\xM-^[31m^[ to D:\\yM-^[31m\r\n"
+            " \r\n          Access denied error reading C:\\M-^_\r\n"
+            "              C:\\M-^@\xC4\x9B has been deleted!\r\n");
+  EXPECT_EQ(printers_.taken,
+            " \r\n          Copying C:\\x\xC2\x9B" "31m^[ to D:\\y\x9B" "31m\r\n"
+            " \r\n          Access denied error reading C:\\\x9F\r\n"
+            "               C:\\\x80\xC4\x9B has been deleted!\r\n");
+}
+
 // On a UTF-8 host a name keeps its bytes in the file and is printed in code page 437, as
 // the screen shows it: U diaeresis as 9Ah, a CJK character as "?"; bytes that are not
 // UTF-8 go as they are.

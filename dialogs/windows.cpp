@@ -64,8 +64,9 @@ bool StopOnError(const Dialogs& dialogs) {
   return dialogs.options != nullptr && dialogs.options->stopOnError;
 }
 
-void ReportNotDone(const Dialogs& dialogs, const std::string& line) {
+void ReportNotDone(Dialogs& dialogs, const std::string& line) {
   MarkNotDone(dialogs);
+  dialogs.told.insert(line);
   host::Terminal* terminal = dialogs.console->terminal;
   if (dialogs.held != nullptr && dialogs.held->holding()) {
     dialogs.held->Add([terminal, line] { terminal->ReportAtEnd(line); });
@@ -84,8 +85,7 @@ std::string ReportLine(const std::string& text, const std::string& about) {
 }
 
 bool Told(const Dialogs& dialogs, const std::string& text, const std::string& about) {
-  return !dialogs.console->terminal->Visible() &&
-         dialogs.toldLines.count(ReportLine(text, about)) != 0;
+  return dialogs.told.count(ReportLine(text, about)) != 0;
 }
 
 void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
@@ -95,11 +95,9 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   host::Terminal& terminal = *console.terminal;
-  if (!terminal.Visible()) {
-    const std::string line = ReportLine(message, about);
-    dialogs.toldLines.insert(line);
-    terminal.Report(line);
-  }
+  const std::string line = ReportLine(message, about);
+  dialogs.told.insert(line);
+  if (!terminal.Visible()) terminal.Report(line);
 
   int rows = terminal.Rows();
   int cols = terminal.Cols();

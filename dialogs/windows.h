@@ -20,8 +20,11 @@ struct Dialogs {
   const ColorScheme* colors;
   const OptionSettings* options = nullptr;
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
-  // The lines that standard error has had from message boxes (Told).
-  std::set<std::string> toldLines = {};
+  // What the run's failures have been told so far, each as its line (ReportLine): every
+  // message box notes its own here, drawn or not, and so does every line left for
+  // standard error (ReportNotDone). The end of the run asks it (Told), so that each
+  // failure is told once.
+  std::set<std::string> told = {};
   // While the copy run holds its record back (a group of moves waiting for its flush),
   // the log and ReportNotDone queue their output here; none when nothing is ever held.
   HeldOutput* held = nullptr;
@@ -37,7 +40,7 @@ void MarkNotDone(const Dialogs& dialogs);
 // Marks the run as not done and leaves `line` for standard error at the end of the run,
 // with or without a terminal (Terminal::ReportAtEnd): for a cause of status 1 that shows
 // no box of its own ("Source kept, not deleted - Access denied - C:\X\R.TXT").
-void ReportNotDone(const Dialogs& dialogs, const std::string& line);
+void ReportNotDone(Dialogs& dialogs, const std::string& line);
 
 // Half of `n`, rounded to the nearest integer with an exact half going to the even
 // neighbour (45 gives 22, 51 gives 26): the centring rule of every window.
@@ -65,13 +68,14 @@ void DrawShadow(Console& console, int top, int left, int bottom, int right, int 
 // was pressed or stopOnError is on. A text longer than 74 characters is shortened in the
 // middle so the box stays on the screen. An answer of abort marks the run as not done.
 // When nothing is drawn, the text goes to standard error instead, followed by " - " and
-// `about` when the text names no file itself: the path the message is about.
+// `about` when the text names no file itself: the path the message is about. Either way
+// the box notes what it told (Dialogs::told).
 void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag,
                 const std::string& about = "");
 
-// True when nothing is drawn and a message box has already given standard error the line
-// of this text and `about`: a failure that a step showed and left for the run to report
-// is told once.
+// True when a message box (or a line left for standard error) has told this text about
+// `about` already, at a terminal or not: a failure that a step showed and left for the
+// run to report is told once.
 bool Told(const Dialogs& dialogs, const std::string& text, const std::string& about);
 
 }  // namespace merlox

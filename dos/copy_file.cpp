@@ -311,14 +311,6 @@ void CopiedSource::Keep(host::FileSystem* fs, int fd, const host::FileStat& stat
   stat_ = stat;
 }
 
-void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
-              std::vector<char>& buffer, int& stage, const ProgressHook& progress,
-              CopyWatch* watch) {
-  // Nothing staged: the whole copy is made here.
-  StagedCopy none;
-  CopyStagedFile(dos, none, source, destination, buffer, stage, progress, watch);
-}
-
 StagedCopy::~StagedCopy() { Release(); }
 
 StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
@@ -386,9 +378,9 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   return staged;
 }
 
-void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
-                    const std::string& destination, std::vector<char>& buffer, int& stage,
-                    const ProgressHook& progress, CopyWatch* watch) {
+void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
+              std::vector<char>& buffer, int& stage, const ProgressHook& progress,
+              CopyWatch* watch, StagedCopy* ahead) {
   DosOperation op(*dos.error);
   host::HeldSignals held;
   host::Drives::Scope scope(*dos.drives);
@@ -399,10 +391,11 @@ void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
     watch->readBack = false;
     watch->source.Close();
   }
-  if (!staged.taken()) {
+  if (ahead == nullptr || !ahead->taken()) {
     Copy(dos, op, source, destination, buffer, stage, progress, watch);
     return;
   }
+  StagedCopy& staged = *ahead;
   if (buffer.size() < kSmallestBuffer) {
     op.SetErrorFromCondition(host::kCondBufferTooSmall);
     return;

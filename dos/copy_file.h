@@ -115,9 +115,15 @@ struct CopyWatch {
 // destination directory is no longer on its medium (CopyWatch::mediumDevice) right
 // before the copy is named; 58 for a name that appeared. SIGINT and
 // SIGTERM are held back while it runs. `progress`, when set, is told after each step.
+// `ahead`, when given, is the copy that StageCopy made of the file before its turn: where
+// it fits what the checks of the destination find (the same checks, errors, final name
+// and notes as ever), it is named instead of copying the bytes again; where it does not
+// (nothing staged, another directory, a file to replace, a fixed-size volume that counts
+// what it stores), it is discarded and the whole copy made here.
+class StagedCopy;
 void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
               std::vector<char>& buffer, int& stage, const ProgressHook& progress = {},
-              CopyWatch* watch = nullptr);
+              CopyWatch* watch = nullptr, StagedCopy* ahead = nullptr);
 
 // What a copy made ahead of its turn is made of: the source's and the directory's host
 // paths, resolved by the run beforehand, and what the run knows of the source.
@@ -142,7 +148,7 @@ struct StagedOrder {
 
 // The copy of one file made through the file system alone (StageCopy), complete but not
 // named: it vanishes (an unnamed file) or is removed (a hidden one) when it goes without
-// CopyStagedFile naming it, and its open source is closed.
+// CopyFile naming it, and its open source is closed.
 class StagedCopy {
  public:
   StagedCopy() = default;
@@ -151,16 +157,16 @@ class StagedCopy {
   StagedCopy& operator=(StagedCopy&& other) noexcept;
 
   // Whether the source was opened as a regular file and its copy created. When not,
-  // nothing is staged and CopyStagedFile copies the file as CopyFile does, so that every
+  // nothing is staged and CopyFile makes the whole copy at the file's turn, so that every
   // failure of the source or of the creation is found and told as it is there.
   bool taken() const { return out_ != nullptr; }
   uint64_t size() const { return sourceStat_.size; }
 
  private:
   friend StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order);
-  friend void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
-                             const std::string& destination, std::vector<char>& buffer,
-                             int& stage, const ProgressHook& progress, CopyWatch* watch);
+  friend void CopyFile(Dos& dos, const std::string& source, const std::string& destination,
+                       std::vector<char>& buffer, int& stage, const ProgressHook& progress,
+                       CopyWatch* watch, StagedCopy* ahead);
   void Release();
 
   host::FileSystem* fs_ = nullptr;
@@ -181,15 +187,6 @@ class StagedCopy {
 // failure of the transfer itself is kept in the result; any earlier one leaves nothing
 // staged.
 StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order);
-
-// What CopyFile does for one file, with its bytes already moved by StageCopy: the same
-// checks of the destination, the same errors, the same final name and notes. Where the
-// staged copy does not fit what the checks found (nothing staged, another directory, a
-// file to replace, a fixed-size volume that counts what it stores), it is discarded and
-// the file copied as CopyFile does.
-void CopyStagedFile(Dos& dos, StagedCopy& staged, const std::string& source,
-                    const std::string& destination, std::vector<char>& buffer, int& stage,
-                    const ProgressHook& progress = {}, CopyWatch* watch = nullptr);
 
 }  // namespace merlox
 

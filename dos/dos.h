@@ -13,7 +13,7 @@ namespace merlox {
 // the run's one error state, which the run owns, and what the services remember for the
 // run. The run hands this to every caller. `flush`, when the run has one, is the file
 // system `fs` itself as it notes what is written and brings it to the device
-// (dos/write_out.h).
+// (dos/device_write_out.h).
 struct Dos {
   host::FileSystem* fs;
   host::Drives* drives;

@@ -43,7 +43,112 @@ constexpr int kNotAFile = -2;
 // file and not a directory: a device, a FIFO, a socket.
 bool IsOther(host::DirEntry::Type type) { return type == host::DirEntry::Type::kOther; }
 
-// Hands every regular file (or link to one) that the file specification matches to
+// A name that comes from the host, asked about exactly as it stands: where the file
+// system tells names apart by case, another entry that differs from it only in case is
+// another file; where it folds case, it finds that entry itself.
+template <typename Visit, typename Unexamined>
+void SearchExactName(Dos& dos, const host::Drives::Location& where, Visit& visit,
+                     Unexamined& unexamined) {
+  std::string entry = where.name;
+  FileStat st;
+  int err = dos.drives->StatEntry(where.HostPath(entry), &st);
+  if (NoFileBehind(err) && entry.size() > 1 && entry.back() == '.') {
+    entry.pop_back();  // "README." names README, as on DOS
+    err = dos.drives->StatEntry(where.HostPath(entry), &st);
+  }
+  if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+  if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+}
+
+// A plain name stands for the entry it resolves to, exactly as every other operation
+// finds it (exact case first, then the listing cache): one lookup, however large the
+// directory is.
+template <typename Visit, typename Unexamined>
+DosCode SearchPlainName(Dos& dos, const host::Drives::Location& where, Visit& visit,
+                        Unexamined& unexamined, int64_t& notFiles) {
+  std::string entry;
+  DosCode status = dos.drives->FindEntry(where.dir, where.name, &entry);
+  if (status == DosCode::Condition(host::kCondFileNotFound) && where.name.size() > 1 &&
+      where.name.back() == '.') {
+    // "README." names README, as on DOS.
+    status =
+        dos.drives->FindEntry(where.dir, where.name.substr(0, where.name.size() - 1), &entry);
+  }
+  if (status == DosCode::Condition(host::kCondFileNotFound)) return DosCode::None();
+  if (!status.ok()) return status;
+  FileStat st;
+  const int err = dos.drives->StatEntry(where.HostPath(entry), &st);
+  if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
+  // The name is listed, but no file is behind it: a device, a FIFO, a socket, or a link
+  // that leads nowhere.
+  if ((err == 0 && st.type == FileStat::Type::kOther) || NoFileBehind(err)) ++notFiles;
+  if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+  return DosCode::None();
+}
+
+// Hands on what an earlier search of the same unchanged listing found, in its order.
+template <typename Visit, typename Unexamined>
+void ReplayScan(const RunMemory::Scan& last, Visit& visit, Unexamined& unexamined,
+                int64_t& notFiles) {
+  for (const RunMemory::ScanResult& found : last.results) {
+    if (found.err == kNotAFile) {
+      ++notFiles;
+    } else if (found.err != 0) {
+      if (!unexamined(found.name, found.err)) return;
+    } else if (!visit(found.name, found.stat)) {
+      return;
+    }
+  }
+}
+
+// Goes through the listing `entries` of `where.dir`, reading the status of every entry
+// that matches, and keeps what it found for the next search of the same listing when it
+// went through to its end.
+template <typename Visit, typename Unexamined>
+void ScanListing(Dos& dos, const host::Drives::Location& where,
+                 const std::vector<host::DirEntry>& entries, uint64_t generation, Visit& visit,
+                 Unexamined& unexamined, int64_t& notFiles) {
+  RunMemory::Scan scan{where.dir, where.name, generation, {}};
+  // A matching entry that is not a file: counted, so that the run can say it left it.
+  auto notAFile = [&](const std::string& name) {
+    ++notFiles;
+    scan.results.push_back({name, kNotAFile, FileStat()});
+  };
+  for (const host::DirEntry& entry : entries) {
+    // The listing already tells directories and special files apart; anything else
+    // (files, links, unknown types) is looked at, following links.
+    if (entry.type == host::DirEntry::Type::kDirectory) continue;
+    if (!MatchesWildcard(where.name, entry.name)) continue;
+    if (IsOther(entry.type)) {
+      notAFile(entry.name);
+      continue;
+    }
+    FileStat st;
+    if (entry.name.find('\\') != std::string::npos) {
+      // Not looked at: whatever it is, no DOS path reaches it.
+      scan.results.push_back({entry.name, kNameHoldsBackslash, st});
+      if (!unexamined(entry.name, kNameHoldsBackslash)) return;
+      continue;
+    }
+    // A dangling link, or an entry gone since the listing, is not a file.
+    if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
+      if (NoFileBehind(err)) {
+        if (entry.type == host::DirEntry::Type::kLink) notAFile(entry.name);
+        continue;
+      }
+      scan.results.push_back({entry.name, err, st});
+      if (!unexamined(entry.name, err)) return;
+      continue;
+    }
+    if (st.type == FileStat::Type::kOther) notAFile(entry.name);
+    if (st.type != FileStat::Type::kRegular) continue;
+    scan.results.push_back({entry.name, 0, st});
+    if (!visit(entry.name, st)) return;
+  }
+  dos.memory.KeepScan(std::move(scan));
+}
+
+// Hands every regular file (or link to one) that the file pattern matches to
 // `visit(hostName, stat)`, in directory order, until `visit` returns false. A matching
 // entry whose status cannot be read for any other reason than that no file is behind it
 // goes, in its place in that order, to `unexamined(hostName, errno)`, which also returns
@@ -61,46 +166,13 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   host::Drives::Location where;
   DosCode status = dos.drives->ResolveParent(spec, &where);
   if (!status.ok()) return status;
-
   if (!pattern) {
-    // A name that comes from the host is asked about exactly as it stands: where the file
-    // system tells names apart by case, another entry that differs from it only in case
-    // is another file; where it folds case, it finds that entry itself.
-    std::string entry = where.name;
-    FileStat st;
-    int err = dos.drives->StatEntry(where.HostPath(entry), &st);
-    if (NoFileBehind(err) && entry.size() > 1 && entry.back() == '.') {
-      entry.pop_back();  // "README." names README, as on DOS
-      err = dos.drives->StatEntry(where.HostPath(entry), &st);
-    }
-    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
-    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
+    SearchExactName(dos, where, visit, unexamined);
     return DosCode::None();
   }
   if (!host::HasWildcard(where.name)) {
-    // A plain name stands for the entry it resolves to, exactly as every other operation
-    // finds it (exact case first, then the listing cache): one lookup, however large the
-    // directory is.
-    std::string entry;
-    status = dos.drives->FindEntry(where.dir, where.name, &entry);
-    if (status == DosCode::Condition(host::kCondFileNotFound) && where.name.size() > 1 &&
-        where.name.back() == '.') {
-      // "README." names README, as on DOS.
-      status = dos.drives->FindEntry(where.dir, where.name.substr(0, where.name.size() - 1),
-                                     &entry);
-    }
-    if (status == DosCode::Condition(host::kCondFileNotFound)) return DosCode::None();
-    if (!status.ok()) return status;
-    FileStat st;
-    const int err = dos.drives->StatEntry(where.HostPath(entry), &st);
-    if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
-    // The name is listed, but no file is behind it: a device, a FIFO, a socket, or a
-    // link that leads nowhere.
-    if ((err == 0 && st.type == FileStat::Type::kOther) || NoFileBehind(err)) ++*notFiles;
-    if (err != 0 && !NoFileBehind(err)) unexamined(entry, err);
-    return DosCode::None();
+    return SearchPlainName(dos, where, visit, unexamined, *notFiles);
   }
-
   const std::vector<host::DirEntry>* entries = nullptr;
   uint64_t generation = 0;
   status = dos.drives->List(where.dir, &entries, &generation);
@@ -108,65 +180,10 @@ DosCode Search(Dos& dos, const std::string& spec, Visit visit, bool pattern = tr
   // The count of a run and its listing search one directory one after the other: where
   // its listing did not change in between, the statuses read for the first serve both.
   if (RunMemory::Scan last; dos.memory.TakeScan(where.dir, where.name, generation, &last)) {
-    for (const RunMemory::ScanResult& found : last.results) {
-      if (found.err == kNotAFile) {
-        ++*notFiles;
-      } else if (found.err != 0) {
-        if (!unexamined(found.name, found.err)) break;
-      } else if (!visit(found.name, found.stat)) {
-        break;
-      }
-    }
-    return DosCode::None();
+    ReplayScan(last, visit, unexamined, *notFiles);
+  } else {
+    ScanListing(dos, where, *entries, generation, visit, unexamined, *notFiles);
   }
-  RunMemory::Scan scan{where.dir, where.name, generation, {}};
-  bool complete = true;
-  // A matching entry that is not a file: counted, so that the run can say it left it.
-  auto notAFile = [&](const std::string& name) {
-    ++*notFiles;
-    scan.results.push_back({name, kNotAFile, FileStat()});
-  };
-  for (const host::DirEntry& entry : *entries) {
-    // The listing already tells directories and special files apart; anything else
-    // (files, links, unknown types) is looked at, following links.
-    if (entry.type == host::DirEntry::Type::kDirectory) continue;
-    if (!MatchesWildcard(where.name, entry.name)) continue;
-    if (IsOther(entry.type)) {
-      notAFile(entry.name);
-      continue;
-    }
-    FileStat st;
-    if (entry.name.find('\\') != std::string::npos) {
-      // Not looked at: whatever it is, no DOS path reaches it.
-      scan.results.push_back({entry.name, kNameHoldsBackslash, st});
-      if (!unexamined(entry.name, kNameHoldsBackslash)) {
-        complete = false;
-        break;
-      }
-      continue;
-    }
-    // A dangling link, or an entry gone since the listing, is not a file.
-    if (const int err = dos.fs->Stat(where.HostPath(entry.name), &st); err != 0) {
-      if (NoFileBehind(err)) {
-        if (entry.type == host::DirEntry::Type::kLink) notAFile(entry.name);
-        continue;
-      }
-      scan.results.push_back({entry.name, err, st});
-      if (!unexamined(entry.name, err)) {
-        complete = false;
-        break;
-      }
-      continue;
-    }
-    if (st.type == FileStat::Type::kOther) notAFile(entry.name);
-    if (st.type != FileStat::Type::kRegular) continue;
-    scan.results.push_back({entry.name, 0, st});
-    if (!visit(entry.name, st)) {
-      complete = false;
-      break;
-    }
-  }
-  if (complete) dos.memory.KeepScan(std::move(scan));
   return DosCode::None();
 }
 
@@ -323,7 +340,7 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
   };
   if (notFiles != nullptr) *notFiles = 0;
   DosCode status = Search(dos, spec, examined, true, unexamined, notFiles);
-  // A refused specification leaves the total as it was.
+  // A refused pattern leaves the total as it was.
   if (!(status == DosCode::Condition(host::kCondBadName))) total = sum;
   op.Request(status);
   return written;

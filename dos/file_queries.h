@@ -20,8 +20,8 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 // resolves to (its exact case first, else the first entry equal to it without regard to
 // case), so the search agrees with what opening that name finds.
 //
-// True when at least one regular file (or link to one) matches the file specification.
-// Errors: 64 for an empty or over-long specification, 76 when a directory of it is
+// True when at least one regular file (or link to one) matches the file pattern.
+// Errors: 64 for an empty or over-long pattern, 76 when a directory of it is
 // missing, 77 for an unmapped drive. No match in an existing directory: false, no error.
 bool FileExists(Dos& dos, const std::string& spec);
 // FileExists and the record of one named file, for names that come from the host (a
@@ -57,7 +57,7 @@ int64_t FileCount(Dos& dos, const std::string& spec);
 // can report it. `notFiles`, when given, is set to the number of matching entries that
 // are neither files nor directories (devices, FIFOs, sockets, links that lead nowhere):
 // never listed, they are only counted.
-// Errors as FileExists; a refused specification leaves `total` as it was.
+// Errors as FileExists; a refused pattern leaves `total` as it was.
 size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
                      DirectoryRecord* records, size_t capacity, int64_t* notFiles = nullptr);
 // "\" and the current directory of the drive named by the first character ("" for the

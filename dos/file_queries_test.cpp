@@ -217,7 +217,7 @@ TEST_F(FileQueriesTest, AnEntryThatCannotBeExaminedIsListedWithItsError) {
             "0: total 0 error 75\n");
 }
 
-TEST_F(FileQueriesTest, RefusedAndUnreachableSpecifications) {
+TEST_F(FileQueriesTest, RefusedAndUnreachablePatterns) {
   WriteFile(tmp_.Path("a.txt"), "x");
   const std::string longName(256, 'N');
   struct Case {
@@ -244,7 +244,7 @@ TEST_F(FileQueriesTest, RefusedAndUnreachableSpecifications) {
     DirectoryRecord record;
     EXPECT_EQ(ReadDirectory(dos_, c.spec, total, &record, 1), 0u) << c.spec;
     EXPECT_EQ(error_.ErrorNumber(), c.error) << c.spec;
-    // A refused specification leaves the total alone; an unreachable directory lists nothing.
+    // A refused pattern leaves the total alone; an unreachable directory lists nothing.
     EXPECT_EQ(total, c.error == 64 ? 99u : 0u) << c.spec;
   }
   // Deep paths are ordinary on the host.

@@ -4,40 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogs/copy_log.h"
-#include "dialogs/settings.h"
-#include "dialogs/windows.h"
 #include "dos/dos.h"
-#include "engine/disk_space.h"
-#include "host/processors.h"
+#include "engine/copy_services.h"
 
 namespace merlox {
 
-// What the program run hands the copy run; the program run owns all of it.
-struct CopyContext {
-  Dos* dos;
-  Dialogs* dialogs;  // the console and the colour roles
-  const OptionSettings* options;
-  CopyLog* log;
-  // Bytes free for the transfer buffer; on a host memory is plentiful.
-  int64_t freeMemory = kPlentifulMemory;
-  // How many files are in flight at once: their bytes moved by as many workers while the
-  // run takes the files through their tests in order (1: one file at a time). The
-  // program sets its own; otherwise MERLOX_JOBS, or one.
-  int jobs = host::JobsSetting(1);
-  // Set by the run: the path that the error it leaves is about (the source name and
-  // wildcards that matched nothing, the directory that is missing, the file whose transfer
-  // failed).
-  std::string errorPath = {};
-  // Set by the run when the error it leaves has been shown in a box already (a backup
-  // that could not be made): each failure is told once.
-  bool errorShown = false;
-};
-
 // Copies every file that matches `sourceSpec` (wildcards allowed, a directory part
 // optional) into the directory `destinationPath`, in directory order, drawing the progress
-// panel and writing the copy log's file events and total. Returns the number of files
-// copied. The outcome is also left in the error state:
+// panel and writing the copy log's file events and total. Returns what it came to: the
+// files copied, the matching entries that are not files, and the path that the error it
+// leaves is about. That error is left in the error state:
 //  - 53 ("File not found") when nothing matches, and the error of a failed count; in
 //    both cases nothing has been drawn;
 //  - the error of the transfer that ended the file loop (the completion display and the
@@ -54,17 +30,17 @@ struct CopyContext {
 // and the run goes on with the next one; with such a directory, a tree in which nothing matched is
 // run (and reported) rather than refused with 53. The copy fails, and the loop ends,
 // when a destination directory cannot be made.
-// context.errorPath names what a left error is about. A file skipped as larger than the
+// A file skipped as larger than the
 // whole disk, and every file that failed, mark the run as not done (MarkNotDone).
 // Ends the run at once (EndRun, which throws EndOfRun) when the user aborts at the
 // disk-change request, when a file is larger than the destination's free space on a
 // fixed drive, larger than its whole capacity with stopOnError, or when the user
 // abandons the printer output of a log event. The transfer buffer and the file lists
 // are released by the unwinding.
-int64_t RunCopy(CopyContext& context, const std::string& sourceSpec,
-                const std::string& destinationPath);
+CopyOutcome RunCopy(const CopyContext& context, const std::string& sourceSpec,
+                    const std::string& destinationPath);
 
-// The directory part of a source specification, up to its last "\" or ":"; without
+// The directory part of a source file pattern, up to its last "\" or ":"; without
 // either, the current drive and directory followed by "\" ("C:\" for the root of C).
 std::string SourceDirectory(Dos& dos, const std::string& sourceSpec);
 // The destination as the copy run uses it: with a final "\" unless it already ends in

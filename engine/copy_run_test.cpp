@@ -36,7 +36,7 @@ void EmptyDir(const std::string& dir) {
 
 class CopyRunTest : public testing::DialogsTest {
  protected:
-  CopyRunTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  CopyRunTest() : context_{world_.dos, dialogs_, options_, log_} {
     boxes_.escape = true;  // a box that a test does not answer gets Esc
   }
 
@@ -49,7 +49,7 @@ class CopyRunTest : public testing::DialogsTest {
     return DosPath(src_.path()) + "\\" + pattern;
   }
   int64_t Run(const std::string& destination) {
-    return RunCopy(context_, Spec(), destination);
+    return RunCopy(context_, Spec(), destination).filesCopied;
   }
   // The source files in the order the directory delivers them.
   std::vector<std::string> Listing() {
@@ -194,7 +194,7 @@ TEST_F(CopyRunTest, NoListingDrawsNothing) {
   };
   WriteFile(src_.Path("a.txt"), "a");
   for (const Case& c : cases) {
-    EXPECT_EQ(RunCopy(context_, c.spec, DosPath(dst_.path())), 0) << c.spec;
+    EXPECT_EQ(RunCopy(context_, c.spec, DosPath(dst_.path())).filesCopied, 0) << c.spec;
     EXPECT_EQ(ErrorNumber(), c.error) << c.spec;
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << c.spec;
   }

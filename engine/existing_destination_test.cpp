@@ -55,7 +55,7 @@ class ExistingDestinationTest : public testing::DialogsTest {
 
   testing::TempDir dir_;
   ProgressPanel panel_;
-  CopyServices services_{world_.dos, dialogs_, options_, log_, panel_};
+  CopyServices services_{{world_.dos, dialogs_, options_, log_}, panel_};
   ExistingDestination step_;
 };
 
@@ -236,8 +236,9 @@ TEST_F(ExistingDestinationTest, RunEndsAtAFileThatCannotBeBackedUp) {
   WriteFile(src.Path("DATA.DBF"), "new");
   WriteFile(dir_.Path("DATA.DBF"), "keep");
   testing::MakeDir(dir_.Path("DATA.SAV"));
-  CopyContext context{&world_.dos, &dialogs_, &options_, &log_};
-  EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 0);
+  CopyContext context{world_.dos, dialogs_, options_, log_};
+  EXPECT_EQ(
+      RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())).filesCopied, 0);
   EXPECT_EQ(world_.error.ErrorNumber(), 75);
   EXPECT_EQ(ReadFile(dir_.Path("DATA.DBF")), "keep");
   EXPECT_EQ(ListDir(dir_.path()), "DATA.DBF DATA.SAV");
@@ -249,8 +250,9 @@ TEST_F(ExistingDestinationTest, WildcardCharactersInHostNamesAreCharactersOfTheN
   WriteFile(src.Path("a*b"), "star");
   WriteFile(src.Path("aXb"), "new");
   WriteFile(dir_.Path("aXb"), "old");
-  CopyContext context{&world_.dos, &dialogs_, &options_, &log_};
-  EXPECT_EQ(RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())), 2);
+  CopyContext context{world_.dos, dialogs_, options_, log_};
+  EXPECT_EQ(
+      RunCopy(context, DosPath(src.path()) + "\\*.*", DosPath(dir_.path())).filesCopied, 2);
   EXPECT_EQ(world_.error.ErrorNumber(), 0);
   // "a*b" did not match the existing "aXb": nothing was backed up for it, and "aXb" was.
   EXPECT_EQ(Contents(), "a*b=star aXb=new aXb.SAV=old");

@@ -52,7 +52,7 @@ const Mode kModes[] = {
 
 class FaultSweepTest : public testing::DialogsTest {
  protected:
-  FaultSweepTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  FaultSweepTest() : context_{world_.dos, dialogs_, options_, log_} {
     // On a scratch tmpfs when the tests may mount, so the flushes to the device are cheap.
     if (testing::IsRoot()) {
       mount_ = std::make_unique<testing::ScratchMount>("8m");

@@ -21,7 +21,7 @@ FilesInFlight::FilesInFlight(host::FileSystem* fs, int jobs, int64_t files, Orde
       jobs_(jobs),
       files_(files),
       orderFor_(std::move(orderFor)),
-      pool_(jobs, host::KeepSignalsFromThisThread) {}
+      pool_(jobs) {}
 
 FilesInFlight::~FilesInFlight() {
   while (!flying_.empty()) DiscardOldest();
@@ -67,7 +67,7 @@ void FilesInFlight::HandOverAhead() {
   }
 }
 
-StagedCopy FilesInFlight::TakeBack(int64_t number, const ProgressHook& progress) {
+StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progress) {
   while (!flying_.empty() && flying_.front().number < number) DiscardOldest();
   if (!flying_.empty() && flying_.front().number != number) DiscardAll(number);
   if (flying_.empty()) HandOver(number, /*atTurn=*/true);

@@ -17,7 +17,7 @@ namespace merlox {
 // `jobs` - 1 files after it are moved by a pool of workers (StageCopy, through the file
 // system alone) while the run's thread takes each file through its tests, draws, logs and
 // asks, in the listing's order. A copy is only staged: it gets its name when the run's
-// thread reaches its file and its tests pass (CopyStagedFile), so that a file skipped or
+// thread reaches its file and its tests pass (CopyFile), so that a file skipped or
 // a run ended leaves the disk as a run one file at a time does. With one job nothing goes
 // ahead: each file's copy is handed over at its turn and waited for, on the same path.
 //
@@ -26,7 +26,7 @@ namespace merlox {
 class FilesInFlight {
  public:
   // The order of file `number` for a worker; nothing when that file's copy is not to be
-  // staged (it is then copied at its turn as CopyFile does). `atTurn`: the run's thread
+  // staged (CopyFile then makes the whole copy at its turn). `atTurn`: the run's thread
   // has reached the file and is waiting for it; otherwise it goes ahead, after the copies
   // of `bytesAhead` bytes in flight before it.
   using OrderFor =
@@ -42,7 +42,7 @@ class FilesInFlight {
   // The staged copy of file `number`, once its worker is done, telling `progress` about
   // it meanwhile about every 100 ms. Copies in flight of earlier files (skipped since)
   // are discarded first; later files are handed over as far as the jobs go.
-  StagedCopy TakeBack(int64_t number, const ProgressHook& progress);
+  StagedCopy CopyAtTurn(int64_t number, const ProgressHook& progress);
   // Waits for every copy in flight and discards them; true when there was one. The files
   // after `number` are handed over again as their turn comes.
   bool DiscardAll(int64_t number);

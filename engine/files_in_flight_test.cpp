@@ -28,7 +28,7 @@ constexpr int kFiles = 20;
 
 class InFlightTest : public testing::DialogsTest {
  protected:
-  InFlightTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  InFlightTest() : context_{world_.dos, dialogs_, options_, log_} {
     dialogs_.outcome = &outcome_;
   }
 

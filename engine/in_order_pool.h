@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/thread_start.h"
+
 namespace merlox {
 
 // A fixed set of worker threads for the copy run: the run's thread hands over jobs (the
@@ -32,16 +34,11 @@ class InOrderPool {
  public:
   using Job = std::function<Result()>;
 
-  // `atStart`, when set, runs first on each worker (to keep signals from it, say).
-  // REQUIRES: workers >= 1.
-  explicit InOrderPool(int workers, const std::function<void()>& atStart = {}) {
+  // The workers start as every thread of the program does (host::StartThread): signals
+  // are for the run's thread alone. REQUIRES: workers >= 1.
+  explicit InOrderPool(int workers) {
     threads_.reserve(static_cast<size_t>(workers));
-    for (int i = 0; i < workers; ++i) {
-      threads_.emplace_back([this, atStart] {
-        if (atStart) atStart();
-        Work();
-      });
-    }
+    for (int i = 0; i < workers; ++i) threads_.push_back(host::StartThread([this] { Work(); }));
   }
   // Finishes every job handed over (a job is never abandoned half done), discards the
   // results not taken back, and joins the workers.

@@ -1,5 +1,7 @@
 #include "engine/in_order_pool.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace merlox {
@@ -42,6 +45,24 @@ TEST(InOrderPoolTest, ResultsComeBackInTheOrderHandedOverWhateverOrderTheyFinish
   EXPECT_EQ(pool.TakeOldest(), "second");
   EXPECT_EQ(pool.TakeOldest(), "third");
   EXPECT_EQ(pool.InFlight(), 0u);
+}
+
+// Signals are for the run's thread: no worker takes one that comes from outside.
+TEST(InOrderPoolTest, TheWorkersHaveTheSignalsFromOutsideBlocked) {
+  InOrderPool<std::string> pool(2);
+  const auto blocked = [] {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    std::string names;
+    for (const auto& [sig, name] : {std::pair<int, const char*>{SIGINT, "INT"},
+                                    {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"},
+                                    {SIGTSTP, "TSTP"}, {SIGWINCH, "WINCH"}, {SIGCONT, "CONT"}}) {
+      if (sigismember(&mask, sig) == 1) names += std::string(" ") + name;
+    }
+    return names;
+  };
+  for (int i = 0; i < 4; ++i) pool.Submit(blocked);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pool.TakeOldest(), " INT TERM HUP QUIT TSTP WINCH CONT");
 }
 
 TEST(InOrderPoolTest, OneWorkerRunsTheJobsOneAtATimeInTheirOrder) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dos/write_out.h"
+#include "dos/device_write_out.h"
 #include "engine/verify_move.h"
 #include "host/signal_policy.h"
 #include "screen/long_step.h"

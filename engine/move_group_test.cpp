@@ -30,7 +30,7 @@ using testing::WriteFile;
 // notes what it writes and flushes it (the program's own), with the log on.
 class MoveGroupTest : public testing::DialogsTest {
  protected:
-  MoveGroupTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  MoveGroupTest() : context_{world_.dos, dialogs_, options_, log_} {
     world_.dos.flush = &flush_;
     dialogs_.outcome = &outcome_;
     options_.moveFiles = true;
@@ -65,9 +65,11 @@ class MoveGroupTest : public testing::DialogsTest {
   }
   std::string Name(int i) const { return names_[static_cast<size_t>(i)]; }
   static std::string Content(const std::string& name) { return std::string(3000, name[0]); }
-  int64_t Run() { return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")); }
+  int64_t Run() {
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")).filesCopied;
+  }
   int64_t RunInto(const std::string& hostDir) {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(hostDir));
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(hostDir)).filesCopied;
   }
   std::string Src(const std::string& name) { return DosPath(src_.path()) + "\\" + name; }
   std::string Dst(const std::string& name) { return DosPath(dst_.path()) + "\\" + name; }

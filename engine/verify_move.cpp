@@ -23,16 +23,20 @@ void Show(CopyServices& services, PanelState state) {
   services.dialogs.console->terminal->Flush(false);
 }
 
-// The box of a failed verification with stopOnVerifyFail, then the end of the run.
-[[noreturn]] void EndWithFailsVerify(CopyServices& services, const std::string& name) {
+// The box of a failed verification with stopOnVerifyFail, then the end of the run. `about`
+// is the copy's path where `name` is not (a line on standard error without a terminal).
+[[noreturn]] void EndWithFailsVerify(CopyServices& services, const std::string& name,
+                                     const std::string& about = "") {
   bool abortFlag = false;
-  MessageBox(services.dialogs, name + " fails verify!", abortFlag);
+  MessageBox(services.dialogs, name + " fails verify!", abortFlag, about);
   EndRun();
 }
 
 // The line a copy that failed its comparison leaves at the end of the run (no box tells
-// it, and the panel's "{  Failed! }" goes with the next file).
+// it, and the panel's "{  Failed! }" goes with the next file). With stopOnVerifyFail the
+// box that ends the run tells it instead.
 void ReportVerifyFailed(CopyServices& services, const std::string& destination) {
+  if (services.options.stopOnVerifyFail) return;
   ReportNotDone(services.dialogs, "Verification failed! - " + destination);
 }
 
@@ -233,9 +237,8 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
                abortFlag);
     if (abortFlag) {
       // The log still ends with its total, so that it tells how far the run got.
-      if (services.filesCopied != nullptr) {
-        services.log.LogSummary(*services.filesCopied,
-                                services.notFiles != nullptr ? *services.notFiles : 0);
+      if (services.outcome != nullptr) {
+        services.log.LogSummary(services.outcome->filesCopied, services.outcome->notFiles);
       }
       EndRun();
     }
@@ -261,7 +264,9 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
   } else {
     ReportVerifyFailed(services, destination);
   }
-  if (services.options.stopOnVerifyFail) EndWithFailsVerify(services, displayName);
+  if (services.options.stopOnVerifyFail) {
+    EndWithFailsVerify(services, displayName, destination);
+  }
   Show(services, PanelState::kFailed);
 }
 

@@ -249,7 +249,7 @@ class ChangedSourceTest : public testing::DialogsTest {
 
   testing::TempDir dir_;
   ProgressPanel panel_{console_, colors_};
-  CopyServices services_{world_.dos, dialogs_, options_, log_, panel_};
+  CopyServices services_{{world_.dos, dialogs_, options_, log_}, panel_};
   RunOutcome outcome_;
 };
 
@@ -379,7 +379,7 @@ const std::string kFailed = "{  Failed! }";
 
 class VerifyMoveRunTest : public testing::DialogsTest {
  protected:
-  VerifyMoveRunTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  VerifyMoveRunTest() : context_{world_.dos, dialogs_, options_, log_} {
     // The state word at every flush, so that states overwritten later still count.
     terminal_.OnFlush([this](host::MemoryTerminal& terminal) {
       const std::string word = host::RowText(terminal, 8).substr(56, 12);
@@ -389,7 +389,8 @@ class VerifyMoveRunTest : public testing::DialogsTest {
   }
 
   int64_t Run() {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()));
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()))
+        .filesCopied;
   }
   std::string SourcePath(const std::string& name) { return DosPath(src_.Path(name)); }
   std::string DestinationPath(const std::string& name) { return DosPath(dst_.Path(name)); }
@@ -496,8 +497,11 @@ TEST_F(VerifyMoveRunTest, FailedVerificationWithStopOnVerifyFailEndsTheRun) {
     states_.clear();
     WriteFile(src_.Path("a.txt"), std::string(5000, 'a'));
     SpoilCopyDuringCompare("a.txt");
+    const size_t reportsBefore = terminal_.endReports().size();
     EXPECT_THROW(Run(), EndOfRun) << c.text;
     ASSERT_EQ(boxes_.texts, std::vector<std::string>{c.box}) << c.text;
+    // The box tells it: no line at the end of the run tells it again.
+    EXPECT_EQ(terminal_.endReports().size(), reportsBefore) << c.text;
     EXPECT_EQ(stateAtBox_, std::vector<std::string>{kVerifying}) << c.text;
     EXPECT_TRUE(Exists(src_.Path("a.txt"))) << c.text;
     EXPECT_NE(states_.back(), kFailed) << c.text;
@@ -745,7 +749,8 @@ class CaseFoldingFileSystem : public host::PosixFileSystem {
 class CaseFoldingMoveTest : public testing::DialogsTest {
  protected:
   int64_t Run() {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()));
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(dst_.path()))
+        .filesCopied;
   }
 
   testing::TempDir src_;
@@ -754,7 +759,7 @@ class CaseFoldingMoveTest : public testing::DialogsTest {
   host::Drives drives_{&folding_, {{'C', {"/", {}}}}, "/"};
   ErrorState error_;
   Dos dos_{&folding_, &drives_, &error_};
-  CopyContext context_{&dos_, &dialogs_, &options_, &log_};
+  CopyContext context_{dos_, dialogs_, options_, log_};
 };
 
 TEST_F(CaseFoldingMoveTest, AFileTheRunWroteIsNeverReplacedOrBackedUp) {

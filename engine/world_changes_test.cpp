@@ -29,7 +29,7 @@ using testing::WriteFile;
 
 class WorldChangesTest : public testing::DialogsTest {
  protected:
-  WorldChangesTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  WorldChangesTest() : context_{world_.dos, dialogs_, options_, log_} {
     dialogs_.outcome = &outcome_;
     options_.logEnabled = true;
     options_.logFileName = DosPath(log_dir_.Path("MX.LOG"));
@@ -38,7 +38,7 @@ class WorldChangesTest : public testing::DialogsTest {
   }
 
   int64_t Run(const std::string& destination) {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", destination);
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", destination).filesCopied;
   }
   int64_t Run() { return Run(DosPath(dst_.path())); }
   // The source files in the order the directory delivers them.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "host/signal_policy.h"
+#include "host/thread_start.h"
 
 namespace merlox::host {
 namespace {
@@ -117,15 +117,10 @@ DeviceFlush::~DeviceFlush() {
   Free(noted_.exchange(nullptr));
 }
 
-void DeviceFlush::StartThread() {
+void DeviceFlush::StartFlushThread() {
   if (thread_.joinable()) return;
   if (::pipe2(requests_, O_CLOEXEC) < 0 || ::pipe2(results_, O_CLOEXEC) < 0) std::abort();
-  // Signals are for the run's thread: the flush's thread starts with all of them blocked.
-  sigset_t all, previous;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  thread_ = std::thread([this] { Serve(); });
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  thread_ = StartThread([this] { Serve(); });
 }
 
 void DeviceFlush::Serve() {
@@ -140,6 +135,10 @@ void DeviceFlush::Serve() {
   }
 }
 
+// The flush's thread runs this while the run's thread may wait in a signal handler
+// (FlushOnSignal), stopped wherever the signal found it: holding a lock, or inside the
+// allocator. So this path, the file system calls it makes included, takes no lock and
+// allocates nothing: it reads the list of noted paths as it stands (whole nodes only).
 int DeviceFlush::FlushNow(const std::string& dir, const Node* paths) {
   int first = 0;
   const auto flushPaths = [&] {
@@ -165,7 +164,7 @@ int DeviceFlush::FlushNow(const std::string& dir, const Node* paths) {
 
 int DeviceFlush::Flush(const std::string& dir, const Wait& wait) {
   if (!Dirty()) return 0;
-  StartThread();
+  StartFlushThread();
   HeldSignals held(HeldSignals::kSecondEndsAtOnce);
   flushing_ = true;
   Node* paths;
@@ -190,7 +189,7 @@ int DeviceFlush::Flush(const std::string& dir, const Wait& wait) {
 
 void DeviceFlush::SetEndTarget(const std::string& dir, const std::string& faultLine,
                                std::function<void()> beforeEnd) {
-  StartThread();
+  StartFlushThread();
   endArmed_ = false;
   endDir_ = dir;
   faultLine_ = faultLine;

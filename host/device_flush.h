@@ -25,7 +25,11 @@ namespace merlox::host {
 // flushed on its own by SyncPath.
 //
 // The flush itself runs on a thread of its own, so that the caller can show its progress
-// meanwhile, and so that an ending signal can have it done too (SetEndTarget).
+// meanwhile, and so that an ending signal can have it done too (SetEndTarget). The calls
+// are made from several threads at once (the run's and the copy run's workers): what they
+// note is kept under one lock. The flush's own path takes no lock and allocates nothing,
+// nor may the calls it makes of `fs` (SyncSkipsFiles, SyncFileSystem, SyncPath): it runs
+// while the run's thread may wait in a signal handler.
 class DeviceFlush : public FileSystem {
  public:
   // Called about every kWaitStepMs while a flush runs.
@@ -108,7 +112,7 @@ class DeviceFlush : public FileSystem {
   // The new name, its directory and the directory the old name left.
   void NoteRenamed(const std::string& from, const std::string& to);
   void NoteDescriptor(int fd);
-  void StartThread();
+  void StartFlushThread();
   void Serve();
   int FlushNow(const std::string& dir, const Node* paths);
   static void Free(Node* list);

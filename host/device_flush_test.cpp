@@ -1,6 +1,7 @@
 #include "host/device_flush.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +55,22 @@ TEST_F(DeviceFlushTest, NothingWrittenIsNothingFlushed) {
   EXPECT_FALSE(flush_.Dirty());
   EXPECT_EQ(0, flush_.Flush(dir_.path(), nullptr));
   EXPECT_EQ(std::vector<std::string>{}, Flushes());
+}
+
+// The flush runs on a thread of its own, which takes no signal from outside: they are for
+// the run's thread.
+TEST_F(DeviceFlushTest, TheFlushsThreadHasTheSignalsFromOutsideBlocked) {
+  WriteSome();
+  std::atomic<int> blocked{-1};
+  fs_.beforeCall = [&blocked](FsCall call, const std::string&) {
+    if (call != FsCall::kSyncFileSystem) return;
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    blocked = sigismember(&mask, SIGINT) + sigismember(&mask, SIGTERM) +
+              sigismember(&mask, SIGWINCH) + sigismember(&mask, SIGTSTP);
+  };
+  EXPECT_EQ(0, flush_.Flush(dir_.path(), nullptr));
+  EXPECT_EQ(blocked, 4);
 }
 
 TEST_F(DeviceFlushTest, OneSyncfsWhereItReachesTheFiles) {

@@ -62,7 +62,11 @@ constexpr uint64_t kUntoldSpace = static_cast<uint64_t>(INT64_MAX);
 constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;
 
 // The host file system as the program uses it: thin calls that return 0 or an errno value
-// (EINTR is retried inside, never returned).
+// (EINTR is retried inside, never returned). It is called from several threads at once
+// (the run's thread, the copy run's workers, the device flush's thread), so a decorator
+// guards whatever it keeps between calls; SyncSkipsFiles, SyncFileSystem and SyncPath
+// also run while the run's thread waits in a signal handler, and there take no lock and
+// allocate nothing.
 // Abstract so that tests can inject faults that cannot be produced for real (an I/O error,
 // a drive that is not ready); the real implementation is PosixFileSystem.
 class FileSystem {

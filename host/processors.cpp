@@ -3,8 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
 
 namespace merlox::host {
 
@@ -15,19 +13,18 @@ int UsableProcessors() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-int JobCount(const char* setting, int otherwise) {
-  if (setting == nullptr) return otherwise;
-  const std::string text(setting);
-  // Up to four digits: a larger number is as many as the most.
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return otherwise;
+std::optional<int> ParseJobCount(const std::string& text) {
+  const size_t first = text.find_first_not_of('0');
+  // Leading zeros aside, one digit: no run of digits can overflow.
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      first == std::string::npos || first + 1 != text.size()) {
+    return std::nullopt;
   }
-  const int jobs = std::stoi(text);
-  return jobs >= 1 ? std::min(jobs, kMostJobs) : otherwise;
+  const int jobs = text[first] - '0';
+  if (jobs < 1 || jobs > kMostJobs) return std::nullopt;
+  return jobs;
 }
 
-int JobsSetting(int otherwise) { return JobCount(std::getenv("MERLOX_JOBS"), otherwise); }
-
-int JobCountFromEnvironment() { return JobsSetting(std::min(UsableProcessors(), kMostJobs)); }
+int DefaultJobCount() { return std::min(UsableProcessors(), kMostJobs); }
 
 }  // namespace merlox::host

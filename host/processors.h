@@ -1,6 +1,9 @@
 #ifndef MERLOX_HOST_PROCESSORS_H_
 #define MERLOX_HOST_PROCESSORS_H_
 
+#include <optional>
+#include <string>
+
 namespace merlox::host {
 
 // The most files a copy run keeps in flight at once.
@@ -9,17 +12,14 @@ constexpr int kMostJobs = 8;
 // The processors this process may run on (its affinity mask); 1 when it cannot be read.
 int UsableProcessors();
 
-// How many files the copy run keeps in flight, from `setting` (a value of MERLOX_JOBS, or
-// null): a whole number from 1 on, at most kMostJobs; `otherwise` for anything else
-// (unset, empty, 0, words).
-int JobCount(const char* setting, int otherwise);
+// The number of files in flight that `text` (a setting such as MERLOX_JOBS) gives: a whole
+// number from 1 to kMostJobs, in decimal digits alone; nullopt for anything else (0, 9, a
+// sign, a blank, a word, an empty text).
+std::optional<int> ParseJobCount(const std::string& text);
 
-// JobCount of the environment's MERLOX_JOBS, `otherwise` when it gives none.
-int JobsSetting(int otherwise);
-
-// The program's number of files in flight: MERLOX_JOBS, or by default the usable
-// processors, at most kMostJobs.
-int JobCountFromEnvironment();
+// The number of files in flight when nothing sets it: the usable processors, at most
+// kMostJobs.
+int DefaultJobCount();
 
 }  // namespace merlox::host
 

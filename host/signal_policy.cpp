@@ -111,16 +111,6 @@ void InstallSignalPolicy(const TerminalSignalHooks& hooks) {
   ::sigaction(SIGTSTP, &action, nullptr);
 }
 
-void KeepSignalsFromThisThread() {
-  sigset_t outside;
-  sigemptyset(&outside);
-  for (int sig : kEndingSignals) sigaddset(&outside, sig);
-  sigaddset(&outside, SIGTSTP);
-  sigaddset(&outside, SIGWINCH);
-  sigaddset(&outside, SIGCONT);
-  ::pthread_sigmask(SIG_BLOCK, &outside, nullptr);
-}
-
 void HoldEndingSignals(bool secondEndsAtOnce) {
   if (secondEndsAtOnce) urgentDepth = urgentDepth + 1;
   holdDepth = holdDepth + 1;

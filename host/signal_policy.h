@@ -38,12 +38,6 @@ void ReleaseEndingSignals(bool secondEndsAtOnce = false);
 // Whether an ending signal came while they were held and waits for the release.
 bool EndingSignalNoted();
 
-// Keeps the signals that come from outside (the ending signals, SIGTSTP, SIGWINCH) from
-// the calling thread, so that they are always handled on the program's own thread, which
-// holds them while a file is copied and owns the terminal. For the copy run's workers:
-// called once at the start of each.
-void KeepSignalsFromThisThread();
-
 // Registers what an ending signal does before it ends the process, after the file of
 // host/exit_hooks.h is removed and before the terminal is given back: `flush` brings what
 // the run wrote to the device. It runs inside the handler with the ending signals let

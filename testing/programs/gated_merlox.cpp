@@ -3,7 +3,8 @@
 // - a file system whose kernel copies move at most 1 MiB per call and, before each call,
 //   wait for one byte from the FIFO named by MERLOX_TEST_GATE, so that the test releases
 //   a transfer step by step while it reads the screen (once the FIFO has no writer left,
-//   nothing waits any more);
+//   nothing waits any more); each wait first appends one byte to that name + ".waits",
+//   so that the test knows how many steps have come;
 // - a file system whose first syncfs waits until the FIFO named by MERLOX_TEST_SYNC_GATE
 //   has been opened and closed by a writer, and then leaves a file of that name followed
 //   by ".done", so that the test holds a flush to the device as long as it likes and sees
@@ -35,13 +36,13 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     WaitForGate();
     return PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
   }
-  // Runs on the flush's own thread.
+  // Runs on the flush's own thread, also while the run's thread waits in a signal
+  // handler: it allocates nothing.
   int SyncFileSystem(const std::string& path) override {
-    const char* gate = std::getenv("MERLOX_TEST_SYNC_GATE");
-    if (gate != nullptr && !syncGatePassed_.exchange(true)) {
+    if (!syncGate_.empty() && !syncGatePassed_.exchange(true)) {
       int fd;
       do {
-        fd = ::open(gate, O_RDONLY);
+        fd = ::open(syncGate_.c_str(), O_RDONLY);
       } while (fd < 0 && errno == EINTR);
       for (char byte; fd >= 0;) {
         const ssize_t n = ::read(fd, &byte, 1);
@@ -49,13 +50,17 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
       }
       if (fd >= 0) ::close(fd);
       const int err = PosixFileSystem::SyncFileSystem(path);
-      ::close(::open((std::string(gate) + ".done").c_str(), O_WRONLY | O_CREAT, 0644));
+      ::close(::open(syncDone_.c_str(), O_WRONLY | O_CREAT, 0644));
       return err;
     }
     return PosixFileSystem::SyncFileSystem(path);
   }
 
  private:
+  static std::string Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  }
   void WaitForGate() {
     if (closed_) return;
     if (gate_ < 0) {
@@ -66,7 +71,14 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
         return;
       }
     }
-    char byte;
+    const int waits = ::open((std::string(std::getenv("MERLOX_TEST_GATE")) + ".waits").c_str(),
+                             O_WRONLY | O_CREAT | O_APPEND, 0644);
+    char byte = 'w';
+    if (waits >= 0) {
+      while (::write(waits, &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::close(waits);
+    }
     ssize_t n;
     do {
       n = ::read(gate_, &byte, 1);
@@ -76,6 +88,8 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
 
   int gate_ = -1;
   bool closed_ = false;
+  const std::string syncGate_ = Setting("MERLOX_TEST_SYNC_GATE");
+  const std::string syncDone_ = syncGate_ + ".done";
   std::atomic<bool> syncGatePassed_{false};
 };
 

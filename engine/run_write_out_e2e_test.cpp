@@ -1,18 +1,15 @@
 // The write-out to the device end to end: the merlox program onto an ext4 medium on a
 // loop device, and what the medium holds when it is pulled at that moment (a copy of its
 // image); a device that refuses the write-out; signals during the write-out.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "host/ascii.h"
 #include "testing/dos_fixture.h"
+#include "testing/gated_run.h"
 #include "testing/loop_medium.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
@@ -184,81 +181,6 @@ TEST(WriteOutEndToEnd, AWriteOutTheDeviceRefusesIsReported) {
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
-// The test program whose first syncfs waits at a FIFO (testing/programs/gated_merlox.cpp),
-// started without a terminal; its keys from a FIFO held open, so that a box waits.
-class GatedRun {
- public:
-  explicit GatedRun(testing::MerloxStart start) {
-    testing::Shell("mkfifo " + testing::ShellQuote(files_.Path("keys")) + " " +
-                   testing::ShellQuote(SyncGate()) + " " + testing::ShellQuote(CopyGate()));
-    keys_ = ::open(files_.Path("keys").c_str(), O_RDWR);
-    start.binary = testing::MerloxBinary("gated_merlox");
-    start.env["MERLOX_TEST_SYNC_GATE"] = SyncGate();
-    start.env["MERLOX_TEST_GATE"] = CopyGate();
-    const std::string command = "cd " + testing::ShellQuote(start.workingDir) + " && exec " +
-                                testing::MerloxCommand(start) + " <" +
-                                testing::ShellQuote(files_.Path("keys")) + " >/dev/null 2>" +
-                                testing::ShellQuote(files_.Path("err"));
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~GatedRun() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {keys_, syncWriter_, copyWriter_}) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  // Opens the writing end of a gate once the program reads from it: true when it does.
-  bool HoldGate(const std::string& gate, int* fd) {
-    return testing::WaitUntil([&] {
-      *fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-      return *fd >= 0;
-    }, 60);
-  }
-  // The program has begun its first syncfs, which waits until ReleaseSync.
-  bool InFlush() { return HoldGate(SyncGate(), &syncWriter_); }
-  void ReleaseSync() { CloseWriter(&syncWriter_); }
-  // The program has begun its first transfer step, which waits until ReleaseCopy.
-  bool InTransfer() { return HoldGate(CopyGate(), &copyWriter_); }
-  void ReleaseCopy() { CloseWriter(&copyWriter_); }
-  void Signal(int sig) { ::kill(pid_, sig); }
-  // The signal that ended the program, 0 when it exited, -1 when it still runs after
-  // the wait.
-  int EndingSignal() {
-    int status = 0;
-    const bool ended = testing::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
-                                          60);
-    if (!ended) return -1;
-    ended_ = true;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
-  bool FlushFinished() { return testing::Exists(SyncGate() + ".done"); }
-  // What it wrote to standard error.
-  std::string Err() const { return ReadFile(files_.Path("err")); }
-
- private:
-  std::string SyncGate() const { return files_.Path("sync-gate"); }
-  std::string CopyGate() const { return files_.Path("copy-gate"); }
-  static void CloseWriter(int* fd) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
-
-  testing::TempDir files_;
-  int keys_ = -1;
-  int syncWriter_ = -1;
-  int copyWriter_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
-
 // A write-out that takes long shows the line below the panel, in a real terminal, until it
 // is done: at the end, where the run is COMPLETED only then and the line is gone after it,
 // and after a transfer during which an ending signal came.
@@ -266,32 +188,21 @@ TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
   for (const bool signal : {false, true}) {
     testing::TempDir source, out, gates;
     MakeFiles(source.path(), 1, 3 << 20, 1);
-    const std::string syncGate = gates.Path("sync-gate");
-    const std::string copyGate = gates.Path("copy-gate");
-    ASSERT_EQ(testing::Shell("mkfifo " + testing::ShellQuote(syncGate) + " " +
-                             testing::ShellQuote(copyGate)), 0);
+    testing::Gate syncGate(gates.Path("sync-gate"));
+    testing::Gate copyGate(gates.Path("copy-gate"));
     testing::MerloxStart start;
     start.workingDir = source.path();
     start.binary = testing::MerloxBinary("gated_merlox");
-    start.env = {{"MERLOX_TEST_SYNC_GATE", syncGate}};
-    if (signal) start.env["MERLOX_TEST_GATE"] = copyGate;
+    start.env = {{"MERLOX_TEST_SYNC_GATE", syncGate.path()}};
+    if (signal) start.env["MERLOX_TEST_GATE"] = copyGate.path();
     start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
     testing::MerloxRun run(start);
-    // Opens the writing end of a gate once the program reads from it.
-    const auto hold = [](const std::string& gate) {
-      int fd = -1;
-      testing::WaitUntil([&] { return (fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
-                         60);
-      return fd;
-    };
     if (signal) {
-      const int copyWriter = hold(copyGate);
-      ASSERT_GE(copyWriter, 0);
+      ASSERT_TRUE(copyGate.Hold());
       run.session().SignalProgram(SIGINT);
-      ::close(copyWriter);
+      copyGate.Release();
     }
-    const int writer = hold(syncGate);
-    ASSERT_GE(writer, 0) << signal;
+    ASSERT_TRUE(syncGate.Hold()) << signal;
     // The test program's clock moves 600 ms at every reading: the line shows at once.
     ASSERT_TRUE(run.WaitFor("Writing to the device", 30)) << signal;
     const std::string line = run.Row(23);
@@ -299,7 +210,7 @@ TEST(WriteOutEndToEnd, ALongWriteOutShowsWhatIsStillToWrite) {
     EXPECT_NE(line.find(" still to write  "), std::string::npos) << line;
     EXPECT_EQ(line.substr(line.size() - 2), "/s") << line;
     EXPECT_EQ(run.session().Capture().find("COMPLETED"), std::string::npos) << signal;
-    ::close(writer);
+    syncGate.Release();
     if (signal) {
       ASSERT_TRUE(run.WaitForExit(30));
       EXPECT_EQ(run.ExitStatus(), 128 + SIGINT);
@@ -346,7 +257,7 @@ TEST(WriteOutEndToEnd, ASecondSignalDuringTheWriteOutEndsTheProgramAtOnce) {
       MakeFiles(source.path(), 1, 3 << 20, 1);
       start.args = {DosDir(source.path()) + "\\*.*", DosDir(out.path())};
     }
-    GatedRun run(start);
+    testing::GatedRun run(start);
     if (c.first == First::kInTransfer) {
       ASSERT_TRUE(run.InTransfer()) << c.label;
       run.Signal(SIGINT);
@@ -389,7 +300,7 @@ TEST(WriteOutEndToEnd, ARefusalAtTheSignalsWriteOutIsALineOnStandardError) {
   testing::MerloxStart start;
   start.workingDir = source.path();
   start.args = {DosDir(source.path()) + "\\*.*", DosDir(medium.path())};
-  GatedRun run(start);
+  testing::GatedRun run(start);
   ASSERT_TRUE(run.InTransfer());
   run.Signal(SIGINT);
   run.ReleaseCopy();

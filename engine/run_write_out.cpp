@@ -1,6 +1,6 @@
-#include "engine/write_out.h"
+#include "engine/run_write_out.h"
 
-#include "dos/write_out.h"
+#include "dos/device_write_out.h"
 #include "screen/long_step.h"
 
 namespace merlox {
@@ -10,14 +10,14 @@ const char kDeviceFault[] = "Device fault - ";
 
 }  // namespace
 
-DeviceWriteOut::~DeviceWriteOut() { ForgetWriteOutBeforeSignalEnd(services_.dos); }
+RunWriteOut::~RunWriteOut() { ForgetWriteOutBeforeSignalEnd(services_.dos); }
 
-void DeviceWriteOut::ArmForSignals() {
+void RunWriteOut::ArmForSignals() {
   WriteOutAtSignal(services_.dos, destinationDir_, kDeviceFault + destinationDir_,
                    [this] { BeforeSignalEnd(); });
 }
 
-void DeviceWriteOut::BeforeSignalEnd() {
+void RunWriteOut::BeforeSignalEnd() {
   if (beforeSignal_) beforeSignal_();
   if (WriteOut()) return;
   // No box: the program ends as soon as this returns.
@@ -25,7 +25,7 @@ void DeviceWriteOut::BeforeSignalEnd() {
   ReportWriteOutFailedAtSignal(services_.dos);
 }
 
-bool DeviceWriteOut::WriteOut() {
+bool RunWriteOut::WriteOut() {
   if (!WrittenSinceWriteOut(services_.dos)) return true;
   ShowBeforeLongStep(*services_.dialogs.console);
   const bool done = WriteOutToDevice(services_.dos, destinationDir_,
@@ -34,23 +34,23 @@ bool DeviceWriteOut::WriteOut() {
   return done;
 }
 
-bool DeviceWriteOut::BeforeDiskChange() {
+bool RunWriteOut::BeforeDiskChange() {
   if (WriteOut()) return true;
   Report();
   return false;
 }
 
-void DeviceWriteOut::ReportAfterSummary() {
+void RunWriteOut::ReportAfterSummary() {
   if (!refused_) return;
   refused_ = false;
   Report();
 }
 
-void DeviceWriteOut::AtEarlyEnd() {
+void RunWriteOut::AtEarlyEnd() {
   if (!WriteOut()) Report();
 }
 
-void DeviceWriteOut::Report() {
+void RunWriteOut::Report() {
   MarkNotDone(services_.dialogs);
   // The run ends after this either way: an abandoned printer changes nothing.
   services_.log.LogWriteOutFailed();

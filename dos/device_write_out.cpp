@@ -1,4 +1,4 @@
-#include "dos/write_out.h"
+#include "dos/device_write_out.h"
 
 #include "host/caret_notation.h"
 

@@ -1,5 +1,5 @@
-#ifndef MERLOX_ENGINE_WRITE_OUT_H_
-#define MERLOX_ENGINE_WRITE_OUT_H_
+#ifndef MERLOX_ENGINE_RUN_WRITE_OUT_H_
+#define MERLOX_ENGINE_RUN_WRITE_OUT_H_
 
 #include <functional>
 #include <string>
@@ -17,13 +17,13 @@ namespace merlox {
 // to write and the rate. A write-out that the device refuses is reported: the box
 // "Device fault - <destination directory>" (a line on standard error without a terminal),
 // the log line "Writing to the device failed - Device fault", and the run not done.
-class DeviceWriteOut {
+class RunWriteOut {
  public:
-  DeviceWriteOut(CopyServices& services, FileProgress& progress, std::string destinationDir)
+  RunWriteOut(CopyServices& services, FileProgress& progress, std::string destinationDir)
       : services_(services), progress_(progress), destinationDir_(std::move(destinationDir)) {}
-  ~DeviceWriteOut();
-  DeviceWriteOut(const DeviceWriteOut&) = delete;
-  DeviceWriteOut& operator=(const DeviceWriteOut&) = delete;
+  ~RunWriteOut();
+  RunWriteOut(const RunWriteOut&) = delete;
+  RunWriteOut& operator=(const RunWriteOut&) = delete;
 
   // From now on an ending signal brings what was written to the device before the program
   // ends; a refusal then is a line on standard error (and the log line when the signal
@@ -57,4 +57,4 @@ class DeviceWriteOut {
 
 }  // namespace merlox
 
-#endif  // MERLOX_ENGINE_WRITE_OUT_H_
+#endif  // MERLOX_ENGINE_RUN_WRITE_OUT_H_

@@ -1,5 +1,5 @@
-#ifndef MERLOX_DOS_WRITE_OUT_H_
-#define MERLOX_DOS_WRITE_OUT_H_
+#ifndef MERLOX_DOS_DEVICE_WRITE_OUT_H_
+#define MERLOX_DOS_DEVICE_WRITE_OUT_H_
 
 #include <cstdint>
 #include <functional>
@@ -36,4 +36,4 @@ void ReportWriteOutFailedAtSignal(Dos& dos);
 
 }  // namespace merlox
 
-#endif  // MERLOX_DOS_WRITE_OUT_H_
+#endif  // MERLOX_DOS_DEVICE_WRITE_OUT_H_

@@ -1,4 +1,4 @@
-#include "engine/write_out.h"
+#include "engine/run_write_out.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ using testing::WriteFile;
 // on the fault file system, whose events say when the flushes came.
 class WriteOutTest : public testing::DialogsTest {
  protected:
-  WriteOutTest() : context_{&world_.dos, &dialogs_, &options_, &log_} {
+  WriteOutTest() : context_{world_.dos, dialogs_, options_, log_} {
     world_.dos.fs = &flush_;
     world_.dos.flush = &flush_;
     dialogs_.outcome = &outcome_;
@@ -35,7 +35,7 @@ class WriteOutTest : public testing::DialogsTest {
     world_.MapDrives({{'C', {"/", {}}}, {'A', {dst_.path(), capacity}}});
   }
   int64_t Run(const std::string& destination) {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", destination);
+    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", destination).filesCopied;
   }
   // The flushes so far, the destination named D.
   std::vector<std::string> Flushes() {

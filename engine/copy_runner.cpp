@@ -1,0 +1,209 @@
+#include "engine/copy_runner.h"
+
+#include <algorithm>
+
+#include "dialogs/end_run.h"
+#include "engine/verify_move.h"
+#include "host/held_signals.h"
+#include "screen/long_step.h"
+
+namespace merlox {
+namespace {
+
+// How often a copy is made again after the tests of a name that appeared while it was
+// written (another program writing the same destination); after that its error stands.
+constexpr int kAppearedNameRetries = 3;
+// The date and time texts of a directory record.
+constexpr size_t kDateTextLength = 8;
+constexpr size_t kTimeTextLength = 6;
+
+}  // namespace
+
+CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec,
+                       const std::string& destinationPath)
+    : sourceSpec_(sourceSpec),
+      destinationDir_(DestinationDirectory(destinationPath)),
+      panel_(*context.dialogs.console, *context.dialogs.colors),
+      services_{context, panel_, &outcome_},
+      dos_(services_.dos),
+      existing_(services_),
+      progress_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      writeOut_(services_, progress_, destinationDir_),
+      moves_(services_, progress_, destinationDir_),
+      destinations_(dos_, listing_.tree, destinationDir_) {}
+
+CopyOutcome CopyRunner::Run() {
+  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, outcome_)) {
+    return outcome_;
+  }
+  bool wentThroughEveryFile = SetUp();
+  StartFlight();
+  for (size_t d = 0; wentThroughEveryFile && d < listing_.tree.size(); ++d) {
+    if (!EnterDirectory(d)) continue;
+    for (size_t i = 0; i < listing_.tree[d].files.size(); ++i) {
+      number_ = listing_.FileNumber(d, i);
+      if (!ProcessFile(listing_.tree[d].files[i])) {
+        wentThroughEveryFile = false;
+        break;
+      }
+    }
+  }
+  moves_.End();
+  // The copies in flight after a failure that ended the loop are never named.
+  inFlight_->DiscardAll(0);
+  destinations_.Finish();
+  Complete(wentThroughEveryFile);
+  return outcome_;
+}
+
+bool CopyRunner::EnterDirectory(size_t index) {
+  const TreeDirectory& dir = listing_.tree[index];
+  if (dir.files.empty() && dir.errorNumber == 0) return false;
+  dir_ = index;
+  if (index != shownDir_) {
+    panel_.ShowPaths(listing_.sourceDir + dir.relativePath, destinationDir_ + dir.relativePath);
+    shownDir_ = index;
+  }
+  if (dir.errorNumber == 0) return true;
+  ReportUnreadable(dir);
+  return false;
+}
+
+void CopyRunner::ReportUnreadable(const TreeDirectory& dir) {
+  MarkNotDone(services_.dialogs);
+  const std::string path = listing_.sourceDir + dir.relativePath;
+  const std::string errorText = ErrorText(dir.errorNumber);
+  services_.log.EndFileEventIfAbandoned(services_.log.LogDirectoryUnreadable(errorText, path));
+  // The run goes on with the next directory whatever the key; only stop mode, which
+  // stops at every error, ends it.
+  bool abortFlag = false;
+  MessageBox(services_.dialogs, errorText + " error reading " + path, abortFlag);
+  if (!services_.options.stopOnError) return;
+  // The log still ends with its total, so that it tells how far the run got.
+  services_.log.LogSummary(outcome_.filesCopied, outcome_.notFiles);
+  EndRun();
+}
+
+bool CopyRunner::SetUp() {
+  transferBuffer_.assign(static_cast<size_t>(BufferSize(services_.freeMemory)), 0);
+  actionWord_ = Moving() ? " Moving " : "Copying ";
+  panel_.DrawMainPanel(listing_.sourceDir, destinationDir_);
+  // Space is asked of the destination path, not just its drive letter, so that it is
+  // measured on the file system the directory is on.
+  disk_ = DiskFigures{};
+  disk_.floppy = IsFloppyDestination(destinationDir_);
+  disk_.capacity = DiskTotal(dos_, destinationDir_);
+  // A destination that cannot be measured (a drive that is not mapped or not ready)
+  // would take no file at all, every one "larger than the disk": the run reports why.
+  const bool measured = !dos_.error->ErrorFlag();
+  medium_ = MediumOf(dos_, destinationDir_);
+  if (!measured) outcome_.errorPath = destinationDir_;
+  disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
+  panel_.DrawDiskPanel();
+  UpdateScreen();
+  NoteStop(0, "");
+  writeOut_.ArmForSignals();
+  return measured;
+}
+
+bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
+  const FileAtHand file = TakeUp(entry);
+  TransferResult result;
+  {
+    // The file's tests and its transfer share their requests; they end with this block,
+    // before anything that follows the transfer.
+    FileRequests requests(dos_);
+    const FileDecision decision = TestFile(file, requests);
+    if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    result = Transfer(file);
+    if (watch_.notAFile) {
+      // Not a regular file when it was opened (a FIFO or a link put in its place): it is
+      // reported as a file that cannot be examined, and the run goes on. A skipped file's
+      // size is not among the bytes used.
+      progress_.Clear();
+      disk_.bytesUsed -= file.entry.size;
+      SkipWithError(kErrorFileNotFound, &CopyLog::LogSkipUnexamined, file.source,
+                    requests.End());
+      return true;
+    }
+  }
+  for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
+    progress_.Clear();
+    const FileDecision decision = TestAppearedName(file);
+    if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    FileRequests requests(dos_);
+    result = Transfer(file);
+  }
+  return FinishFile(file, result);
+}
+
+FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
+  moves_.EndIfDue();
+  NoteStop(number_ - 1, previousSource_);
+  const std::string base = RelativeDir() + entry.hostName;
+  const FileAtHand file{entry, LookUpAttribute(entry.Attribute()), listing_.sourceDir + base,
+                        destinationDir_ + base};
+  previousSource_ = file.source;
+  const bool examined = entry.statusError == 0;
+  // A file whose status could not be read has no date or time to show.
+  panel_.ShowFile({entry.hostName, entry.size,
+                   examined ? entry.DateText() : std::string(kDateTextLength, ' '),
+                   examined ? entry.TimeText() : std::string(kTimeTextLength, ' '),
+                   file.rule.attrText},
+                  {disk_.estimatedDisks, listing_.filesFound, listing_.totalBytes});
+  UpdateScreen();
+  services_.log.EndFileEventIfAbandoned(
+      services_.log.LogFileStart(actionWord_, file.source, file.destination));
+  return file;
+}
+
+TransferResult CopyRunner::Transfer(const FileAtHand& file) {
+  panel_.ShowActionState(actionWord_);
+  UpdateScreen();
+  // An ending signal is held back until the transfer is done, the wait for its worker
+  // included: it then ends the run after this file.
+  host::HeldSignals held;
+  NoteStop(number_, previousSource_);
+  TransferResult result;
+  ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
+  watch_.listedFile = {file.entry.device, file.entry.inode};
+  watch_.treeLevels = TreeLevels(RelativeDir());
+  watch_.mediumDevice = medium_.device;
+  const ProgressHook progress = progress_.Pass();
+  StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
+  CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
+           &watch_, &staged);
+  result.failed = dos_.error->ErrorFlag();
+  return result;
+}
+
+bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result) {
+  progress_.Clear();
+  if (result.failed && FileOwnFailure(result.stage, dos_.error->ErrorNumber())) {
+    SkipOwnFailure(file, result);
+    return true;
+  }
+  if (result.failed) {
+    // The medium's failure ends the loop; the log tells why the file has no copy.
+    services_.log.EndRunIfAbandoned(
+        services_.log.LogCopyFailed(ErrorText(dos_.error->ErrorNumber())));
+    NameTransferFailure(file, result);
+    return false;
+  }
+  bool verified = true;
+  if (services_.options.verifyCopies) {
+    VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
+                   progress_.Pass(), &watch_);
+    progress_.Clear();
+  }
+  if (Moving()) {
+    FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),
+               &watch_, &moves_);
+    progress_.Clear();
+  }
+  watch_.source.Close();
+  ++outcome_.filesCopied;
+  return true;
+}
+
+}  // namespace merlox

@@ -1,0 +1,190 @@
+#ifndef MERLOX_ENGINE_COPY_RUNNER_H_
+#define MERLOX_ENGINE_COPY_RUNNER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/copy_log.h"
+#include "dos/copy_file.h"
+#include "dos/disk_queries.h"
+#include "engine/attribute_rule.h"
+#include "engine/copy_run.h"
+#include "engine/copy_services.h"
+#include "engine/destination_tree.h"
+#include "engine/disk_space.h"
+#include "engine/existing_destination.h"
+#include "engine/file_progress.h"
+#include "engine/files_in_flight.h"
+#include "engine/move_group.h"
+#include "engine/progress_panel.h"
+#include "engine/run_listing.h"
+#include "engine/run_write_out.h"
+
+namespace merlox {
+
+// The file at hand: its record, what its attributes mean, and its two paths.
+struct FileAtHand {
+  const DirectoryRecord& entry;
+  AttributeRule rule;
+  std::string source;
+  std::string destination;
+};
+
+// What the tests of a file decided.
+enum class FileDecision {
+  kCopy,     // every test passed: the file is transferred
+  kSkip,     // shown and logged as skipped; the run goes on with the next file
+  kEndLoop,  // the file loop ends, its error left in the error state
+};
+
+// What the listing alone decides against a file, before anything is asked of the disks.
+enum class ListedSkip {
+  kNone,
+  kBackslashInName,  // no DOS path names it
+  kUnexamined,       // its status could not be read
+  kAttribute,        // hidden (or system) without includeAllFiles
+};
+// The one place that decides it, for the file's tests at its turn and for a copy ahead
+// of its turn alike.
+ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule,
+                         const OptionSettings& options);
+
+// What a file's transfer came to, for the step that finishes the file.
+struct TransferResult {
+  bool failed = false;  // its error is in the error state
+  int stage = 0;        // where a failed transfer stopped (kStageSourceRefused, ...)
+};
+
+// One run of RunCopy: the file lists, the transfer buffer and the run's figures live
+// here for the run and go with it, also when EndRun unwinds through it. Its steps stand
+// in one file each: the run and the flow of one file (copy_runner.cpp), the file's tests
+// (copy_runner_checks.cpp), the copies in flight (copy_runner_flight.cpp) and the ends of
+// a file and of the run (copy_runner_end.cpp).
+class CopyRunner {
+ public:
+  CopyRunner(const CopyContext& context, const std::string& sourceSpec,
+             const std::string& destinationPath);
+  // The members go in reverse order, the copies in flight first: a signal that acts
+  // after that must not reach for them.
+  ~CopyRunner() { writeOut_.BeforeSignalWriteOut(nullptr); }
+  CopyRunner(const CopyRunner&) = delete;
+  CopyRunner& operator=(const CopyRunner&) = delete;
+
+  CopyOutcome Run();
+  // What an early end does before the run unwinds: the moves of the group ended, the
+  // copies in flight discarded, the write-out to the device.
+  void EndEarly();
+
+ private:
+  // Makes directory `index` of the listing the current one; false when it has no file to
+  // take or could not be read, which is then reported.
+  bool EnterDirectory(size_t index);
+  void ReportUnreadable(const TreeDirectory& dir);
+  // False when the destination's capacity cannot be measured: its error is then left for
+  // the caller and no file is taken.
+  bool SetUp();
+  // Takes one file through its steps; false when the file loop ends.
+  bool ProcessFile(const DirectoryRecord& entry);
+  void Complete(bool wentThroughEveryFile);
+
+  // The copies in flight: set up once the files are listed.
+  void StartFlight();
+  // What a worker needs to stage the copy of file `number` (FilesInFlight::OrderFor).
+  std::optional<StagedOrder> OrderFor(int64_t number, bool atTurn, uint64_t bytesAhead);
+  // Where the copy of `entry` of directory `dir` of the listing is made ahead of its turn:
+  // its destination directory, or the destination's own while that one is not made yet.
+  bool StagingDirectory(size_t dir, const DirectoryRecord& entry, host::Drives::Location* where);
+
+  // The steps of one file, in their order. The tests and the transfer share the file's
+  // requests; every test that waits for the user takes their end first.
+  FileAtHand TakeUp(const DirectoryRecord& entry);
+  FileDecision TestFile(const FileAtHand& file, FileRequests& requests);
+  TransferResult Transfer(const FileAtHand& file);
+  // The verification and the move of a transferred file, and its count; false when the
+  // transfer failed and the file loop ends.
+  bool FinishFile(const FileAtHand& file, const TransferResult& result);
+
+  // The tests that may skip the file or end the loop.
+  bool PassesSourceTests(const FileAtHand& file, FileRequests& requests);
+  bool PassesDestinationTests(const FileAtHand& file, FileRequests& requests);
+  bool PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended& ended);
+  void MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended);
+  void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
+  // False when the existing file could not be backed up or examined: the loop ends.
+  bool KeepExistingDestination(const FileAtHand& file, FileRequests& requests);
+  // False, with "Drive not ready" left, when the destination directory is no longer on
+  // the medium its disk began on (the medium pulled or changed): the loop ends.
+  bool StillOnDisk();
+  // The medium in the drive once the user has changed the disk: false when it is none (a
+  // mount point whose medium was pulled and not replaced), and the box comes again.
+  bool TakeFreshDisk();
+  // A copy met a file of its name that appeared after the file's tests (another program
+  // wrote it): the tests of an existing destination run again for it, as if it had been
+  // there from the start (a backup, or the file skipped under updateOnly).
+  FileDecision TestAppearedName(const FileAtHand& file);
+
+  // A skipped file with an error: '{ Skipping }', the log's skip line with the error's
+  // text, the run marked as not done, and the box "<error text> - <path>"; the run goes
+  // on unless stopOnError ends it.
+  using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
+  void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
+                     const FileRequests::Ended& ended);
+  // A skipped file with its reason as it stands: the skip line `reason`, the box
+  // reason + " - " + path; otherwise as SkipWithError.
+  void SkipWithReason(const std::string& reason, const std::string& path,
+                      const FileRequests::Ended& ended);
+  // What both have in common, once the file's requests have ended; `abandoned` is whether
+  // the skip line's printer output was abandoned.
+  void ReportSkip(bool abandoned, const std::string& boxText);
+  // A transfer that failed for the file's own sake (FileOwnFailure): the file is
+  // reported as skipped, its error cleared, and the run goes on.
+  void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
+  // Names what the error of a failed transfer is about.
+  void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
+  // What the line on standard error says when a signal ends the run from here on: file
+  // number `filesDone`, `source`, was the last one dealt with (none for 0).
+  void NoteStop(int64_t filesDone, const std::string& source);
+
+  // Below the source directory and the destination alike: "" or "SUB\DIR\".
+  const std::string& RelativeDir() const { return listing_.tree[dir_].relativePath; }
+  // Brings what the panel drew to the terminal.
+  void UpdateScreen() { services_.dialogs.console->terminal->Flush(false); }
+  bool Moving() const { return services_.options.moveFiles || services_.options.quickMove; }
+
+  // The order of these members matters where one holds another: `services_` holds
+  // `panel_` and `outcome_`; `existing_`, `writeOut_` and `moves_` hold `services_` and
+  // `progress_`; `destinations_` holds the listing. They go in reverse order, so that a
+  // signal held by `moves_` and released as it goes (an early end unwinding) still finds
+  // the write-out, the panel and the progress line it draws on.
+  const std::string sourceSpec_;
+  const std::string destinationDir_;
+  CopyOutcome outcome_;
+  RunListing listing_;
+  ProgressPanel panel_;
+  CopyServices services_;
+  Dos& dos_;
+  ExistingDestination existing_;
+  FileProgress progress_;  // the line below the panel during a long transfer or comparison
+  RunWriteOut writeOut_;
+  MoveGroup moves_;  // the moved sources that wait for one flush of their copies
+  DestinationTree destinations_;
+
+  size_t dir_ = 0;       // the directory of the file at hand
+  size_t shownDir_ = 0;  // the directory whose paths the panel shows
+  std::vector<char> transferBuffer_;
+  std::string actionWord_;
+  DiskFigures disk_;
+  Medium medium_;    // what the destination's directory was on when its disk began
+  CopyWatch watch_;  // the copy of the file at hand: what the listing saw, its source
+  // The number in the run of the file at hand (1 for the first); 0 before the first.
+  int64_t number_ = 0;
+  std::string previousSource_;  // the source path of the last file taken up
+  std::unique_ptr<FilesInFlight> inFlight_;
+};
+
+}  // namespace merlox
+
+#endif  // MERLOX_ENGINE_COPY_RUNNER_H_

@@ -1,0 +1,167 @@
+#include "engine/copy_runner.h"
+
+#include "dialogs/end_run.h"
+#include "dos/file_queries.h"
+
+namespace merlox {
+
+ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule,
+                         const OptionSettings& options) {
+  if (entry.nameHoldsBackslash) return ListedSkip::kBackslashInName;
+  if (entry.statusError != 0) return ListedSkip::kUnexamined;
+  if (rule.excluded && !options.includeAllFiles) return ListedSkip::kAttribute;
+  return ListedSkip::kNone;
+}
+
+FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
+  if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
+  if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
+  if (!StillOnDisk()) {
+    outcome_.errorPath = destinationDir_;
+    return FileDecision::kEndLoop;
+  }
+  if (!KeepExistingDestination(file, requests)) {
+    outcome_.errorPath = file.destination;
+    return FileDecision::kEndLoop;
+  }
+  if (!destinations_.Prepare(dir_)) {
+    outcome_.errorPath = destinationDir_ + RelativeDir();
+    return FileDecision::kEndLoop;
+  }
+  return FileDecision::kCopy;
+}
+
+bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& requests) {
+  switch (SkipByListing(file.entry, file.rule, services_.options)) {
+    case ListedSkip::kNone:
+      return true;
+    case ListedSkip::kBackslashInName:
+      // No DOS path names a file whose name holds a "\": it is reported, never copied.
+      SkipWithReason(kSkipBackslashText, file.source, requests.End());
+      return false;
+    case ListedSkip::kUnexamined:
+      // A listed file whose status could not be read is reported with its error.
+      SkipWithError(file.entry.statusError, &CopyLog::LogSkipUnexamined, file.source,
+                    requests.End());
+      return false;
+    case ListedSkip::kAttribute:
+      panel_.ShowState(PanelState::kSkipping);
+      services_.log.EndFileEventIfAbandoned(
+          services_.log.LogSkipAttribute(file.rule.attrText));
+      return false;
+  }
+  return false;
+}
+
+bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& requests) {
+  // On a destination that folds case, a source that differs from an earlier one only in
+  // case names the file the run wrote: it is not copied and its source is kept.
+  if (WrittenByThisRun(dos_, file.destination)) {
+    SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
+                  requests.End());
+    return false;
+  }
+  disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
+  const uint64_t size = file.entry.size;
+  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
+  // The copies in flight take room that a run one file at a time would still have: the
+  // file is decided on the space measured with none in flight.
+  if (size > disk_.freeSpace && inFlight_->DiscardAll(number_)) {
+    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  }
+  if (size > disk_.freeSpace) MakeRoom(file, requests.End());
+  disk_.bytesUsed += size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  return true;
+}
+
+bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended&) {
+  if (services_.options.stopOnError) {
+    bool abortFlag = false;
+    MessageBox(services_.dialogs,
+               file.entry.hostName + " is larger than total space on destination", abortFlag);
+    services_.log.LogAbortTooLarge();
+    EndRun();
+  }
+  // No box tells of it: the line at the end of the run does.
+  ReportNotDone(services_.dialogs, std::string(kSkipTooLargeText) + " - " + file.source);
+  panel_.ShowState(PanelState::kSkipping);
+  services_.log.EndFileEventIfAbandoned(services_.log.LogSkipTooLarge());
+  return false;
+}
+
+void CopyRunner::MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended) {
+  // The moves before it are done with before the disk is written out or changed.
+  moves_.End();
+  // The box stands beside the figure that decided: the free space measured for this file.
+  panel_.ShowFreeSpace(disk_.freeSpace);
+  if (disk_.floppy) {
+    AskForFreshDisk(file, ended);
+    return;
+  }
+  bool abortFlag = false;
+  MessageBox(services_.dialogs,
+             file.entry.hostName + " is larger than available space on destination",
+             abortFlag);
+  services_.log.LogAbortDiskFull();
+  EndRun();
+}
+
+void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended&) {
+  // The directories made on this disk are done with: the next file's are made on the
+  // fresh one.
+  destinations_.Finish();
+  // The full disk may be pulled the moment the box shows.
+  if (!writeOut_.BeforeDiskChange()) EndRun();
+  do {
+    bool abortFlag = true;
+    MessageBox(services_.dialogs, "Disk full - Please insert new disk", abortFlag,
+               destinationDir_);
+    if (abortFlag) {
+      services_.log.LogAbortDiskFull();
+      EndRun();
+    }
+    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    panel_.ShowFreeSpace(disk_.freeSpace);
+  } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
+  ++disk_.diskNumber;
+  // Nothing the run wrote is on the fresh disk, whatever its inode numbers.
+  dos_.memory.ForgetWritten();
+}
+
+bool CopyRunner::TakeFreshDisk() {
+  const Medium now = MediumOf(dos_, destinationDir_);
+  if (medium_.own && !now.own) return false;
+  medium_ = now;
+  return true;
+}
+
+bool CopyRunner::StillOnDisk() {
+  if (medium_.device == 0 || OnDevice(dos_, destinationDir_, medium_.device)) return true;
+  dos_.error->SetErrorNumber(kErrorDriveNotReady);
+  return false;
+}
+
+bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& requests) {
+  // A free name needs nothing. One that is taken, or that cannot be examined, is asked
+  // about in a box or backed up.
+  if (!NamedFileExists(dos_, file.destination) && !dos_.error->ErrorFlag()) return true;
+  requests.End();
+  return existing_.HandleExistingDestination(file.destination);
+}
+
+FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
+  dos_.error->SetErrorNumber(0);
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) {
+    disk_.bytesUsed -= file.entry.size;
+    return FileDecision::kSkip;
+  }
+  if (!existing_.HandleExistingDestination(file.destination)) {
+    outcome_.errorPath = file.destination;
+    return FileDecision::kEndLoop;
+  }
+  return FileDecision::kCopy;
+}
+
+}  // namespace merlox

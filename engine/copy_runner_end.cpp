@@ -1,0 +1,95 @@
+#include "engine/copy_runner.h"
+
+#include "dialogs/end_run.h"
+#include "screen/sound.h"
+
+namespace merlox {
+namespace {
+
+constexpr int kCompletionTune = 9;
+
+}  // namespace
+
+void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
+                               const FileRequests::Ended&) {
+  panel_.ShowState(PanelState::kSkipping);
+  const std::string errorText = ErrorText(errorNumber);
+  ReportSkip((services_.log.*logSkip)(errorText), errorText + " - " + path);
+}
+
+void CopyRunner::SkipWithReason(const std::string& reason, const std::string& path,
+                                const FileRequests::Ended&) {
+  panel_.ShowState(PanelState::kSkipping);
+  ReportSkip(services_.log.LogSkipReason(reason), reason + " - " + path);
+}
+
+void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
+  services_.log.EndFileEventIfAbandoned(abandoned);
+  MarkNotDone(services_.dialogs);
+  // As for a directory that cannot be read: the run goes on with the next file whatever
+  // the key; only stop mode, which stops at every error, ends it.
+  bool abortFlag = false;
+  MessageBox(services_.dialogs, boxText, abortFlag);
+  if (services_.options.stopOnError) EndRun();
+}
+
+void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
+  const int errorNumber = dos_.error->ErrorNumber();
+  dos_.error->SetErrorNumber(0);
+  panel_.ShowState(PanelState::kSkipping);
+  if (result.stage == kStageTooLarge) {
+    ReportSkip(services_.log.LogSkipReason(kSkipFileSystemLimitText),
+               std::string(kSkipFileSystemLimitText) + " - " + file.destination);
+    return;
+  }
+  const std::string errorText = ErrorText(errorNumber);
+  const std::string& path = result.stage == kStageSourceRefused ? file.source : file.destination;
+  ReportSkip(services_.log.LogSkipFailed(errorText), errorText + " - " + path);
+}
+
+void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResult& result) {
+  // A missing directory is named as the directory, anything else as the file.
+  const bool sourceSide = result.stage == kStageSourceRefused;
+  if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
+    outcome_.errorPath = (sourceSide ? listing_.sourceDir : destinationDir_) + RelativeDir();
+  } else {
+    outcome_.errorPath = sourceSide ? file.source : file.destination;
+  }
+}
+
+void CopyRunner::NoteStop(int64_t filesDone, const std::string& source) {
+  std::string line = "Run stopped before the first file";
+  if (filesDone > 0) {
+    line = "Run stopped after file " + std::to_string(filesDone) + " of " +
+           std::to_string(listing_.filesFound) + ", " + source;
+  }
+  services_.dialogs.console->terminal->SetStopLine(line);
+}
+
+void CopyRunner::Complete(bool wentThroughEveryFile) {
+  // Steps that ran after the last transfer (a failed space query, say) leave nothing
+  // behind: only a transfer that ended the loop reaches the caller.
+  if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  writeOut_.AtCompletion();
+  panel_.ShowCompleted();
+  PlayTune(*services_.dialogs.console, kCompletionTune);
+  const bool abandoned = services_.log.LogSummary(outcome_.filesCopied, outcome_.notFiles);
+  writeOut_.ReportAfterSummary();
+  services_.log.EndRunIfAbandoned(abandoned);
+  // Not files to the program, so the status stays; still, the user hears of them.
+  if (outcome_.notFiles > 0) {
+    services_.dialogs.console->terminal->ReportAtEnd(NotFilesLine(outcome_.notFiles));
+  }
+}
+
+void CopyRunner::EndEarly() {
+  try {
+    moves_.End();
+  } catch (const EndOfRun&) {
+    // The log failed while the group ended: the sources not yet deleted stay.
+  }
+  if (inFlight_) inFlight_->DiscardAll(0);
+  writeOut_.AtEarlyEnd();
+}
+
+}  // namespace merlox
