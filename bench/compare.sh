@@ -17,10 +17,12 @@
 #
 # Usage: bench/compare.sh [PROGRAM] [--runs N] [--only NAME[,NAME...]] [--baseline PROGRAM]
 #                         [--jobs N] [--quick] [--million] [--list] [--syscalls] [--profile]
-#   PROGRAM       the merlox to time (default: build/bin/merlox of this repository)
+#   PROGRAM       the merlox to time (default: build/bin/merlox of this repository); also
+#                 --merlox PROGRAM
 #   --runs N      runs of every tool in every row (default 5)
 #   --only NAMES  the rows to run, by name or family (`--list` shows them): `verify` runs
-#                 verify-small and verify-large, `scale` every scaling row
+#                 verify-small and verify-large, `tree` tree and tree-10k, `scale` every
+#                 scaling row
 #   --baseline P  times another build of merlox beside PROGRAM in every merlox column and
 #                 prints PROGRAM / baseline; the MERLOX_JOBS=1 goal asks for it
 #   --jobs N      runs merlox with MERLOX_JOBS=N where a row does not set it
@@ -51,6 +53,7 @@ while (($#)); do
     --list) list=1 ;;
     --syscalls) syscalls=1 ;;
     --profile) profile=1 ;;
+    --merlox) [[ -n ${2:-} ]] || die "--merlox takes a program"; merlox=$2; shift ;;
     -h | --help) usage; exit 0 ;;
     -*) usage >&2; exit 2 ;;
     *) [[ -z $merlox ]] || die "one program only (and --baseline for another)"; merlox=$1 ;;

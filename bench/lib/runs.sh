@@ -174,14 +174,28 @@ checked_dir() {
   echo "$dir"
 }
 
+# The crowded destination: 100,000 empty files (a tenth with --quick) that stay, named
+# unlike any file of a set; each run's copies are removed before the next. Made once.
+crowd_dir() {
+  local dir=$work/crowd
+  if [[ ! -d $dir ]]; then
+    mkdir "$dir"
+    (cd "$dir" && seq -f 'c%06g' 1 $((quick ? 10000 : 100000)) | xargs touch)
+  fi
+  find "$dir" -maxdepth 1 -type f ! -name 'c[0-9]*' -delete
+  echo "$dir"
+}
+
 # One run: TOOL SET WHERE. WHERE is `fresh` (an empty directory beside the sets), `disk2`
-# (an empty directory on the other disk) or `check` (no destination: the set's checked
+# (an empty directory on the other disk), `crowd` (the crowded directory) or `check` (no
+# destination: the set's checked
 # directory, its pages dropped first). A move's sources are a copy of the set, made before
 # the timed part. Syncs, times the tool, checks that every file arrived whole. Sets `took`,
 # and `took_bare` for a peer with `sync -f`.
 one_run() {
   local tool=$1 set=$2 where=$3 src=$work/sets/$2 dest=$work/out
   [[ $where == disk2 ]] && dest=$disk2/out
+  [[ $where == crowd ]] && dest=$(crowd_dir)
   parse_tool "$tool"
   local moving=0 option
   for option in "${t_opts[@]}"; do [[ $option == M ]] && moving=1; done
@@ -228,7 +242,7 @@ one_run() {
   esac
   [[ $where == check ]] && return 0
   local got
-  got=$(tally "$dest")
+  got=$(tally "$dest" 'c[0-9]*')
   [[ $got == "$want" ]] || die "$tool on $set copied $got (files bytes) of $want"
   if ((moving)) && [[ -e $src ]]; then
     [[ $(tally "$src") == "0 0" ]] || die "$tool on $set left $(tally "$src") (files bytes) unmoved"

@@ -61,9 +61,10 @@ set_label() {
 }
 
 # The number of regular files under a directory and their bytes ("files bytes"), leaving
-# out a checksum list of the program's own.
+# out a checksum list of the program's own and names that match the pattern $2.
 tally() {
-  find "$1" -type f ! -name MX.SHA256 -printf '%s\n' | awk '{ n++; s += $1 } END { print n + 0, s + 0 }'
+  find "$1" -type f ! -name MX.SHA256 ! -name "${2:-MX.SHA256}" -printf '%s\n' |
+    awk '{ n++; s += $1 } END { print n + 0, s + 0 }'
 }
 
 # The set's "files bytes", counted once when it was made.
