@@ -30,10 +30,6 @@ struct RunInput {
   int jobs = 1;
 };
 
-// The program's directory as a host path: the program's host path up to its last "/"
-// ("/" for a program in the root, "." for a path without a directory).
-std::string ProgramDirOf(const std::string& programPath);
-
 // The arguments the command text is made of: "--help" or "-h" as the first argument
 // asks for the help screen as "/H" does; anything else is the arguments as they are.
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments);

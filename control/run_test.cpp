@@ -31,18 +31,6 @@ TEST(RunPartsTest, ColourSchemeByDisplayType) {
   }
 }
 
-TEST(RunPartsTest, ProgramDirectory) {
-  const struct {
-    std::string path;
-    std::string dir;
-  } cases[] = {
-      {"/usr/bin/merlox", "/usr/bin"},
-      {"/merlox", "/"},
-      {"merlox", "."},
-      {"", "."},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ProgramDirOf(c.path), c.dir) << c.path;
-}
 
 TEST(RunPartsTest, LinuxHelpFlagsAskForTheHelpScreen) {
   using Arguments = std::vector<std::string>;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos/file_handles.h"
@@ -126,12 +127,40 @@ struct Moved {
   bool tooLarge = false;  // the file system cannot keep a file this large (EFBIG)
 };
 
-// Moves the bytes of `in` to `out` up to the end of the file (a step that moves 0
-// bytes), inside the kernel where it takes the two files, else through `buffer` (given
-// `bufferBytes` when it is still empty). A fixed-size volume counts every byte it stores,
-// so its copies go through the buffer. Calls nothing but the file system.
-Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector<char>& buffer,
-                size_t bufferBytes, uint64_t size, const ProgressHook& progress) {
+// Writes `count` bytes to `out`, in host directory `dir`. A medium that tells no size
+// (fusefat) refuses a write it has no room for as not permitted, also when part of it
+// would fit: what fits is written in ever smaller pieces, and a refusal that stands for a
+// single byte on such a medium is a full disk (ENOSPC). Returns 0 or an errno value.
+int WriteWhatFits(host::FileSystem* fs, host::StagedFile& out, const char* data, size_t count,
+                  const std::string& dir) {
+  size_t piece = count;
+  size_t done = 0;
+  while (done < count) {
+    piece = std::min(piece, count - done);
+    size_t put = 0;
+    const int err = out.Write(data + done, piece, &put);
+    done += put;
+    if (err == 0) continue;
+    if (err != EPERM && err != EACCES) return err;
+    if (piece > 1) {
+      piece /= 2;
+      continue;
+    }
+    uint64_t total = 0;
+    uint64_t free = 0;
+    const bool untold = fs->Space(dir, &total, &free) == 0 && total == host::kUntoldSpace;
+    return untold ? ENOSPC : err;
+  }
+  return 0;
+}
+
+// Moves the bytes of `in` to `out` (in host directory `dir`) up to the end of the file (a
+// step that moves 0 bytes), inside the kernel where it takes the two files, else through
+// `buffer` (given `bufferBytes` when it is still empty). A fixed-size volume counts every
+// byte it stores, so its copies go through the buffer. Calls nothing but the file system.
+Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::string& dir,
+                std::vector<char>& buffer, size_t bufferBytes, uint64_t size,
+                const ProgressHook& progress) {
   Moved result;
   uint64_t done = 0;
   auto failed = [&result](int err, host::Request request) {
@@ -158,8 +187,9 @@ Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector
       return result;
     }
     if (got == 0) return result;
-    size_t put = 0;
-    if (failed(out.Write(buffer.data(), got, &put), host::Request::kWrite)) return result;
+    if (failed(WriteWhatFits(fs, out, buffer.data(), got, dir), host::Request::kWrite)) {
+      return result;
+    }
     done += got;
     if (progress) progress(done, size);
   }
@@ -248,10 +278,8 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
   } else {
     dos.drives->NoteReplaced();
   }
-  const uint64_t replaced =
-      finalName == to.existing ? host::RoundUp512(to.existingStat.size) : 0;
-  dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
-                                       static_cast<int64_t>(replaced));
+  dos.drives->NoteSpace(where.dir, out.written(),
+                        finalName == to.existing ? to.existingStat.size : 0);
   if (watch != nullptr) in.HandTo(watch->source, sourceStat);
 }
 
@@ -290,7 +318,8 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   }
   out.LimitTo(dos.drives->WriteRoom(to.where.dir));
   const Moved moved =
-      MoveBytes(dos.fs, in.fd(), out, buffer, buffer.size(), sourceStat.size, progress);
+      MoveBytes(dos.fs, in.fd(), out, to.where.dir, buffer, buffer.size(), sourceStat.size,
+                progress);
   if (!TookBytes(op, moved, stage)) return;
   NameCopy(dos, op, out, to, sourceStat, in, watch);
 }
@@ -363,8 +392,8 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   if (order.done != nullptr) {
     progress = [done = order.done](uint64_t bytes, uint64_t) { done->store(bytes); };
   }
-  const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
-                                staged.sourceStat_.size, progress);
+  const Moved moved = MoveBytes(fs, in.fd(), *out, order.destinationDir, buffer,
+                                order.bufferBytes, staged.sourceStat_.size, progress);
   if (moved.err == 0 && order.readBack) {
     if (out->WriteOut() != 0) return staged;
     staged.readBack_ = out->ReadBack() == 0;

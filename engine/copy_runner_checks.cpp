@@ -122,6 +122,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       services_.log.LogAbortDiskFull();
       EndRun();
     }
+    BeginDisk(dos_, destinationDir_);
     disk_.freeSpace = DiskFree(dos_, destinationDir_);
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());

@@ -1,6 +1,7 @@
 #include "engine/progress_panel.h"
 
 #include "dialogs/windows.h"
+#include "dos/disk_queries.h"
 #include "engine/field_text.h"
 #include "screen/direct_output.h"
 #include "screen/number_picture.h"
@@ -154,8 +155,15 @@ void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint6
 }
 
 void ProgressPanel::ShowFreeSpace(uint64_t freeSpace) {
-  PrintByteFigure(freeSpace, "Free Space :   #########,", colors_.altLabelColor,
-                  colors_.highlightColor, 14, 42);
+  static const char kMask[] = "Free Space :   #########,";
+  if (freeSpace != kSpaceUntold) {
+    PrintByteFigure(freeSpace, kMask, colors_.altLabelColor, colors_.highlightColor, 14, 42);
+    return;
+  }
+  const std::string label(kMask, sizeof kMask - 1 - kNumberWidth);
+  PrintAt(console_, label, 14, 42, colors_.altLabelColor);
+  PrintAt(console_, std::string(kNumberWidth, ' '), 14, 42 + static_cast<int>(label.size()),
+          colors_.highlightColor);
 }
 
 void ProgressPanel::ShowCompleted() {

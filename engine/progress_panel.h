@@ -59,7 +59,8 @@ class ProgressPanel {
   void ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint64_t bytesUsed,
                        uint64_t freeSpace);
   // Free Space alone: the figure just measured for a file that does not fit, shown while
-  // the run asks for room.
+  // the run asks for room. kSpaceUntold (a medium that tells no size) leaves the
+  // figure's cells blank after the label: no figure is better than a made-up one.
   void ShowFreeSpace(uint64_t freeSpace);
   // Clears the disk panel's status line and shows "  COMPLETED  " blinking.
   void ShowCompleted();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/disk_queries.h"
 #include "testing/dialogs_fixture.h"
 
 namespace merlox {
@@ -272,6 +273,25 @@ TEST_F(ProgressPanelTest, WideByteFiguresTakeAUnitAndKeepToTheirCells) {
        {{6, 74, W}, {8, 19, L}}},
   };
   ExpectRows(cases);
+}
+
+// A medium that tells no size has no figure to show: the field is blank after its label,
+// also where a figure stood before.
+TEST_F(ProgressPanelTest, FreeSpaceOfAMediumThatTellsNoSizeIsBlank) {
+  panel_.ShowFile(kLetter, kTotals);
+  panel_.ShowDiskFigures(1, 1, 1000, 1457664);
+  panel_.ShowDiskFigures(1, 2, 2000, kSpaceUntold);
+  const std::vector<Span> figure = {{6, 74, W}, {10, 19, L}, {39, 69, D}, {42, 56, AL},
+                                    {57, 66, HL}, {70, 71, 0x07}};
+  ExpectRows({{13, Layout({{6, V}, {10, "Path     :"}, {21, "A:\\"}, {39, V},
+                           {42, "Bytes Used :        2,000"}, {69, V}, {74, V}}),
+               figure},
+              {14, Layout({{6, V}, {10, "File     :"}, {21, "LETTER.TXT"}, {39, V},
+                           {42, "Free Space :"}, {69, V}, {74, V}}),
+               figure}});
+  panel_.ShowFreeSpace(1457664);
+  EXPECT_EQ(Row(14), Layout({{6, V}, {10, "File     :"}, {21, "LETTER.TXT"}, {39, V},
+                             {42, "Free Space :    1,457,664"}, {69, V}, {74, V}}));
 }
 
 // A count wider than its field runs left over its label; the next value puts the label

@@ -161,9 +161,27 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
     if (err != 0) return err;
     SetCrashCleanupPath(nullptr);
     tempPath_.clear();
+    SetTimesAgain(finalPath, mtimeSec, mtimeNsec);
   }
   if (durable) fs_->SyncDirectory(dir_);
   return 0;
+}
+
+void StagedFile::SetTimesAgain(const std::string& finalPath, int64_t mtimeSec,
+                               int64_t mtimeNsec) {
+  // FAT through fusefat writes a renamed file's entry with the time of the rename: the
+  // time set before it is kept only when it is set again under the final name.
+  int fd = -1;
+  if (fs_->Open(finalPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) != 0) return;
+  // FUSE may number the file anew under its new name: it is known by its device and size.
+  FileStat st;
+  if (fs_->FileStatOf(fd, &st) == 0 && st.type == FileStat::Type::kRegular &&
+      st.device == identity_.device && st.size == identity_.size &&
+      fs_->SetTimes(fd, mtimeSec, mtimeNsec) == 0 && fs_->FileStatOf(fd, &st) == 0 &&
+      st.SameFileAs(identity_)) {
+    identity_ = st;
+  }
+  fs_->Close(fd);
 }
 
 bool StagedFile::MoveTo(const std::string& dir) {

@@ -86,6 +86,8 @@ class StagedFile {
   bool NameRefused(int err);
   // ENODEV when the directory is no longer on the file's medium (or on `mediumDevice`).
   int CheckMedium(uint64_t mediumDevice);
+  // Sets the time of the file just renamed to `finalPath` once more, through that name.
+  void SetTimesAgain(const std::string& finalPath, int64_t mtimeSec, int64_t mtimeNsec);
 
   FileSystem* fs_;
   std::string dir_;
