@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "testing/dialogs_fixture.h"
 
@@ -136,6 +137,30 @@ TEST_F(MessageBoxTest, ANameInTheTextIsOneCellPerUtf8Character) {
              abort);
   EXPECT_EQ(terminal_.reports().back(),
             "\xC3\x9C" "ber.txt is larger than available space on destination");
+}
+
+// A wide character takes two cells of the text, and the box is as wide as the cells. A
+// screen that holds wide characters is given back exactly, halves and all.
+TEST_F(MessageBoxTest, AWideCharacterTakesTwoCellsOfTheText) {
+  terminal_.SetUtf8(true);
+  PrintCellsAt(console_, NameCells(console_, "写真フォルダ"), 11, 30, 0x1E);
+  before_ = Grid();
+  std::string glyphs;
+  terminal_.OnWait([&](host::MemoryTerminal& terminal) {
+    glyphs = host::RowGlyphs(terminal, 11);
+    attrsDuringWait_ = {};
+    for (int row = 1; row <= 25; ++row) attrsDuringWait_.push_back(host::RowAttrs(terminal, row));
+    terminal.PushKey('a');
+  });
+  bool abort = false;
+  const std::string text = "日本語メモ.txt is larger than available space on destination";
+  MessageBox(dialogs_, text, abort);
+  // 60 cells: a = 9, the frame from column 8 to 71, the text from column 10.
+  EXPECT_EQ(Span(9, 0x4F), std::make_pair(8, 71));
+  // The shadow in columns 72 and 73 keeps the row's characters.
+  EXPECT_EQ(glyphs, std::string(7, 'L') + "\xE2\x94\x82 " + text + " \xE2\x94\x82" +
+                        std::string(9, 'L'));
+  EXPECT_EQ(Grid(), before_);
 }
 
 TEST_F(MessageBoxTest, AnswersAbort) {
