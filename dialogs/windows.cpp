@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dos/strings.h"
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "screen/keyboard.h"
 #include "screen/screen_save.h"
@@ -31,15 +32,6 @@ int HalfRoundedEven(int n) {
   // An exact half: go to the even neighbour.
   int other = rest > 0 ? half + 1 : half - 1;
   return (half % 2 == 0) ? half : other;
-}
-
-std::string ShortenMiddle(const std::string& text, int width) {
-  if (static_cast<int>(text.size()) <= width) return text;
-  static const std::string kMarker = "...";
-  int kept = width - static_cast<int>(kMarker.size());
-  int head = kept / 2;
-  int tail = kept - head;
-  return text.substr(0, head) + kMarker + text.substr(text.size() - tail);
 }
 
 void OpenWindow(Console& console, int top, int left, int bottom, int right, int attr,
@@ -110,18 +102,18 @@ void ShowBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
   host::Terminal& terminal = *console.terminal;
   int rows = terminal.Rows();
   int cols = terminal.Cols();
-  std::vector<CellWord> saved(static_cast<size_t>(RectCells(1, 1, rows, cols)));
+  std::vector<host::Cell> saved(static_cast<size_t>(RectCells(1, 1, rows, cols)));
   SaveRect(console, 1, 1, rows, cols, saved.data());
   PlayTune(console, kAlertTune);
 
   // A long file name in the text must not push the box off the screen; a name in it is
-  // shown one cell per character, as on the panel.
-  std::string text = ShortenMiddle(NameCells(console, message), kLongestMessage);
+  // shown as on the panel, and the box is as wide as the cells it takes.
+  const CellText text = FitMiddle(NameCells(console, message), kLongestMessage);
   int length = static_cast<int>(text.size());
   int a = HalfRoundedEven(kCentringBase - length);
   OpenWindow(console, kBoxTop, a - 1, kBoxBottom, a + length + 2, colors.alertColor,
              kFrameSingle, "", ' ', true, colors.shadowColor);
-  PrintAt(console, text, kTextRow, a + 1, colors.alertColor);
+  PrintCellsAt(console, text, kTextRow, a + 1, colors.alertColor);
 
   std::string prompt = abortFlag ? kPromptWithEsc : kPlainPrompt;
   abortFlag = false;

@@ -46,12 +46,9 @@ void ReportNotDone(Dialogs& dialogs, const std::string& line);
 // neighbour (45 gives 22, 51 gives 26): the centring rule of every window.
 int HalfRoundedEven(int n);
 
-// The longest message text a box shows: with 74 characters the box and its shadow fill
-// the 80 columns.
+// The longest message text a box shows: with 74 cells the box and its shadow fill the 80
+// columns.
 constexpr int kLongestMessage = 74;
-// A text of more than `width` characters shortened in the middle to exactly `width`,
-// keeping its beginning and its end with "..." between them.
-std::string ShortenMiddle(const std::string& text, int width);
 // The line a message gives on standard error: the text, and with `about` (the path it is
 // about, for a text that names no file) its padding cut and " - " + about after it.
 std::string ReportLine(const std::string& text, const std::string& about);
@@ -65,8 +62,9 @@ void OpenWindow(Console& console, int top, int left, int bottom, int right, int 
 void DrawShadow(Console& console, int top, int left, int bottom, int right, int shadowAttr);
 // Shows the text in a box centred on the screen with tune 6, waits for one key and puts
 // the screen back. `abortFlag` true on entry offers Esc; on return it is true when Esc
-// was pressed or stopOnError is on. A text longer than 74 characters is shortened in the
-// middle so the box stays on the screen. An answer of abort marks the run as not done.
+// was pressed or stopOnError is on. The text is shown as the display shows its names'
+// characters (NameCells) and measured in cells; one longer than 74 cells is shortened in
+// the middle so the box stays on the screen. An answer of abort marks the run as not done.
 // The box's line for standard error is the text, followed by " - " and `about` when the
 // text names no file itself (the path the message is about): Terminal::Report writes it
 // at once when nothing is drawn, and keeps it for after the run at a terminal. Either way

@@ -98,7 +98,7 @@ TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
   // how busy the machine is.
   double now = 1000;
   terminal.SetFlushClock([&now] { return now; });
-  terminal.Grid()[0] = Cell{0xC9, 0x1F};
+  terminal.Grid()[0] = Cell{U'\u2554', 0x1F};
   terminal.Flush(true);
   EXPECT_EQ(Sent(), "\x1B[1;1H\x1B[0;97;44m\xE2\x95\x94");
   terminal.Grid()[1] = Cell{'A', 0x1F};

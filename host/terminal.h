@@ -11,14 +11,29 @@ namespace merlox::host {
 // The attribute bit that makes a cell blink.
 constexpr int kBlinkBit = 0x80;
 
-// One cell of the program's screen memory: a code page 437 character and a PC attribute
-// (foreground bits 0-3, background bits 4-6, blink bit 7).
+// The character of the cell right of a wide character (CJK, most emoji), which takes both
+// cells: it has nothing of its own to show. It is no Unicode code point.
+constexpr char32_t kWideTail = 0x110000;
+
+// One cell of the program's screen memory: the character it shows and a PC attribute
+// (foreground bits 0-3, background bits 4-6, blink bit 7). The character is a Unicode code
+// point: the program's own code page 437 text is kept as the characters of its glyphs
+// (C4h is U+2500, 01h U+263A, 00h U+0000, which shows as a blank), a host name as its own
+// characters, and a wide character fills its cell and the next, which holds kWideTail.
+// Four bytes without padding, so that rows of cells are compared as bytes.
 struct Cell {
-  uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  constexpr Cell() : ch(U' '), attr(0x07) {}
+  constexpr Cell(char32_t character, int attribute)
+      : ch(character & 0xFFFFFF), attr(static_cast<uint8_t>(attribute)) {}
+  uint32_t ch : 24;  // every code point and kWideTail fit
+  uint32_t attr : 8;
   bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
   bool operator!=(const Cell& o) const { return !(*this == o); }
 };
+
+// The characters of consecutive cells of one text, a wide character followed by
+// kWideTail: a text's length is the cells it takes.
+using CellText = std::u32string;
 
 // The screen memory, the key source and the cursor of the program's display.
 // Abstract so that tests can read the grid cell by cell and script keys; the real
@@ -38,8 +53,8 @@ class Terminal {
   // True when the display has fewer than 8 colours or NO_COLOR is set to a non-empty
   // value: the program then uses its monochrome scheme.
   virtual bool Monochrome() const = 0;
-  // True when the display shows UTF-8 (the locale names it): a host name's UTF-8
-  // characters are then shown one cell each.
+  // True when the display shows UTF-8 (the locale names it): a host name's characters
+  // are then shown as themselves, in one cell each or two for a wide one.
   virtual bool Utf8() const = 0;
   // False when nothing is drawn (standard output is not a terminal): message texts then
   // go to Report instead.

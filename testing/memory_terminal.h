@@ -157,8 +157,15 @@ class ManualClock : public Clock {
   std::vector<double> sleeps_;
 };
 
-// The characters of a grid row (from 1) as text, one byte per cell, trailing blanks kept.
+// The characters of a grid row (from 1) as text, one code page 437 byte per cell ("?" for
+// a character that the code page lacks, and for the right half of a wide one), trailing
+// blanks kept.
 std::string RowText(Terminal& terminal, int row);
+// The characters of a grid row in UTF-8, as a terminal shows them: a wide character once
+// for its two cells. NUL is a NUL byte.
+std::string RowGlyphs(Terminal& terminal, int row);
+// Cells in UTF-8, each right half of a wide character left out.
+std::string CellsUtf8(const CellText& cells);
 // The attributes of a grid row, one per cell.
 std::vector<int> RowAttrs(Terminal& terminal, int row);
 
