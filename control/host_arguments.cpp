@@ -14,28 +14,6 @@ bool BeginsWithDriveLetter(const std::string& text) {
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
-// The absolute host path of `path` from `workingDir`, "." and ".." applied to the text
-// (".." never above "/"), without a trailing "/".
-std::string AbsoluteHostPath(const std::string& path, const std::string& workingDir) {
-  const std::string whole = path[0] == '/' ? path : workingDir + "/" + path;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= whole.size()) {
-    size_t end = whole.find('/', start);
-    if (end == std::string::npos) end = whole.size();
-    const std::string part = whole.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string absolute;
-  for (const std::string& part : parts) absolute += "/" + part;
-  return absolute.empty() ? "/" : absolute;
-}
-
 bool Exists(host::FileSystem& fs, const std::string& path, bool directory) {
   host::FileStat stat;
   if (fs.Stat(path, &stat) != 0) return false;
@@ -53,7 +31,7 @@ struct Reading {
 Reading ReadHostPath(const std::string& argument, host::FileSystem& fs,
                      const host::Drives& drives, const std::string& workingDir) {
   const bool trailingSlash = argument.back() == '/';
-  const std::string path = AbsoluteHostPath(argument, workingDir);
+  const std::string path = host::AbsoluteHostPath(argument, workingDir);
   if (Exists(fs, path, false)) {
     std::string dosPath = drives.DosPathOf(path);
     if (!dosPath.empty() && trailingSlash && dosPath.back() != '\\') dosPath += '\\';
@@ -64,7 +42,7 @@ Reading ReadHostPath(const std::string& argument, host::FileSystem& fs,
   const size_t slash = argument.rfind('/');
   const std::string pattern = argument.substr(slash + 1);
   if (trailingSlash || !host::HasWildcard(pattern)) return {};
-  const std::string dir = AbsoluteHostPath(argument.substr(0, slash + 1), workingDir);
+  const std::string dir = host::AbsoluteHostPath(argument.substr(0, slash + 1), workingDir);
   if (host::HasWildcard(dir) || !Exists(fs, dir, true)) return {};
   std::string dosDir = drives.DosPathOf(dir);
   if (dosDir.empty() || pattern.find('\\') != std::string::npos) return {true, ""};
@@ -97,7 +75,7 @@ std::string CreateDirectoryHint(const std::string& path) {
 // True when the directory that would hold host path `path` exists: one mkdir makes it. A
 // typing mistake further up (/hom/me/backup) gets no command that would build a tree.
 bool ParentExists(host::FileSystem& fs, const std::string& path, const std::string& workingDir) {
-  const std::string absolute = AbsoluteHostPath(path, workingDir);
+  const std::string absolute = host::AbsoluteHostPath(path, workingDir);
   return absolute != "/" && Exists(fs, host::DirectoryOfHostPath(absolute), true);
 }
 
@@ -128,7 +106,7 @@ bool ReadLogOption(const std::string& argument, host::FileSystem& fs, const host
     name = homeDir + name.substr(1);
   }
   if (!LooksLikeHostPath(name) || name.back() == '/') return false;
-  const std::string path = AbsoluteHostPath(name, workingDir);
+  const std::string path = host::AbsoluteHostPath(name, workingDir);
   const std::string dir = host::DirectoryOfHostPath(path);
   const std::string file = path.substr(path.rfind('/') + 1);
   result.arguments.push_back(argument);
@@ -172,7 +150,7 @@ HostArguments ReadHostPaths(const std::vector<std::string>& arguments, host::Fil
     // A name of the working directory that begins with "-" is no option of another
     // program, nor is a path below one.
     if (!argument.empty() && argument[0] == '-' && !reading.names &&
-        !Exists(fs, AbsoluteHostPath(argument.substr(0, argument.find('/')), workingDir),
+        !Exists(fs, host::AbsoluteHostPath(argument.substr(0, argument.find('/')), workingDir),
                 false)) {
       if (!result.dashedOption) result.hints.push_back(kOptionsHint);
       result.dashedOption = true;

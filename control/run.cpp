@@ -14,6 +14,7 @@
 #include "dos/file_queries.h"
 #include "dos/strings.h"
 #include "host/ascii.h"
+#include "host/dos_path.h"
 #include "host/local_time.h"
 #include "host/printer.h"
 #include "screen/sound.h"
@@ -43,12 +44,6 @@ namespace {
 
 }  // namespace
 
-std::string ProgramDirOf(const std::string& programPath) {
-  const size_t slash = programPath.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : programPath.substr(0, slash);
-}
-
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return {"/H"};
   return arguments;
@@ -71,7 +66,7 @@ void RunSteps(Console& console, Dos& dos, host::Printers& printers, const RunInp
   dialogs.outcome = &outcome;
   console.terminal->SetCursor(false, 1, 1);
 
-  const std::string programDir = ProgramDirOf(host::ExecutablePath());
+  const std::string programDir = host::DirectoryOfHostPath(host::ExecutablePath());
   HelpScreen help;
   std::string failure = PrepareHelp(console, dos, machine, programDir, help);
   if (!failure.empty()) {
@@ -171,6 +166,9 @@ int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& in
     // Whatever the run had opened was closed while unwinding to here.
     if (!end.complete) outcome.notDone = true;
   }
+  // What was not done stays in the terminal's scrollback: the lines that the run without
+  // a terminal writes as they come.
+  if (outcome.ExitStatus() == 1) console.terminal->TellReportsAtEnd();
   if (outcome.ExitStatus() != 0) {
     for (const std::string& hint : hints) console.terminal->ReportAtEnd(hint);
   }

@@ -30,10 +30,6 @@ struct RunInput {
   int jobs = 1;
 };
 
-// The program's directory as a host path: the program's host path up to its last "/"
-// ("/" for a program in the root, "." for a path without a directory).
-std::string ProgramDirOf(const std::string& programPath);
-
 // The arguments the command text is made of: "--help" or "-h" as the first argument
 // asks for the help screen as "/H" does; anything else is the arguments as they are.
 std::vector<std::string> CommandArguments(const std::vector<std::string>& arguments);
@@ -48,7 +44,9 @@ extern const char kMxNeedsTerminal[];
 // Status 0: the run did what was asked (the help screen included); 1: something was not
 // done (an early end, nothing matched, a file or step that failed, a missing help file);
 // 2: the command was refused by the resolution of source and destination or by the
-// option pass. Host paths among the arguments are read as drive paths first
+// option pass. A run with status 1 leaves on standard error, after the display, every
+// line that the same run without a terminal writes there, in the same order
+// (Terminal::TellReportsAtEnd). Host paths among the arguments are read as drive paths first
 // (ReadHostPaths). A run that does not end with 0 tells on standard error, after the
 // display, what to do about the arguments that ReadHostPaths gave hints for (one that
 // looked like a host path but named nothing, a destination to create, one written as

@@ -11,7 +11,7 @@
 #include "dos/printer_port.h"
 #include "host/caret_notation.h"
 #include "host/local_time.h"
-#include "screen/direct_output.h"
+#include "host/utf8_cells.h"
 
 namespace merlox {
 
@@ -129,7 +129,7 @@ std::string CopyLog::ForPrinter(const std::string& text) const {
   // The printer's code page is the screen's: a UTF-8 name is printed as the screen shows
   // it. The program's own texts are ASCII and the rules' C4h bytes are no UTF-8, so the
   // whole text can be taken as it comes.
-  return NameCells(*dialogs_->console, text);
+  return dialogs_->console->terminal->Utf8() ? host::Cp437Bytes(text) : text;
 }
 
 bool CopyLog::Write(const std::string& fileText, const std::string& printerText,
@@ -198,6 +198,7 @@ bool CopyLog::WriteLine(Line line) {
 
 bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sourcePath,
                            const std::string& destinationPath) {
+  if (!logging() && !printing()) return false;  // once per file: nothing to build
   const auto line = [&](Notation shown) {
     return std::string(" ") + kCrLf + kFileStartIndent + actionWord + shown(sourcePath) +
            " to " + shown(destinationPath);
@@ -211,6 +212,12 @@ bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::st
            shown(path);
   };
   return Write(line(Outside) + kCrLf, line(OutsideForPrinter), true);
+}
+
+bool CopyLog::LogContinuedOnDisk(int64_t diskNumber) {
+  const std::string line = std::string(" ") + kCrLf + kFileStartIndent + "Continued on disk " +
+                           std::to_string(diskNumber);
+  return Write(line + kCrLf, line, true);
 }
 
 bool CopyLog::LogSkipAttribute(const std::string& attrText) {
@@ -256,6 +263,7 @@ bool CopyLog::LogBackupCreated() {
 }
 
 bool CopyLog::LogSourceDeleted(const std::string& path) {
+  if (!logging() && !printing()) return false;
   const std::string text = " has been deleted!";
   return Write(kFileIndent + Outside(path) + text + kCrLf,
                kPrinterIndent + OutsideForPrinter(path) + text, true);

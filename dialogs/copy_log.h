@@ -65,6 +65,10 @@ class CopyLog {
   // A directory of the tree that could not be read, an entry of its own: " " line, then
   // 10 spaces + errorText + " error reading " + path.
   bool LogDirectoryUnreadable(const std::string& errorText, const std::string& path);
+  // Which disk holds the files after it: at a fresh disk of a run that spans disks, before
+  // that disk's first file, an entry of its own: " " line, then 10 spaces +
+  // "Continued on disk " + diskNumber.
+  bool LogContinuedOnDisk(int64_t diskNumber);
   // "File skipped due to file attribute - " + attrText.
   bool LogSkipAttribute(const std::string& attrText);
   // "File skipped, cannot be examined - " + errorText: the file's status could not be read.
@@ -134,7 +138,7 @@ class CopyLog {
   bool Write(const std::string& fileText, const std::string& printerText, bool printerLineEnd);
   void WriteFile(const std::string& bytes);
   // A printer text in code page 437: on a UTF-8 host each UTF-8 character of a name
-  // becomes its code page 437 byte, or "?" (NameCells).
+  // becomes its code page 437 byte, or "?" (host::Cp437Bytes).
   std::string ForPrinter(const std::string& text) const;
   // The general error report of the log file, then the end of the run.
   [[noreturn]] void FileFailed(int errorNumber);

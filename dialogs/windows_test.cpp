@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "testing/dialogs_fixture.h"
 
@@ -138,6 +139,30 @@ TEST_F(MessageBoxTest, ANameInTheTextIsOneCellPerUtf8Character) {
             "\xC3\x9C" "ber.txt is larger than available space on destination");
 }
 
+// A wide character takes two cells of the text, and the box is as wide as the cells. A
+// screen that holds wide characters is given back exactly, halves and all.
+TEST_F(MessageBoxTest, AWideCharacterTakesTwoCellsOfTheText) {
+  terminal_.SetUtf8(true);
+  PrintCellsAt(console_, NameCells(console_, "写真フォルダ"), 11, 30, 0x1E);
+  before_ = Grid();
+  std::string glyphs;
+  terminal_.OnWait([&](host::MemoryTerminal& terminal) {
+    glyphs = host::RowGlyphs(terminal, 11);
+    attrsDuringWait_ = {};
+    for (int row = 1; row <= 25; ++row) attrsDuringWait_.push_back(host::RowAttrs(terminal, row));
+    terminal.PushKey('a');
+  });
+  bool abort = false;
+  const std::string text = "日本語メモ.txt is larger than available space on destination";
+  MessageBox(dialogs_, text, abort);
+  // 60 cells: a = 9, the frame from column 8 to 71, the text from column 10.
+  EXPECT_EQ(Span(9, 0x4F), std::make_pair(8, 71));
+  // The shadow in columns 72 and 73 keeps the row's characters.
+  EXPECT_EQ(glyphs, std::string(7, 'L') + "\xE2\x94\x82 " + text + " \xE2\x94\x82" +
+                        std::string(9, 'L'));
+  EXPECT_EQ(Grid(), before_);
+}
+
 TEST_F(MessageBoxTest, AnswersAbort) {
   struct Case {
     bool offerEsc;
@@ -178,6 +203,56 @@ TEST_F(MessageBoxTest, WithoutADisplayTheTextIsReported) {
   EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Disk is full"});
 }
 
+// At a display the box's line is reported too: the terminal keeps it for after the run.
+TEST_F(MessageBoxTest, AtADisplayTheLineIsReportedBesideTheBox) {
+  bool abort = false;
+  MessageBox(dialogs_, "Path not found", abort, "C:\\X\\ARCHIVE\\");
+  EXPECT_EQ(Waiting(11, 31, 18), "\xB3 Path not found \xB3");
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Path not found - C:\\X\\ARCHIVE\\"});
+  EXPECT_TRUE(Told(dialogs_, "Path not found", "C:\\X\\ARCHIVE\\"));
+}
+
+// A line told without a box: no key, no cell changed, the line reported and noted as told;
+// behind the run's record while that is held back, after what waits there.
+TEST_F(MessageBoxTest, ALineIsToldWithoutABoxInTheRecordsOrder) {
+  HeldOutput held;
+  dialogs_.held = &held;
+  TellLine(dialogs_, "Bad filename - A:\\what?.txt");
+  std::vector<std::string> order;
+  held.Add([&] { order.push_back("held step"); });
+  TellLine(dialogs_, "Access denied - C:\\X\\R.TXT");
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Bad filename - A:\\what?.txt"});
+  terminal_.OnReport([&](const std::string& line) { order.push_back(line); });
+  held.Release();
+  terminal_.OnReport(nullptr);
+  dialogs_.held = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"held step", "Access denied - C:\\X\\R.TXT"}));
+  EXPECT_EQ(terminal_.reports(), (std::vector<std::string>{"Bad filename - A:\\what?.txt",
+                                                           "Access denied - C:\\X\\R.TXT"}));
+  EXPECT_TRUE(Told(dialogs_, "Access denied - C:\\X\\R.TXT", ""));
+  EXPECT_EQ(terminal_.keysRead(), 0);
+  EXPECT_EQ(Grid(), before_);
+}
+
+// A box at a display only: drawn and answered there, with no line for standard error;
+// without a display nothing at all, no key read either.
+TEST_F(MessageBoxTest, ADisplayBoxIsNoLineAndNothingWithoutADisplay) {
+  DisplayBox(dialogs_, "6 files could not be copied - listed after the run");
+  EXPECT_EQ(Waiting(11, 13, 54),
+            "\xB3 6 files could not be copied - listed after the run \xB3");
+  EXPECT_EQ(Waiting(13, 33, 13), " Press a key ");
+  EXPECT_EQ(terminal_.keysRead(), 1);
+  EXPECT_EQ(Grid(), before_);
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{});
+  EXPECT_FALSE(Told(dialogs_, "6 files could not be copied - listed after the run", ""));
+
+  terminal_.SetVisible(false);
+  DisplayBox(dialogs_, "6 files could not be copied - listed after the run");
+  EXPECT_EQ(terminal_.keysRead(), 1);
+  EXPECT_EQ(Grid(), before_);
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{});
+}
+
 TEST_F(MessageBoxTest, AReportedTextThatNamesNoFileGetsItsPath) {
   terminal_.SetVisible(false);
   bool abort = false;
@@ -205,17 +280,42 @@ TEST(RunOutcomeTest, ARefusalWinsOverWorkNotDone) {
   }
 }
 
-class OpenWindowTest : public ScreenTest {};
+class OpenWindowTest : public ScreenTest {
+ protected:
+  // The attributes of columns `first` to `last` of `row`, one letter per cell: "w" for the
+  // window's, "s" for the shadow's, "." for the screen's own, "?" for any other.
+  std::string Attributes(int row, int first, int last) {
+    std::string letters;
+    for (int col = first; col <= last; ++col) {
+      const int attr = At(row, col).attr;
+      letters += attr == kWindow ? 'w' : attr == kShadow ? 's' : attr == kScreen ? '.' : '?';
+    }
+    return letters;
+  }
+  static constexpr int kWindow = 0x3F;
+  static constexpr int kShadow = 0x08;  // unlike the screen's own light grey
+  static constexpr int kScreen = 0x07;
+};
 
 TEST_F(OpenWindowTest, FrameFillTitleAndShadow) {
-  OpenWindow(console_, 3, 6, 6, 20, 0x3F, 2, " TITLE ", '.', true, 0x07);
+  for (int row = 1; row <= 25; ++row) PrintAt(console_, std::string(80, 'x'), row, 1, kScreen);
+  OpenWindow(console_, 3, 6, 6, 20, kWindow, 2, " TITLE ", '.', true, kShadow);
   EXPECT_EQ(Text(3, 6, 15), "\xC9\xCD\xCD\xCD TITLE \xCD\xCD\xCD\xBB");
   EXPECT_EQ(Text(4, 6, 15), "\xBA.............\xBA");
   EXPECT_EQ(Text(6, 6, 15), "\xC8" + std::string(13, '\xCD') + "\xBC");
-  EXPECT_EQ(At(4, 21).attr, 0x07);
-  EXPECT_EQ(At(7, 22).attr, 0x07);
-  EXPECT_EQ(At(7, 6).attr, 0x07) << "the bottom band starts one column right";
-  EXPECT_EQ(At(3, 21).attr, 0x07) << "no shadow beside the top row";
+  // Two columns right of the window from its second row, one row below it from its
+  // second column: no shadow beside the top row, none below the first column.
+  // Columns 4 to 24: the window is 6 to 20, its shadow 21 and 22.
+  EXPECT_EQ(Attributes(2, 4, 24), ".....................");
+  EXPECT_EQ(Attributes(3, 4, 24), "..wwwwwwwwwwwwwww....");
+  for (int row = 4; row <= 6; ++row) {
+    EXPECT_EQ(Attributes(row, 4, 24), "..wwwwwwwwwwwwwwwss..") << row;
+  }
+  EXPECT_EQ(Attributes(7, 4, 24), "...ssssssssssssssss..");
+  EXPECT_EQ(Attributes(8, 4, 24), ".....................");
+  // The shadow paints attributes only: the characters under it stay.
+  EXPECT_EQ(Text(4, 21, 2), "xx");
+  EXPECT_EQ(Text(7, 7, 16), std::string(16, 'x'));
 
   OpenWindow(console_, 10, 10, 12, 20, 0x3F, 1, "   ", ' ', false, 0x07);
   EXPECT_EQ(Text(10, 10, 11), "\xDA" + std::string(9, '\xC4') + "\xBF")

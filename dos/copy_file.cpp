@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos/file_handles.h"
@@ -105,10 +106,8 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
   } else {
     dos.drives->NoteReplaced();
   }
-  const uint64_t replaced =
-      finalName == to.existing ? host::RoundUp512(to.existingStat.size) : 0;
-  dos.drives->NoteSpace(where.dir, static_cast<int64_t>(host::RoundUp512(out.written())) -
-                                       static_cast<int64_t>(replaced));
+  dos.drives->NoteSpace(where.dir, out.written(),
+                        finalName == to.existing ? to.existingStat.size : 0);
   if (watch != nullptr) {
     in.HandTo(watch->source, sourceStat);
     watch->copy = out.identity();
@@ -151,7 +150,8 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   if (!op.Request(host::TranslateErrno(created, host::Request::kCreate))) return;
   out.LimitTo(dos.drives->WriteRoom(to.where.dir));
   const Moved moved =
-      MoveBytes(dos.fs, in.fd(), out, buffer, buffer.size(), sourceStat.size, progress);
+      MoveBytes(dos.fs, in.fd(), out, to.where.dir, buffer, buffer.size(), sourceStat.size,
+                progress);
   if (!TookBytes(op, moved, stage)) return;
   NameCopy(dos, op, out, to, sourceStat, in, watch);
 }
@@ -242,8 +242,8 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   if (order.done != nullptr) {
     progress = [done = order.done](uint64_t bytes, uint64_t) { done->store(bytes); };
   }
-  const Moved moved = MoveBytes(fs, in.fd(), *out, buffer, order.bufferBytes,
-                                staged.sourceStat_.size, progress);
+  const Moved moved = MoveBytes(fs, in.fd(), *out, order.destinationDir, buffer,
+                                order.bufferBytes, staged.sourceStat_.size, progress);
   if (moved.err == 0) {
     // Its data starts for the device here, on the worker, so that its name, given at its
     // turn once the data is there, means its data; by then its write-out has mostly ended,

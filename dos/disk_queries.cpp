@@ -53,6 +53,10 @@ uint64_t DiskTotal(Dos& dos, const std::string& drive) {
   return Measure(dos, drive, Figure::kTotal);
 }
 
+void BeginDisk(Dos& dos, const std::string& drive) {
+  if (!drive.empty()) dos.drives->BeginDisk(drive[0]);
+}
+
 int CurrentDrive(Dos& dos) {
   DosOperation op(*dos.error);
   return static_cast<unsigned char>(dos.drives->CurrentDrive());

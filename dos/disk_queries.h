@@ -8,12 +8,20 @@
 
 namespace merlox {
 
+// The figure DiskFree and DiskTotal give for a drive without a fixed size whose file
+// system tells no size (fusefat): larger than any file, and no figure to show.
+constexpr uint64_t kSpaceUntold = host::kUntoldSpace;
+
 // Free bytes of the drive named by the text's first character ("" for the current
-// drive), measured on the file system of the deepest existing directory of the text;
-// 0 with error 77 for an unmapped drive, 71 when its directory is missing.
+// drive), measured on the file system of the deepest existing directory of the text
+// (kSpaceUntold where it tells none); 0 with error 77 for an unmapped drive, 71 when its
+// directory is missing.
 uint64_t DiskFree(Dos& dos, const std::string& drive);
 // Total bytes, likewise.
 uint64_t DiskTotal(Dos& dos, const std::string& drive);
+// A fresh disk is in the drive named by the text's first character: what its fixed-size
+// volume holds is measured afresh at the next DiskFree, not kept from the disk before.
+void BeginDisk(Dos& dos, const std::string& drive);
 // The medium a destination directory is on, for the disk-change rules.
 struct Medium {
   // The device of the directory (or, where it is missing, of the drive's own directory);

@@ -62,9 +62,8 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   if (!op.Request(host::TranslateErrno(err, host::Request::kRename))) return;
   dos.drives->NoteRemoved(source.dir, entry);
   dos.drives->NoteCreated(target.dir, target.name);
-  const int64_t space = static_cast<int64_t>(host::RoundUp512(stat.size));
-  dos.drives->NoteSpace(source.dir, -space);
-  dos.drives->NoteSpace(target.dir, space);
+  dos.drives->NoteSpace(source.dir, 0, stat.size);
+  dos.drives->NoteSpace(target.dir, stat.size, 0);
 }
 
 namespace {
@@ -205,7 +204,7 @@ void Delete(Dos& dos, const std::string& name, Unchanged* check, std::string* ke
   if (!op.Request(host::TranslateErrno(err, host::Request::kWrite))) return;
   if (check != nullptr && (check->changed || check->copyChanged)) return;
   dos.drives->NoteRemoved(where.dir, entry);
-  dos.drives->NoteSpace(where.dir, -static_cast<int64_t>(host::RoundUp512(stat.size)));
+  dos.drives->NoteSpace(where.dir, 0, stat.size);
 }
 
 }  // namespace
@@ -247,6 +246,7 @@ bool MakeDirectory(Dos& dos, const std::string& name, unsigned mode) {
   const int err = dos.fs->MakeDirectory(where.HostPath(where.name), mode);
   if (!op.Request(host::TranslateErrno(err, host::Request::kCreate))) return false;
   dos.drives->NoteCreated(where.dir, where.name);
+  dos.drives->NoteDirectoryMade(where.dir);
   return true;
 }
 

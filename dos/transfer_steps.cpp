@@ -1,5 +1,7 @@
 #include "dos/transfer_steps.h"
 
+#include <algorithm>
+
 #include "host/dos_path.h"
 
 namespace merlox {
@@ -20,6 +22,33 @@ bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
 // Whether the kernel declined to copy between these two files: the buffer takes over.
 bool KernelDeclines(int err) {
   return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// Writes `count` bytes to `out`, in host directory `dir`. A medium that tells no size
+// (fusefat) refuses a write it has no room for as not permitted, also when part of it
+// would fit: what fits is written in ever smaller pieces, and a refusal that stands for a
+// single byte on such a medium is a full disk (ENOSPC). Returns 0 or an errno value.
+int WriteWhatFits(host::FileSystem* fs, host::StagedFile& out, const char* data, size_t count,
+                  const std::string& dir) {
+  size_t piece = count;
+  size_t done = 0;
+  while (done < count) {
+    piece = std::min(piece, count - done);
+    size_t put = 0;
+    const int err = out.Write(data + done, piece, &put);
+    done += put;
+    if (err == 0) continue;
+    if (err != EPERM && err != EACCES) return err;
+    if (piece > 1) {
+      piece /= 2;
+      continue;
+    }
+    uint64_t total = 0;
+    uint64_t free = 0;
+    const bool untold = fs->Space(dir, &total, &free) == 0 && total == host::kUntoldSpace;
+    return untold ? ENOSPC : err;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -52,8 +81,9 @@ int OpenRegular(host::FileSystem* fs, OpenSource& in, const std::string& path,
 }
 
 
-Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector<char>& buffer,
-                size_t bufferBytes, uint64_t size, const ProgressHook& progress) {
+Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::string& dir,
+                std::vector<char>& buffer, size_t bufferBytes, uint64_t size,
+                const ProgressHook& progress) {
   Moved result;
   uint64_t done = 0;
   auto failed = [&result](int err, host::Request request) {
@@ -89,8 +119,9 @@ Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector
       return result;
     }
     if (got == 0) return result;
-    size_t put = 0;
-    if (failed(out.Write(buffer.data(), got, &put), host::Request::kWrite)) return result;
+    if (failed(WriteWhatFits(fs, out, buffer.data(), got, dir), host::Request::kWrite)) {
+      return result;
+    }
     done += got;
     if (progress) progress(done, size);
   }

@@ -77,12 +77,15 @@ struct Moved {
   bool tooLarge = false;  // the file system cannot keep a file this large (EFBIG)
 };
 
-// Moves the bytes of `in` to `out` up to the end of the file (a step that moves 0
-// bytes), inside the kernel where it takes the two files, else through `buffer` (given
-// `bufferBytes` when it is still empty). A fixed-size volume counts every byte it stores,
-// so its copies go through the buffer. Calls nothing but the file system.
-Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, std::vector<char>& buffer,
-                size_t bufferBytes, uint64_t size, const ProgressHook& progress);
+// Moves the bytes of `in` to `out` (in host directory `dir`) up to the end of the file (a
+// step that moves 0 bytes), inside the kernel where it takes the two files, else through
+// `buffer` (given `bufferBytes` when it is still empty). A fixed-size volume counts every
+// byte it stores, so its copies go through the buffer. A medium that tells no size
+// (fusefat) takes what fits of a write it refuses, and a write of a byte refused there is
+// a full disk (ENOSPC). Calls nothing but the file system.
+Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::string& dir,
+                std::vector<char>& buffer, size_t bufferBytes, uint64_t size,
+                const ProgressHook& progress);
 
 // The copy keeps the source's permission bits, execute bits included, and is never
 // read-only; the umask applies as to any new file.

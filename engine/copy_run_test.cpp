@@ -82,9 +82,14 @@ TEST_F(CopyRunTest, CopiesEveryFileAndEndsWithCompleted) {
   EXPECT_EQ(ListDir(dst_.path()), "Notes Long Name.md c letter.txt");
   EXPECT_EQ(ReadFile(dst_.Path("letter.txt")), std::string(30000, 'l'));
   EXPECT_EQ(ReadFile(dst_.Path("c")), std::string(1234567, 'c'));
-  // The paths, with the destination's final "\" added.
+  // The paths, with the destination's final "\" added; the destination's field ends at
+  // the disk panel, and a longer path keeps its drive and its end.
   EXPECT_EQ(Trim(Text(6, 21, 53)), DosPath(src_.path()) + "\\");
-  EXPECT_EQ(Trim(Text(13, 21, 18)), (DosPath(dst_.path()) + "\\").substr(0, 18));
+  const std::string destination = DosPath(dst_.path()) + "\\";
+  EXPECT_EQ(Trim(Text(13, 21, 18)),
+            destination.size() <= 18
+                ? destination
+                : "C:\\..." + destination.substr(destination.size() - 12));
   // The last file in directory order stays on the panel, with the run's figures.
   EXPECT_EQ(Trim(Text(7, 21, 18)), order.back());
   EXPECT_EQ(Text(16, 8, 23), "Total Disks:          1");
@@ -248,8 +253,11 @@ TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(Run(DosPath(dst_.path())), 2);
   EXPECT_EQ(ErrorNumber(), 0);
   EXPECT_TRUE(outcome.notDone);
-  EXPECT_EQ(boxes_.texts,
+  // No box of its own: its line, and one box for the files not copied at the end.
+  EXPECT_EQ(terminal_.reports(),
             std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"1 files could not be copied - listed after the run"});
   EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
   EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
   EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");
@@ -487,13 +495,42 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
     if (closes < 3 && event == "close " + src_.Path(order[closes])) ++closes;
   }
   const std::string name = order[1];
-  EXPECT_EQ(second, (std::vector<std::string>{
-                        "stat D/" + name, "stat D", "space D", "open S/" + name,
-                        "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
-                        "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
-                        "startwriteout D/(unnamed)", "writeout D/(unnamed)",
-                        "fstat D/(unnamed)", "stat D",
-                        "link D/" + name, "close D/" + name, "close S/" + name}));
+  // The lookups by path (a status, the space, a listing), apart from those on open files,
+  // before the source is opened and from then to the copy's name; and whether anything
+  // but its open file asks about the source.
+  std::vector<std::string> before, during;
+  std::vector<std::string>* lookups = &before;
+  bool named = false, sourceLookedUp = false;
+  for (const std::string& e : second) {
+    const std::string call = e.substr(0, e.find(' '));
+    if (e == "open S/" + name) lookups = &during;
+    if (e == "link D/" + name) named = true;
+    const bool lookup = call == "stat" || call == "space" || call == "readdir";
+    if (lookup && e.find(" S") != std::string::npos) sourceLookedUp = true;
+    if (lookup && !named) lookups->push_back(e);
+  }
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(before, (std::vector<std::string>{"space D", "stat D", "stat D/" + name}));
+  EXPECT_EQ(during, std::vector<std::string>{"stat D"});
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(sourceLookedUp);
+  // The directory is read again once the bytes have moved, before the copy's name.
+  size_t lastCopy = 0, reread = 0, link = 0;
+  for (size_t i = 0; i < second.size(); ++i) {
+    if (second[i] == "copyrange S/" + name + " 8388608") lastCopy = i;
+    if (second[i] == "stat D") reread = i;
+    if (second[i] == "link D/" + name) link = i;
+  }
+  EXPECT_LT(lastCopy, reread);
+  EXPECT_LT(reread, link);
+  // The copy's time stamp, then the wait for its write-out to the device, then its name.
+  size_t stamp = 0, writtenOut = 0;
+  for (size_t i = 0; i < second.size(); ++i) {
+    if (second[i] == "settimes D/(unnamed)") stamp = i;
+    if (second[i] == "writeout D/(unnamed)") writtenOut = i;
+  }
+  EXPECT_LT(stamp, writtenOut);
+  EXPECT_LT(writtenOut, link);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::
     EndRun();
   }
   // No box tells of it: the line at the end of the run does.
+  ++outcome_.notCopied;
   ReportNotDone(services_.dialogs, std::string(kSkipTooLargeText) + " - " + file.source);
   panel_.ShowState(PanelState::kSkipping);
   services_.log.EndFileEventIfAbandoned(services_.log.LogSkipTooLarge());
@@ -121,6 +122,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       services_.log.LogAbortDiskFull();
       EndRun();
     }
+    BeginDisk(dos_, destinationDir_);
     disk_.freeSpace = DiskFree(dos_, destinationDir_);
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,15 +39,16 @@ class InFlightTest : public testing::DialogsTest {
   std::string Src() const { return dir_.Path("src"); }
   std::string Dst() const { return dir_.Path("dst"); }
 
-  // Fresh sources of 100 KiB each and, with `old`, an older copy of each in the
-  // destination; returns the sources' names in the order of the run.
-  std::vector<std::string> Prepare(int jobs, bool old) {
+  // `files` fresh sources of `size` bytes each and, with `old`, an older copy of each in
+  // the destination; returns the sources' names in the order of the run.
+  std::vector<std::string> Prepare(int jobs, bool old, int files = kFiles,
+                                   size_t size = 100 << 10) {
     testing::Shell("rm -rf '" + Src() + "' '" + Dst() + "'");
     testing::MakeDir(Src());
     testing::MakeDir(Dst());
-    for (int i = 1; i <= kFiles; ++i) {
+    for (int i = 1; i <= files; ++i) {
       const std::string name = "f" + std::to_string(i) + ".dat";
-      WriteFile(Src() + "/" + name, std::string(100 << 10, static_cast<char>('a' + i)));
+      WriteFile(Src() + "/" + name, std::string(size, static_cast<char>('a' + i)));
       if (old) WriteFile(Dst() + "/" + name, "old-" + name);
     }
     world_.MapDrives({{'C', {"/", {}}}});
@@ -59,10 +64,10 @@ class InFlightTest : public testing::DialogsTest {
     return order;
   }
 
-  // Runs the copy; true when it ended early.
-  bool Run() {
+  // Runs the copy into Dst() (or `hostDir`); true when it ended early.
+  bool Run(const std::string& hostDir = "") {
     try {
-      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(Dst()));
+      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(hostDir.empty() ? Dst() : hostDir));
     } catch (const EndOfRun&) {
       return true;
     }
@@ -108,6 +113,39 @@ class InFlightTest : public testing::DialogsTest {
   CopyContext context_;
 };
 
+// The copies ahead of their turn take room on the disk that a run one file at a time would
+// still have: a file is called too large only by the room measured with none in flight.
+// Four files of 60 KiB fit a tmpfs of 256 KiB; as the second is tested, the first is
+// named and the three after it are made ahead of their turn, which leaves 16 KiB.
+TEST_F(InFlightTest, AFileIsTooLargeOnlyForTheRoomMeasuredWithNoneInFlight) {
+  testing::ScratchMount medium("256k");
+  if (!medium.mounted()) GTEST_SKIP() << "mounting needs root";
+  std::vector<std::string> order = Prepare(8, false, 4, 60 << 10);
+  for (std::string& name : order) name = Src() + "/" + name;
+  // The first file's first read waits until each later one has been read twice (its
+  // bytes are in its copy, the next read finds its end): all three are made as the
+  // second file is tested.
+  std::mutex mutex;
+  std::condition_variable read;
+  std::map<std::string, int> reads;
+  bool released = false;
+  world_.fs.beforeRead = [&](const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++reads[path];
+    read.notify_all();
+    if (path != order[0] || released) return;
+    released = true;
+    read.wait_for(lock, std::chrono::seconds(60), [&] {
+      return reads[order[1]] >= 2 && reads[order[2]] >= 2 && reads[order[3]] >= 2;
+    });
+  };
+  EXPECT_FALSE(Run(medium.path()));
+  world_.fs.beforeRead = nullptr;
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{});
+  EXPECT_EQ(ListDir(medium.path()), "f1.dat f2.dat f3.dat f4.dat");
+  EXPECT_FALSE(outcome_.notDone);
+}
+
 // The sixth file's transfer fails with an I/O error while the files after it are in
 // flight: the run ends as one at a time ends, with the same destination.
 TEST_F(InFlightTest, AFailedTransferNamesNoLaterFileAndMakesNoLaterBackup) {
@@ -144,10 +182,12 @@ TEST_F(InFlightTest, AFailedTransferNamesNoLaterFileAndMakesNoLaterBackup) {
   }
 }
 
-// The sixth file's source cannot be opened: its box comes after the five before it are
-// named and logged, while later copies wait unnamed; they are named after it when the run
-// goes on, and never when the box ends the run.
-TEST_F(InFlightTest, ABoxWaitsForEarlierFilesAndLaterOnesStayUnnamed) {
+// The sixth file's source cannot be opened. In stop mode its box comes after the five
+// before it are named and logged, while later copies wait unnamed, and ends the run with
+// none of them named. Otherwise it has no box: its line is told in its turn, after the
+// five before it are named, and the run goes on; the one box after the last file finds
+// every other file named.
+TEST_F(InFlightTest, AFailureIsToldAfterEarlierFilesAndLaterOnesStayUnnamedAtItsBox) {
   for (bool stop : {false, true}) {
     for (int jobs : {1, 8}) {
       const std::string what = std::to_string(jobs) + (stop ? " jobs, stop mode" : " jobs");
@@ -160,19 +200,37 @@ TEST_F(InFlightTest, ABoxWaitsForEarlierFilesAndLaterOnesStayUnnamed) {
         atTheBox = Destination();
         stagedAtTheBox = Staged();
       };
+      std::vector<std::string> told;
+      std::string atTheLine;
+      terminal_.OnReport([&](const std::string& line) {
+        told.push_back(line);
+        atTheLine = Destination();
+      });
       const bool ended = Run();
       boxes_.atBox = nullptr;
+      terminal_.OnReport(nullptr);
       options_.stopOnError = false;
-      ASSERT_EQ(boxes_.texts.size(), 1u) << what;
       EXPECT_EQ(ended, stop) << what;
+      EXPECT_EQ(told, std::vector<std::string>{"Access denied - " + DosPath(Src()) + "\\" +
+                                               order[5]})
+          << what;
       std::string before;
       std::string all;
       for (size_t i = 0; i < order.size(); ++i) {
         if (i < 5) before += order[i] + "=new ";
         if (i != 5) all += order[i] + "=new ";
       }
-      EXPECT_EQ(atTheBox, SortedWords(before)) << what;
+      EXPECT_EQ(atTheLine, SortedWords(before)) << what;
       EXPECT_EQ(Destination(), SortedWords(stop ? before : all)) << what;
+      if (!stop) {
+        EXPECT_EQ(boxes_.texts,
+                  std::vector<std::string>{"1 files could not be copied - listed after the run"})
+            << what;
+        EXPECT_EQ(atTheBox, SortedWords(all)) << what;
+        continue;
+      }
+      ASSERT_EQ(boxes_.texts.size(), 1u) << what;
+      EXPECT_EQ(atTheBox, SortedWords(before)) << what;
       // Five copies named and, with eight jobs, later ones staged and waiting.
       if (jobs == 1) {
         EXPECT_EQ(stagedAtTheBox, 5) << what;

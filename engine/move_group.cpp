@@ -25,7 +25,7 @@ bool MoveGroup::Takes() const {
 
 void MoveGroup::Take(uint64_t bytes) {
   if (files_ == 0) {
-    began_ = std::chrono::steady_clock::now();
+    began_ = services_.dialogs.console->clock->Now();
     signals_.emplace(host::HeldSignals::kSecondEndsAtOnce);
     // The flush comes first of all that waits.
     held_.Add([this] { Flush(); });
@@ -41,7 +41,7 @@ void MoveGroup::Defer(PendingDeletion pending) {
 void MoveGroup::EndIfDue() {
   if (files_ == 0) return;
   if (files_ >= kMostFiles || bytes_ >= kMostBytes || host::EndingSignalNoted() ||
-      std::chrono::steady_clock::now() - began_ >= kLongest) {
+      services_.dialogs.console->clock->Now() - began_ >= kLongestMs) {
     End();
   }
 }

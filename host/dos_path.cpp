@@ -39,6 +39,26 @@ std::string DirectoryOfHostPath(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string AbsoluteHostPath(const std::string& path, const std::string& workingDir) {
+  const std::string whole = path[0] == '/' ? path : workingDir + "/" + path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string absolute;
+  for (const std::string& part : parts) absolute += "/" + part;
+  return absolute.empty() ? "/" : absolute;
+}
+
 DosPath NormalizeDosPath(const std::string& currentDir, const std::string& path) {
   DosPath out;
   if (path.empty() || path[0] != '\\') {

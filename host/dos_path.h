@@ -39,6 +39,12 @@ std::string JoinHostPath(const std::string& dir, const std::string& name);
 // a path without "/".
 std::string DirectoryOfHostPath(const std::string& path);
 
+// The absolute host path of `path` from host directory `workingDir` (for a `path` that
+// does not begin with "/"), "." and ".." applied to the text (".." never above "/"),
+// without a trailing "/" ("/" itself for the root). Pure: no host request, so a link
+// on the way is not followed. REQUIRES: `path` not empty.
+std::string AbsoluteHostPath(const std::string& path, const std::string& workingDir);
+
 }  // namespace merlox::host
 
 #endif  // MERLOX_HOST_DOS_PATH_H_

@@ -56,6 +56,35 @@ TEST(DirectoryOfHostPathTest, TheRootTheDirectoryOrHere) {
   EXPECT_EQ(DirectoryOfHostPath("/etc"), "/");
   EXPECT_EQ(DirectoryOfHostPath("/tmp/a/b.txt"), "/tmp/a");
   EXPECT_EQ(DirectoryOfHostPath("b.txt"), ".");
+  // The program's directory, where it looks for its help file, as the host names the
+  // program (nothing at all: here).
+  EXPECT_EQ(DirectoryOfHostPath("/usr/bin/merlox"), "/usr/bin");
+  EXPECT_EQ(DirectoryOfHostPath(""), ".");
+}
+
+TEST(AbsoluteHostPathTest, FromTheWorkingDirectoryWithDotsApplied) {
+  struct Case {
+    const char* path;
+    const char* workingDir;
+    const char* absolute;
+  };
+  const Case cases[] = {
+      {"docs", "/home/me", "/home/me/docs"},
+      {"./docs/", "/home/me", "/home/me/docs"},
+      {"../you/x.txt", "/home/me", "/home/you/x.txt"},
+      {"a/./b//c/", "/", "/a/b/c"},
+      {"/etc/../tmp", "/home/me", "/tmp"},
+      {"../../../..", "/home/me", "/"},
+      {".", "/", "/"},
+      {"/", "/home/me", "/"},
+      {"..", "/", "/"},
+      {"a/..", "/x", "/x"},
+      {"*.TXT", "/home/me", "/home/me/*.TXT"},
+      {"...", "/home", "/home/..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AbsoluteHostPath(c.path, c.workingDir), c.absolute) << c.path << " in " << c.workingDir;
+  }
 }
 
 TEST(DirectoryPartLengthTest, EndsAfterTheLastBackslashOrColon) {

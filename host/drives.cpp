@@ -169,11 +169,32 @@ DosCode Drives::WalkDown(const std::vector<std::string>& parts, size_t start,
     }
     if (!found.ok()) return found;
     if (st.type != FileStat::Type::kDirectory) return DosCode::Condition(kCondPathNotFound);
+    TakeListedSpelling(*dir, &entry);
     *dir = JoinHostPath(*dir, entry);
     prefix += "\\" + parts[i];
     resolvedDirs_[prefix] = *dir;
   }
   return DosCode::None();
+}
+
+void Drives::TakeListedSpelling(const std::string& dir, std::string* entry) {
+  // Only a file system that folds case finds the name under another spelling too: one
+  // stat tells, and only then is the directory read.
+  std::string other = FoldCase(*entry);
+  if (other == *entry) other = AsciiUpperCase(*entry);
+  if (other == *entry) return;
+  FileStat st;
+  if (StatEntry(JoinHostPath(dir, other), &st) != 0) return;
+  if (StatDir(dir, &st) != 0) return;
+  DosCode status;
+  const ListingCache::Listing* listing = listings_.Get(dir, st, &status);
+  if (listing == nullptr) return;
+  auto spellings = listing->byFoldedName.find(FoldCase(*entry));
+  if (spellings == listing->byFoldedName.end() || spellings->second.empty()) return;
+  for (const std::string& same : spellings->second) {
+    if (same == *entry) return;
+  }
+  *entry = spellings->second.front();
 }
 
 DosCode Drives::ResolveParent(const std::string& dosPath, Location* out) {
@@ -308,7 +329,19 @@ void Drives::NoteRemoved(const std::string& dir, const std::string& name) {
   listings_.NoteRemoved(dir, name, Restat(dir, &st));
 }
 
-void Drives::NoteSpace(const std::string& dir, int64_t deltaBytes) { usage_.Note(dir, deltaBytes); }
+void Drives::NoteSpace(const std::string& dir, uint64_t addedBytes, uint64_t removedBytes) {
+  usage_.NoteFile(DriveOf(dir), dir, addedBytes, removedBytes);
+}
+
+void Drives::NoteDirectoryMade(const std::string& dir) { usage_.NoteDirectoryMade(DriveOf(dir)); }
+
+bool Drives::FreeOnVolume(char drive, uint64_t* free) {
+  const DriveSetting* setting = Setting(drive);
+  FileStat st;
+  if (fs_->Stat(setting->root, &st) != 0 || st.type != FileStat::Type::kDirectory) return false;
+  *free = usage_.Free(drive, setting->root, *setting->capacity, st);
+  return true;
+}
 
 std::string Drives::DeepestExisting(char drive, const std::vector<std::string>& parts) {
   // A walk that fails leaves the deepest directory it reached.
@@ -326,11 +359,8 @@ DosCode Drives::Space(const std::string& driveText, uint64_t* total, uint64_t* f
   FileStat st;
   int err = 0;
   if (setting->capacity) {
-    err = fs_->Stat(setting->root, &st);
-    if (err != 0 || st.type != FileStat::Type::kDirectory) return DosCode::Device(kDevNotReady);
-    uint64_t used = usage_.UsedBytes(setting->root);
+    if (!FreeOnVolume(drive, free)) return DosCode::Device(kDevNotReady);
     *total = *setting->capacity;
-    *free = used >= *total ? 0 : *total - used;
     return DosCode::None();
   }
   // The deepest existing directory of the text: a drive can span several file systems.
@@ -367,10 +397,10 @@ char Drives::DriveOf(const std::string& hostPath) const {
 std::optional<uint64_t> Drives::WriteRoom(const std::string& dir) {
   char drive = DriveOf(dir);
   if (drive == 0) return std::nullopt;
-  const DriveSetting* setting = Setting(drive);
-  if (!setting->capacity) return std::nullopt;
-  uint64_t used = usage_.UsedBytes(setting->root);
-  return used >= *setting->capacity ? 0 : *setting->capacity - used;
+  if (!Setting(drive)->capacity) return std::nullopt;
+  uint64_t free = 0;
+  FreeOnVolume(drive, &free);
+  return free;
 }
 
 std::string Drives::DosPathOf(const std::string& hostPath) const {

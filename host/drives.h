@@ -121,19 +121,31 @@ class Drives {
   void NoteCreated(const std::string& dir, const std::string& name);
   void NoteRemoved(const std::string& dir, const std::string& name);
   void NoteReplaced() { ForgetEntries(); }
-  // Keeps the measured use of a fixed-size volume current after the program's own change
-  // of `deltaBytes` (already rounded up to 512 per file) in host directory `dir`, so that
-  // measuring it again for the next file costs a stat per directory.
-  void NoteSpace(const std::string& dir, int64_t deltaBytes);
+  // Keeps the use of a fixed-size volume current after the program's own change in host
+  // directory `dir`: a file of `addedBytes` came (0: none), one of `removedBytes` went
+  // (0: none). Each is rounded as the volume counts its files, so that measuring it
+  // again for the next file costs a stat per directory, or nothing where it is counted.
+  void NoteSpace(const std::string& dir, uint64_t addedBytes, uint64_t removedBytes);
+  // The program made a directory in host directory `dir`: a counted volume holds its
+  // clusters from now on.
+  void NoteDirectoryMade(const std::string& dir);
+  // A fresh disk is in drive `letter` (the user changed or emptied the medium): what its
+  // fixed-size volume holds is measured afresh at the next question.
+  void BeginDisk(char letter) { usage_.BeginDisk(AsciiUpper(letter)); }
 
   // Total and free bytes of what a drive text names: its first character is the drive
   // letter (empty text: the current drive). A fixed-size volume reports its capacity and
-  // the capacity less its regular files, each rounded up to 512 bytes; any other drive
-  // the file system of the deepest existing directory of the text.
+  // the capacity less what it holds: its regular files, each rounded up to 512 bytes,
+  // where its file system tells a size; where it tells none (fusefat), what a walk found
+  // on it when its disk began (files and directories in whole clusters) and what the
+  // program wrote there since, the free figure in whole clusters. Any other drive
+  // reports the file system of the deepest existing directory of the text (both figures
+  // kUntoldSpace where it tells no size).
   DosCode Space(const std::string& driveText, uint64_t* total, uint64_t* free);
 
   // For a write into host directory `dir`: the bytes its fixed-size volume can still
-  // take, measured now; nullopt when the directory is on no fixed-size volume.
+  // take, as Space gives its free figure; nullopt when the directory is on no
+  // fixed-size volume.
   std::optional<uint64_t> WriteRoom(const std::string& dir);
 
   // The directories the run holds for the names it gives in them.
@@ -162,6 +174,11 @@ class Drives {
   // Steps down from *dir through parts[start...], noting every directory it resolves.
   DosCode WalkDown(const std::vector<std::string>& parts, size_t start, std::string prefix,
                    std::string* dir);
+  // Makes *entry, a directory of host directory `dir` found by its exact spelling, the
+  // spelling `dir` lists for it: a file system that folds case finds any spelling, and
+  // one may keep attributes per spelling (fusefat keeps a copy's time only through the
+  // listed one). Every request of the program goes by the listed spelling.
+  void TakeListedSpelling(const std::string& dir, std::string* entry);
   std::string DeepestExisting(char drive, const std::vector<std::string>& parts);
   // The drive whose directory holds a host path (longest prefix), or 0.
   char DriveOf(const std::string& hostPath) const;
@@ -176,6 +193,9 @@ class Drives {
   // Reads the status of `dir` again after the program's own change in it; nullptr
   // when it cannot be read.
   const FileStat* Restat(const std::string& dir, FileStat* st);
+
+  // The free bytes of fixed-size drive `drive`; false when its directory is missing.
+  bool FreeOnVolume(char drive, uint64_t* free);
 
   FileSystem* fs_;
   std::map<char, DriveSetting> drives_;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/fuse_medium.h"
 #include "testing/temp_dir.h"
 
 namespace merlox::host {
@@ -241,6 +242,54 @@ TEST(DrivesSpaceTest, FixedSizeVolumeCountsItsFilesIn512ByteUnits) {
   }
   EXPECT_EQ(drives.WriteRoom("/usr"), std::nullopt);
   EXPECT_EQ(drives.Space("B", &total, &free), DosCode::Condition(kCondInvalidDrive));
+}
+
+// A directory on the way is reached as its file system lists it: each case resolves
+// `path` on drive A over `root` and finds its directory `dir` below the root.
+struct SpellingCase {
+  std::string root;
+  const char* path;
+  const char* dir;
+};
+
+void ExpectDirectoriesAsListed(const std::vector<SpellingCase>& cases) {
+  PosixFileSystem fs;
+  for (const SpellingCase& c : cases) {
+    Drives drives(&fs, {{'A', {c.root, std::nullopt}}, {'C', {"/", std::nullopt}}}, "/");
+    Drives::Location where;
+    EXPECT_EQ(drives.ResolveParent(c.path, &where), DosCode::None()) << c.root << c.path;
+    EXPECT_EQ(where.dir, c.root + c.dir) << c.path;
+    EXPECT_EQ(where.name, "X.TXT") << c.path;
+  }
+}
+
+// Where case tells names apart, the exact spelling stands, and another is found in the
+// listing.
+TEST(DrivesSpellingTest, WhereCaseTellsNamesApartTheExactSpellingStands) {
+  TempDir tmp;
+  MakeDir(tmp.Path("T3"));
+  MakeDir(tmp.Path("t3"));
+  MakeDir(tmp.Path("Sub"));
+  ExpectDirectoriesAsListed({
+      {tmp.path(), "A:\\T3\\X.TXT", "/T3"},
+      {tmp.path(), "A:\\t3\\X.TXT", "/t3"},
+      {tmp.path(), "A:\\SUB\\X.TXT", "/Sub"},
+  });
+}
+
+// A stick that folds case finds the exact spelling too, but keeps attributes per
+// spelling: the listed one is taken.
+TEST(DrivesSpellingTest, OnAStickThatFoldsCaseTheListedSpellingIsTaken) {
+  testing::FuseMedium stick(testing::FuseMedium::Kind::kFat32, 64ull << 20);
+  if (!stick.mounted()) GTEST_SKIP() << stick.why();
+  MakeDir(stick.Path("t3"));
+  MakeDir(stick.Path("t3/Deeper"));
+  ExpectDirectoriesAsListed({
+      {stick.path(), "A:\\T3\\X.TXT", "/t3"},
+      {stick.path(), "A:\\T3\\DEEPER\\X.TXT", "/t3/Deeper"},
+      {stick.path(), "A:\\t3\\deeper\\X.TXT", "/t3/Deeper"},
+      {stick.path(), "A:\\t3\\Deeper\\X.TXT", "/t3/Deeper"},
+  });
 }
 
 TEST(DrivesTest, AWorkingDirectoryThatCannotBeFoundIsAFailureOfTheCurrentDrive) {

@@ -24,6 +24,9 @@ struct FileStat {
   uint64_t inode = 0;
   int64_t ctimeSec = 0;  // change time: moves with every change of the file's data or status
   int64_t ctimeNsec = 0;
+  // The file system's block for this file (st_blksize): on FAT through fusefat, its
+  // cluster. 0 where it is not known.
+  uint64_t blockSize = 0;
 
   // The same file on the same device.
   bool SameFileAs(const FileStat& o) const { return device == o.device && inode == o.inode; }
@@ -41,7 +44,6 @@ struct FileId {
   uint64_t inode = 0;
   bool known() const { return inode != 0; }
   bool Is(const FileStat& st) const { return st.device == device && st.inode == inode; }
-  static FileId Of(const FileStat& st) { return {st.device, st.inode}; }
 };
 
 // One entry of a directory listing, in the order the directory delivers them. The type is

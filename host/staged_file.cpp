@@ -5,21 +5,11 @@
 #include "host/own_names.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace merlox::host {
-
-unsigned CurrentUmask() {
-  static const unsigned mask = [] {
-    mode_t current = ::umask(0);
-    ::umask(current);
-    return static_cast<unsigned>(current);
-  }();
-  return mask;
-}
 
 StagedFile::~StagedFile() { Abandon(); }
 
@@ -126,8 +116,10 @@ int StagedFile::PutInPlace(const std::string& finalName) {
   return err;
 }
 
-int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec) {
+int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
+                       bool durable) {
   int err = !finished_ ? Finish(mtimeSec, mtimeNsec) : onDevice_ ? 0 : fs_->WriteOut(fd_);
+  if (err == 0 && durable) err = fs_->SyncData(fd_);
   if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
   if (err == 0) err = Dir().CheckPath();
   if (unnamed_) {
@@ -152,12 +144,33 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
     if (err != 0) return err;
     SetCrashCleanupPath(nullptr);
     tempName_.clear();
+    SetTimesAgain(finalName, mtimeSec, mtimeNsec);
   }
   // A medium that numbers files anew may also keep its own time for a file named (fusefat
   // sets the time of the rename): the copy is what the medium shows under its name.
   FileStat named;
   if (!Dir().numbersKept() && fs_->StatAt(Dir().fd(), finalName, &named) == 0) identity_ = named;
+  if (durable) fs_->SyncDirectory(Dir().path());
   return 0;
+}
+
+void StagedFile::SetTimesAgain(const std::string& finalName, int64_t mtimeSec,
+                               int64_t mtimeNsec) {
+  // FAT through fusefat writes a renamed file's entry with the time of the rename: the
+  // time set before it is kept only when it is set again under the final name.
+  int fd = -1;
+  if (fs_->OpenAt(Dir().fd(), finalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) != 0) {
+    return;
+  }
+  // FUSE may number the file anew under its new name: it is known by its device and size.
+  FileStat st;
+  if (fs_->FileStatOf(fd, &st) == 0 && st.type == FileStat::Type::kRegular &&
+      st.device == identity_.device && st.size == identity_.size &&
+      fs_->SetTimes(fd, mtimeSec, mtimeNsec) == 0 && fs_->FileStatOf(fd, &st) == 0 &&
+      st.SameFileAs(identity_)) {
+    identity_ = st;
+  }
+  fs_->Close(fd);
 }
 
 bool StagedFile::MoveTo(const std::string& dir, const HeldDirectory* held) {

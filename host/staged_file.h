@@ -71,7 +71,10 @@ class StagedFile {
   //  - Right before the name is given, the directory's path must still lead to the
   //    directory the file was made in (HeldDirectory::CheckPath): ENODEV otherwise (the
   //    medium was pulled or changed, the directory renamed or swapped for a link).
-  int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec);
+  //  - With `durable` the file and then its name are flushed to the device (fdatasync,
+  //    then fsync of the directory) before it returns.
+  int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
+             bool durable = false);
   // Closes and removes the temporary file.
   void Abandon();
   // Has an unnamed file named in host directory `dir` (`held`, when given, is it as the
@@ -102,6 +105,8 @@ class StagedFile {
   int PutInPlace(const std::string& finalName);
   // Whether `err`, the failure of giving the final name, is the name's own.
   bool NameRefused(int err);
+  // Sets the time of the file just renamed to `finalName` once more, through that name.
+  void SetTimesAgain(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec);
 
   FileSystem* fs_;
   const HeldDirectory* dir_ = nullptr;
@@ -117,9 +122,6 @@ class StagedFile {
   std::optional<uint64_t> room_;
   FileStat identity_;
 };
-
-// The process's file creation mask (read once: the program never changes it).
-unsigned CurrentUmask();
 
 }  // namespace merlox::host
 

@@ -73,7 +73,8 @@ TEST(StagedFileMoveTest, AnUnnamedCopyIsNamedBelowItsDirectoryOnItsFileSystemOnl
 
 // A copy is on the device before it has its name: its time stamp is set and its data
 // written out (to the file system's server where that is what reaches the medium), and
-// only then is it named, whichever way it is named.
+// only then is it named, whichever way it is named. A renamed copy has its time set again
+// under its name, which fusefat would give the time of the rename.
 TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
   struct Case {
     const char* label;
@@ -83,9 +84,12 @@ TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
   };
   const Case cases[] = {
       {"unnamed", false, false, {"settimes", "writeout", "fstat", "stat", "link", "close"}},
-      {"hidden", true, false, {"settimes", "writeout", "fstat", "stat", "close", "rename-noreplace"}},
+      {"hidden", true, false,
+       {"settimes", "writeout", "fstat", "stat", "close", "rename-noreplace", "open", "fstat",
+        "settimes", "fstat", "close"}},
       {"through FUSE", true, true,
-       {"settimes", "sync", "fstat", "stat", "close", "rename-noreplace", "stat"}},
+       {"settimes", "sync", "fstat", "stat", "close", "rename-noreplace", "open", "fstat",
+        "settimes", "fstat", "close", "stat"}},
   };
   for (const Case& c : cases) {
     TempDir tmp;

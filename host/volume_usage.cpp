@@ -4,7 +4,78 @@
 
 namespace merlox::host {
 
-uint64_t RoundUp512(uint64_t size) { return (size + 511) / 512 * 512; }
+uint64_t RoundUp512(uint64_t size) { return RoundUpTo(size, 512); }
+
+uint64_t RoundUpTo(uint64_t size, uint64_t unit) { return (size + unit - 1) / unit * unit; }
+
+uint64_t WalkAllocation(FileSystem* fs, const std::string& root, uint64_t cluster) {
+  uint64_t used = 0;
+  std::vector<std::string> pending{root};
+  while (!pending.empty()) {
+    const std::string dir = pending.back();
+    pending.pop_back();
+    std::vector<DirEntry> entries;
+    if (fs->ReadDir(dir, &entries) != 0) continue;
+    for (const DirEntry& entry : entries) {
+      if (entry.type == DirEntry::Type::kLink) continue;
+      const std::string path = JoinHostPath(dir, entry.name);
+      FileStat st;
+      if (fs->Stat(path, &st) != 0) continue;
+      if (st.type == FileStat::Type::kRegular) used += RoundUpTo(st.size, cluster);
+      if (st.type != FileStat::Type::kDirectory) continue;
+      // A FAT directory takes a cluster at least; through fusefat its size reads 0, so
+      // one is what can be counted.
+      used += cluster;
+      pending.push_back(path);
+    }
+  }
+  return used;
+}
+
+uint64_t VolumeUsage::Free(char drive, const std::string& root, uint64_t capacity,
+                           const FileStat& rootStat) {
+  const DiskCount& disk = CountOf(drive, root, rootStat);
+  const uint64_t used = disk.counted ? disk.used : UsedBytes(root);
+  const uint64_t free = used >= capacity ? 0 : capacity - used;
+  return disk.counted ? free - free % disk.cluster : free;
+}
+
+VolumeUsage::DiskCount& VolumeUsage::CountOf(char drive, const std::string& root,
+                                             const FileStat& rootStat) {
+  auto known = disks_.find(drive);
+  if (known != disks_.end() && known->second.device == rootStat.device) return known->second;
+  DiskCount disk;
+  disk.device = rootStat.device;
+  uint64_t total = 0;
+  uint64_t free = 0;
+  disk.counted = fs_->Space(root, &total, &free) == 0 && total == kUntoldSpace;
+  if (disk.counted) {
+    // A medium that tells no size tells its cluster as the block of its files (fusefat);
+    // a figure that is no power of two from 512 bytes to 1 MiB is no cluster.
+    const uint64_t block = rootStat.blockSize;
+    if (block >= 512 && block <= (1u << 20) && (block & (block - 1)) == 0) disk.cluster = block;
+    disk.used = WalkAllocation(fs_, root, disk.cluster);
+  }
+  return disks_.insert_or_assign(drive, disk).first->second;
+}
+
+void VolumeUsage::NoteFile(char drive, const std::string& dir, uint64_t addedBytes,
+                           uint64_t removedBytes) {
+  auto count = disks_.find(drive);
+  if (count == disks_.end() || !count->second.counted) {
+    Note(dir, static_cast<int64_t>(RoundUp512(addedBytes)) -
+                  static_cast<int64_t>(RoundUp512(removedBytes)));
+    return;
+  }
+  DiskCount& disk = count->second;
+  const uint64_t removed = RoundUpTo(removedBytes, disk.cluster);
+  disk.used = (disk.used > removed ? disk.used - removed : 0) + RoundUpTo(addedBytes, disk.cluster);
+}
+
+void VolumeUsage::NoteDirectoryMade(char drive) {
+  auto count = disks_.find(drive);
+  if (count != disks_.end() && count->second.counted) count->second.used += count->second.cluster;
+}
 
 void VolumeUsage::Note(const std::string& dir, int64_t deltaBytes) {
   auto known = usage_.find(dir);

@@ -1,7 +1,10 @@
 #include "testing/fuse_medium.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "testing/tmux_session.h"
 
@@ -15,10 +18,34 @@ bool MountedAt(const std::string& path) {
          here.st_dev != parent.st_dev;
 }
 
+// How long a mount or an unmount may take on a loaded machine before it counts as failed.
+constexpr double kMountSeconds = 60;
+
+// Whether a process runs whose command line names `source` (the driver of a stick, which
+// holds its image or device until it has written everything out).
+bool DriverRunning(const std::string& source) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  bool running = false;
+  while (struct dirent* entry = ::readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+    std::string argument;
+    while (!running && std::getline(cmdline, argument, '\0')) running = argument == source;
+    if (running) break;
+  }
+  ::closedir(proc);
+  return running;
+}
+
 }  // namespace
 
 const char* KindName(FuseMedium::Kind kind) {
-  return kind == FuseMedium::Kind::kFat32 ? "FAT32 through fusefat" : "exFAT through exfat-fuse";
+  switch (kind) {
+    case FuseMedium::Kind::kFat32: return "FAT32 through fusefat";
+    case FuseMedium::Kind::kFat16: return "FAT16 of 4 KiB clusters through fusefat";
+    default: return "exFAT through exfat-fuse";
+  }
 }
 
 FuseMedium::FuseMedium(Kind kind, uint64_t bytes) : kind_(kind) {
@@ -29,15 +56,14 @@ FuseMedium::FuseMedium(Kind kind, uint64_t bytes) : kind_(kind) {
   const std::string image = dir_.Path("medium.img");
   MakeDir(path());
   const std::string quotedImage = ShellQuote(image);
-  const std::string quotedMount = ShellQuote(path());
   if (Shell("truncate -s " + std::to_string(bytes) + " " + quotedImage) != 0) {
     why_ = "no image";
     return;
   }
-  if (kind == Kind::kFat32) {
-    if (Shell("mkfs.fat -F 32 " + quotedImage + " >/dev/null 2>&1") != 0 ||
-        Shell("fusefat -o rw+ " + quotedImage + " " + quotedMount + " >/dev/null 2>&1") != 0) {
-      why_ = "fusefat (and mkfs.fat) not usable here";
+  if (kind != Kind::kExfat) {
+    const char* format = kind == Kind::kFat32 ? "mkfs.fat -F 32 " : "mkfs.fat -F 16 -s 8 ";
+    if (Shell(format + quotedImage + " >/dev/null 2>&1") != 0) {
+      why_ = "mkfs.fat not usable here";
       return;
     }
   } else {
@@ -47,21 +73,52 @@ FuseMedium::FuseMedium(Kind kind, uint64_t bytes) : kind_(kind) {
     }
     loop_ = ShellOutput("losetup -f --show " + quotedImage + " 2>/dev/null");
     while (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
-    if (loop_.empty() ||
-        Shell("mount.exfat-fuse " + ShellQuote(loop_) + " " + quotedMount + " >/dev/null 2>&1") != 0) {
-      why_ = "exfat-fuse (or a loop device) not usable here";
+    if (loop_.empty()) {
+      why_ = "no loop device here";
       return;
     }
   }
-  mounted_ = WaitUntil([&] { return MountedAt(path()); });
-  if (!mounted_) why_ = "the mount did not appear";
+  mounted_ = true;
+  if (!MountAt(path())) {
+    mounted_ = false;
+    why_ = kind == Kind::kExfat ? "exfat-fuse not usable here" : "fusefat not usable here";
+  }
+}
+
+std::string FuseMedium::Source() const {
+  return kind_ == Kind::kExfat ? loop_ : dir_.Path("medium.img");
+}
+
+bool FuseMedium::MountAt(const std::string& at) {
+  if (!mounted_ || !mountedAt_.empty()) return false;
+  // A driver let go lazily may still be writing the image out: the stick is plugged in
+  // again only once it is done.
+  if (!WaitUntil([&] { return !DriverRunning(Source()); }, kMountSeconds)) return false;
+  const std::string driver = kind_ == Kind::kExfat ? "mount.exfat-fuse " : "fusefat -o rw+ ";
+  if (Shell(driver + ShellQuote(Source()) + " " + ShellQuote(at) + " >/dev/null 2>&1") != 0 ||
+      !WaitUntil([&] { return MountedAt(at); }, kMountSeconds)) {
+    return false;
+  }
+  mountedAt_ = at;
+  return true;
+}
+
+bool FuseMedium::Unmount() {
+  if (mountedAt_.empty()) return true;
+  const std::string at = mountedAt_;
+  // A directory the program still holds keeps the mount busy: a user pulls the stick
+  // all the same, which is a lazy unmount.
+  if (MountedAt(at) && Shell("fusermount -u " + ShellQuote(at) + " >/dev/null 2>&1") != 0) {
+    Shell("fusermount -u -z " + ShellQuote(at) + " >/dev/null 2>&1");
+  }
+  if (!WaitUntil([&] { return !MountedAt(at); }, kMountSeconds)) return false;
+  mountedAt_.clear();
+  return true;
 }
 
 FuseMedium::~FuseMedium() {
-  if (MountedAt(path())) {
-    Shell("fusermount -u " + ShellQuote(path()) + " >/dev/null 2>&1 || umount -l " +
-          ShellQuote(path()) + " >/dev/null 2>&1");
-    WaitUntil([&] { return !MountedAt(path()); });
+  if (!mountedAt_.empty() && MountedAt(mountedAt_) && !Unmount()) {
+    Shell("umount -l " + ShellQuote(mountedAt_) + " >/dev/null 2>&1");
   }
   // A device still held by the driver going away is let go when it is released.
   if (!loop_.empty()) Shell("losetup -d " + ShellQuote(loop_) + " >/dev/null 2>&1");
