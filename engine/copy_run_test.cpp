@@ -253,8 +253,11 @@ TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(Run(DosPath(dst_.path())), 2);
   EXPECT_EQ(ErrorNumber(), 0);
   EXPECT_TRUE(outcome.notDone);
-  EXPECT_EQ(boxes_.texts,
+  // No box of its own: its line, and one box for the files not copied at the end.
+  EXPECT_EQ(terminal_.reports(),
             std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"1 files could not be copied - listed after the run"});
   EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
   EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
   EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");
