@@ -2,7 +2,9 @@
 // run holds the directory it began with, so no copy goes into the link's target, whether
 // it lies on the same file system or on another; the run ends with "Drive not ready" at
 // the next name, and a move keeps every source whose copy is not in the directory held,
-// and every source whose copy's name no longer leads to it (its group's, told each).
+// and every source whose copy's name no longer leads to it: its group's, each told, and
+// one verified right after the swap, whose copy its name no longer finds (its box then
+// ends the run, without a terminal: every key is Esc).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -85,18 +87,31 @@ TEST(HeldDestinationEndToEnd, ADestinationSwappedForALinkTakesNoMoreCopies) {
     }
     ASSERT_EQ(status, 1) << c.label << "\n" << err;
     const std::string dstText = host::AsciiUpperCase(DosPath(dst));
-    const std::string first = "merlox: Drive not ready - " + dstText + "\\\n";
-    EXPECT_EQ(err.substr(0, first.size()), first) << c.label;
     // The names of the copies whose sources stay for that.
     std::string kept;
-    const std::string prefix = "merlox: Copy changed, source kept - " + dstText + "\\";
-    for (size_t at = first.size(), end; at < err.size(); at = end + 1) {
+    int notReady = 0;
+    int unreadable = 0;
+    const std::string kinds[] = {"merlox: Copy changed, source kept - " + dstText + "\\",
+                                 "merlox: File not found error reading " + dstText + "\\"};
+    for (size_t at = 0, end; at < err.size(); at = end + 1) {
       end = err.find('\n', at);
       if (end == std::string::npos) end = err.size();
       const std::string line = err.substr(at, end - at);
-      EXPECT_EQ(line.substr(0, prefix.size()), prefix) << c.label;
-      if (line.size() > prefix.size()) kept += " " + line.substr(prefix.size());
+      if (line == "merlox: Drive not ready - " + dstText + "\\") {
+        ++notReady;
+        continue;
+      }
+      bool known = false;
+      for (const std::string& kind : kinds) {
+        if (line.compare(0, kind.size(), kind) != 0) continue;
+        known = true;
+        unreadable += &kind == &kinds[1];
+        kept += " " + line.substr(kind.size());
+      }
+      EXPECT_TRUE(known) << c.label << ": " << line;
     }
+    // The swap ended the run: at the next name, or at the box of the copy it took away.
+    EXPECT_EQ(notReady + unreadable, 1) << c.label << "\n" << err;
     EXPECT_EQ(ListDir(target), "") << c.label << ": nothing went to the link's target";
     // Every file is whole where it is: a copy in the directory held, its source where a
     // move has not deleted it.
