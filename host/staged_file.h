@@ -88,8 +88,6 @@ class StagedFile {
   // is still there). FAT media refuse "what?.txt" as EINVAL, and through FUSE drivers as
   // EPERM or ENOENT.
   bool nameRefused() const { return nameRefused_; }
-  // The hidden temporary name; empty for an unnamed file.
-  const std::string& tempName() const { return tempName_; }
   bool unnamed() const { return unnamed_; }
   uint64_t written() const { return written_; }
   const FileStat& identity() const { return identity_; }
