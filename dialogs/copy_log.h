@@ -109,6 +109,12 @@ class CopyLog {
   // "Source changed, not deleted": a move's source that another program changed or
   // replaced after its copy began stays.
   bool LogSourceChanged();
+  // "Copy changed, source kept - " + path: a move's source stays, as its copy's name no
+  // longer stands for the copy the run named (another program wrote it).
+  bool LogCopyChanged(const std::string& path);
+  // "Writing to the device failed - Device fault" among the lines of the files: the
+  // device refused the flush of a group of copies.
+  bool LogGroupWriteOutFailed();
   // "Printer offline - copy aborted by user", to the log file only. Returns false.
   bool LogPrinterAbort();
   // "A total of" + " " + filesCopied + " files were copied", between empty lines; with
@@ -132,7 +138,7 @@ class CopyLog {
   bool Write(const std::string& fileText, const std::string& printerText, bool printerLineEnd);
   void WriteFile(const std::string& bytes);
   // A printer text in code page 437: on a UTF-8 host each UTF-8 character of a name
-  // becomes its code page 437 byte, or "?" (NameCells).
+  // becomes its code page 437 byte, or "?" (host::Cp437Bytes).
   std::string ForPrinter(const std::string& text) const;
   // The general error report of the log file, then the end of the run.
   [[noreturn]] void FileFailed(int errorNumber);
