@@ -87,12 +87,13 @@ ParsedChecksumList ParseChecksumList(const std::string& bytes) {
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
+    const std::string raw = bytes.substr(start, end - start);
     start = end + 1;
     ++number;
+    std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '#') {
-      list.unread.push_back(line);
+      list.unread.push_back(raw);
       continue;
     }
     ChecksumEntry entry;
@@ -101,7 +102,7 @@ ParsedChecksumList ParseChecksumList(const std::string& bytes) {
       list.entries.push_back(std::move(entry));
     } else {
       list.malformed.push_back(number);
-      list.unread.push_back(line);
+      list.unread.push_back(raw);
     }
   }
   return list;
@@ -186,7 +187,7 @@ int WriteChecksumList(host::FileSystem& fs, const std::string& dir, const std::s
   const bool replacing =
       fs.Stat(host::JoinHostPath(dir, kChecksumListName), &there) == 0;
   host::StagedFile list(&fs);
-  int err = list.Create(dir, 0666, replacing);
+  int err = list.Create(dir, nullptr, 0666, replacing);
   for (size_t at = 0; err == 0 && at < bytes.size();) {
     size_t done = 0;
     err = list.Write(bytes.data() + at, bytes.size() - at, &done);

@@ -10,6 +10,10 @@ constexpr int kCompletionTune = 9;
 
 }  // namespace
 
+std::string NotCopiedText(int64_t files) {
+  return std::to_string(files) + " files could not be copied - listed after the run";
+}
+
 void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
                                const FileRequests::Ended&) {
   panel_.ShowState(PanelState::kSkipping);
@@ -26,11 +30,17 @@ void CopyRunner::SkipWithReason(const std::string& reason, const std::string& pa
 void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
-  // As for a directory that cannot be read: the run goes on with the next file whatever
-  // the key; only stop mode, which stops at every error, ends it.
-  bool abortFlag = false;
-  MessageBox(services_.dialogs, boxText, abortFlag);
-  if (services_.options.stopOnError) EndRun();
+  // Stop mode stops at the first error, with its box.
+  if (services_.options.stopOnError) {
+    bool abortFlag = false;
+    MessageBox(services_.dialogs, boxText, abortFlag);
+    EndRun();
+  }
+  // Otherwise the file costs no key: a run of many names that the medium refuses, or an
+  // unattended one, goes on; the file is counted and told in the list after the run.
+  ++outcome_.notCopied;
+  ++outcome_.failedWithoutBox;
+  TellLine(services_.dialogs, boxText);
 }
 
 void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
@@ -43,14 +53,16 @@ void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& re
     return;
   }
   const std::string errorText = ErrorText(errorNumber);
-  const std::string& path = result.stage == kStageSourceRefused ? file.source : file.destination;
+  const std::string& path = SourceFailure(result.stage) ? file.source : file.destination;
   ReportSkip(services_.log.LogSkipFailed(errorText), errorText + " - " + path);
 }
 
 void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResult& result) {
-  // A missing directory is named as the directory, anything else as the file.
-  const bool sourceSide = result.stage == kStageSourceRefused;
-  if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
+  // A missing directory is named as the directory, as is a destination directory whose
+  // path no longer leads to the one held for its disk; anything else as the file.
+  const bool sourceSide = SourceFailure(result.stage);
+  const int error = dos_.error->ErrorNumber();
+  if (error == kErrorPathNotFound || (error == kErrorDriveNotReady && !sourceSide)) {
     outcome_.errorPath = (sourceSide ? listing_.sourceDir : destinationDir_) + RelativeDir();
   } else {
     outcome_.errorPath = sourceSide ? file.source : file.destination;
@@ -70,6 +82,12 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // Steps that ran after the last transfer (a failed space query, say) leave nothing
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  // The failures that had no box of their own have been told line by line; at a terminal
+  // one key for them, before the completion, with every file not copied counted. A file
+  // larger than the disk alone is a skip by the rules, told by its line as ever.
+  if (outcome_.failedWithoutBox > 0) {
+    DisplayBox(services_.dialogs, NotCopiedText(outcome_.notCopied));
+  }
   writeOut_.AtCompletion();
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);

@@ -70,9 +70,16 @@ class Terminal {
   // scan code for keys without one. After the end of a non-terminal input, Esc (27).
   virtual int ReadKey() = 0;
 
-  // A line for the user when nothing is drawn: "merlox: " + text on standard error, its
-  // control bytes in caret notation.
+  // A line for standard error, "merlox: " + text with its control bytes in caret
+  // notation: what a message box says, or a failure told without a box. Without a
+  // display it is written at once. While the display is shown it is kept instead, and
+  // written once the display has ended (Restore), before the ReportAtEnd lines, when the
+  // run asks for it (TellReportsAtEnd): so a run at a terminal can leave on standard error
+  // the lines that the same run without one writes, in the same order.
   virtual void Report(const std::string& text) = 0;
+  // Asks Restore to write the lines that Report kept while the display was shown: the run
+  // left something undone, and the terminal's scrollback keeps what it was.
+  virtual void TellReportsAtEnd() = 0;
 
   // A line for standard error once the display has ended (Restore), after the final grid:
   // "merlox: " + text, its control bytes in caret notation. Lines keep their order.
@@ -86,6 +93,8 @@ class Terminal {
   // Ends the display and puts the terminal back as it was. With `keepGrid` the final
   // grid is printed into the normal screen and the cursor shown on the line below it,
   // unless the grid is blank (spaces on black): then the user's screen is left as it was.
+  // Then standard error gets the kept Report lines (when asked for) and the ReportAtEnd
+  // lines, in their order.
   virtual void Restore(bool keepGrid) = 0;
 };
 
