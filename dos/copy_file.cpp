@@ -278,9 +278,12 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
   } else {
     dos.drives->NoteReplaced();
   }
-  dos.drives->NoteSpace(where.dir, out.written(),
-                        finalName == to.existing ? to.existingStat.size : 0);
-  if (watch != nullptr) in.HandTo(watch->source, sourceStat);
+  const bool replaced = finalName == to.existing;
+  dos.drives->NoteSpace(where.dir, out.written(), replaced ? to.existingStat.size : 0);
+  if (watch == nullptr) return;
+  watch->spaceTaken = static_cast<int64_t>(out.identity().allocated) -
+                      (replaced ? static_cast<int64_t>(to.existingStat.allocated) : 0);
+  in.HandTo(watch->source, sourceStat);
 }
 
 void Copy(Dos& dos, DosOperation& op, const std::string& source,

@@ -94,6 +94,9 @@ struct CopyWatch {
   bool readBack = false;
   // After a copy: its source, still open.
   CopiedSource source;
+  // After a copy: the space it took of its medium, as the file system tells the blocks of
+  // the copy, less those of the file it replaced.
+  int64_t spaceTaken = 0;
 };
 
 // Copies one file, keeping the source's modification time. The bytes move inside the

@@ -456,11 +456,12 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
   }
 }
 
-// The questions about one file (whether the run wrote it, the space, whether it exists)
-// and its copy share their lookups: the destination directory and the destination name
-// are each asked about once, and the source is opened with no lookup before. Only right
-// before the copy is named is the destination directory read again: it must still be on
-// its medium.
+// The questions about one file (whether the run wrote it, whether it exists) and its copy
+// share their lookups: the destination directory and the destination name are each asked
+// about once, and the source is opened with no lookup before. Only right before the copy
+// is named is the destination directory read again: it must still be on its medium. The
+// free space, measured for the first file, is kept from there on as the files take it:
+// the second file asks nothing of it.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   // The calls of one file in their order, as one file at a time makes them: with files in
   // flight, a later file's bytes move while an earlier one is named.
@@ -486,7 +487,7 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   }
   const std::string name = order[1];
   EXPECT_EQ(second, (std::vector<std::string>{
-                        "stat D/" + name, "stat D", "space D", "open S/" + name,
+                        "stat D/" + name, "stat D", "open S/" + name,
                         "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
                         "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
                         "fstat D/(unnamed)", "stat D", "link D/" + name, "close D/" + name,

@@ -26,6 +26,8 @@ void CopyRunner::SkipWithReason(const std::string& reason, const std::string& pa
 void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
+  // The skipped file is done with: an ending signal held meanwhile need not wait for a key.
+  heldFile_.reset();
   // As for a directory that cannot be read: the run goes on with the next file whatever
   // the key; only stop mode, which stops at every error, ends it.
   bool abortFlag = false;
@@ -33,9 +35,15 @@ void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   if (services_.options.stopOnError) EndRun();
 }
 
+void CopyRunner::TakeOutOfBytesUsed(const FileAtHand& file) {
+  disk_.bytesUsed -= file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+}
+
 void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
   const int errorNumber = dos_.error->ErrorNumber();
   dos_.error->SetErrorNumber(0);
+  TakeOutOfBytesUsed(file);
   panel_.ShowState(PanelState::kSkipping);
   if (result.stage == kStageTooLarge) {
     ReportSkip(services_.log.LogSkipReason(kSkipFileSystemLimitText),
