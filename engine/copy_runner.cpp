@@ -119,14 +119,13 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     std::optional<host::HeldSignals>& held;
     ~ReleaseAtEnd() { held.reset(); }
   } releaseAtEnd{heldFile_};
-  std::optional<host::HeldSignals>& held = heldFile_;
   {
     // The file's tests and its transfer share their requests; they end with this block,
     // before anything that follows the transfer.
     FileRequests requests(dos_);
     const FileDecision decision = TestFile(file, requests);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
-    held.emplace();
+    heldFile_.emplace();
     result = Transfer(file);
     if (watch_.notAFile) {
       // Not a regular file when it was opened (a FIFO or a link put in its place): it is
@@ -140,11 +139,11 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   }
   for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
     progress_.Clear();
-    held.reset();
+    heldFile_.reset();
     const FileDecision decision = TestAppearedName(file);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
     FileRequests requests(dos_);
-    held.emplace();
+    heldFile_.emplace();
     result = Transfer(file);
   }
   return FinishFile(file, result);
