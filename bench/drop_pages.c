@@ -1,13 +1,13 @@
-/* Drops the cached pages of every regular file in the directories it is given, so that
- * the next read of those files comes from the device. Only clean pages can be dropped:
+/* Drops the cached pages of every regular file in the directories it is given and in
+ * every directory below them, so that the next read of those files comes from the device. Only clean pages can be dropped:
  * run `sync` first. With --resident it drops nothing and prints how many pages of those
  * files are still in the page cache (the check that dropping worked).
  *
  * Usage: drop_pages [--resident] DIR...
- * Used by compare.sh as part of the verification yardstick. */
+ * Used by compare.sh as part of the verification yardstick and before each check run. */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,36 +32,41 @@ static long resident_pages(int fd, off_t size) {
   return count;
 }
 
-int main(int argc, char** argv) {
-  int report = argc > 1 && strcmp(argv[1], "--resident") == 0;
-  long total = 0;
-  for (int a = 1 + report; a < argc; ++a) {
-    DIR* dir = opendir(argv[a]);
-    if (dir == NULL) {
-      perror(argv[a]);
-      return 1;
-    }
-    struct dirent* entry;
-    while ((entry = readdir(dir)) != NULL) {
-      int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) continue;
-      struct stat st;
-      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (report) {
-          long pages = resident_pages(fd, st.st_size);
-          if (pages < 0) {
-            perror(entry->d_name);
-            return 1;
-          }
-          total += pages;
-        } else if (posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
-          fprintf(stderr, "%s: posix_fadvise failed\n", entry->d_name);
-          return 1;
-        }
+static int report;
+static long total;
+
+static int visit(const char* path, const struct stat* seen, int type, struct FTW* where) {
+  (void)seen;
+  (void)where;
+  if (type != FTW_F) return 0;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  int failed = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (report) {
+      long pages = resident_pages(fd, st.st_size);
+      if (pages < 0) {
+        perror(path);
+        failed = 1;
+      } else {
+        total += pages;
       }
-      close(fd);
+    } else if (posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+      fprintf(stderr, "%s: posix_fadvise failed\n", path);
+      failed = 1;
     }
-    closedir(dir);
+  }
+  close(fd);
+  return failed;
+}
+
+int main(int argc, char** argv) {
+  report = argc > 1 && strcmp(argv[1], "--resident") == 0;
+  for (int a = 1 + report; a < argc; ++a) {
+    int result = nftw(argv[a], visit, 64, FTW_PHYS | FTW_MOUNT);
+    if (result < 0) perror(argv[a]);
+    if (result != 0) return 1;
   }
   if (report) printf("%ld\n", total);
   return 0;

@@ -171,5 +171,24 @@ TEST(NewcomerHintsCreate, TheHintsCommandMakesTheDestinationForTheSameCommand) {
   EXPECT_EQ(ListDir(target), "B.TXT a.txt");
 }
 
+// At a terminal the refusal is a box; its hint comes on standard error once the screen
+// is restored, where the terminal keeps it.
+TEST(NewcomerHintsAtATerminal, TheHintIsLeftOnTheRestoredScreen) {
+  Home home;
+  testing::MerloxStart start;
+  start.args = {home.dir.Path("Documents"), "/tmp"};
+  start.workingDir = home.dir.path();
+  testing::MerloxRun run(start);
+  ASSERT_TRUE(run.WaitFor("Invalid parameter - TMP")) << run.session().Capture();
+  run.Press("Enter");
+  ASSERT_TRUE(run.WaitForExit(20)) << run.session().Capture();
+  EXPECT_EQ(run.ExitStatus(), 2);
+  const std::string screen = run.session().Capture();
+  const std::string line = "merlox: for the directory write /tmp/";
+  ASSERT_NE(screen.find(line), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(line), screen.rfind(line)) << screen;
+  EXPECT_EQ(ListDir(home.dir.Path("backup")), "");
+}
+
 }  // namespace
 }  // namespace merlox

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "control/check_run.h"
 #include "dialogs/end_run.h"
 #include "dos/dos.h"
 #include "host/ansi_terminal.h"
@@ -17,6 +19,7 @@
 #include "host/pc_speaker.h"
 #include "host/printer.h"
 #include "host/processors.h"
+#include "host/progress_line.h"
 
 namespace merlox {
 
@@ -51,6 +54,17 @@ int RunOnHost(const RunInput& input, host::FileSystem& fs, host::Clock& clock,
   host::Drives drives(&flush, std::move(settings), workingDir, workingDirError);
   ErrorState error;
   Dos dos{&flush, &drives, &error, &flush};
+
+  if (IsCheckRequest(input.arguments)) {
+    // A check writes lines, not the screen: the terminal is never taken.
+    std::unique_ptr<host::ProgressLine> progress = host::OpenProgressLine(STDERR_FILENO);
+    CheckOutput output;
+    output.out = input.standardOutput != nullptr ? input.standardOutput : &std::cout;
+    output.error = [](const std::string& text) { host::WriteErrorLine(STDERR_FILENO, text); };
+    output.progress = progress.get();
+    const std::vector<std::string> dirs(input.arguments.begin() + 1, input.arguments.end());
+    return RunCheck(dirs, flush, drives, clock, started.jobs, output);
+  }
 
   terminal = host::OpenTerminal();
   std::unique_ptr<host::Speaker> speaker = host::OpenSpeaker(STDOUT_FILENO);

@@ -135,7 +135,8 @@ TEST_F(InstallTest, TheManualPageRendersAndNamesWhatTheHelpNames) {
   EXPECT_NE(rendered.find("EXIT STATUS"), std::string::npos) << rendered;
   EXPECT_NE(rendered.find("       128+n  The run was ended by signal n."), std::string::npos)
       << rendered;
-  EXPECT_EQ(rendered.find(".SH"), std::string::npos);
+  // No macro is left unread ("MX.SHA256" in the text is no macro).
+  EXPECT_FALSE(std::regex_search(rendered, std::regex("(^|\n) *\\.SH ")));
 }
 
 }  // namespace

@@ -27,6 +27,15 @@ std::string AllFiles(const std::string& element, const std::string&,
   return "";
 }
 
+std::string Checksums(const std::string& element, const std::string&,
+                      OptionSettings& settings) {
+  // Every other element beginning with "C" stays refused, as it always was.
+  if (element != "C") return kInvalidParameter + element;
+  settings.checksums = true;
+  settings.verifyCopies = true;
+  return "";
+}
+
 std::string Log(const std::string& element, const std::string& typed,
                 OptionSettings& settings) {
   settings.logEnabled = true;
@@ -111,7 +120,7 @@ const struct {
     {'5', BackupLimit}, {'6', BackupLimit}, {'7', BackupLimit}, {'8', BackupLimit},
     {'9', BackupLimit}, {'A', AllFiles},    {'L', Log},         {'M', Move},
     {'O', Overwrite},   {'P', Printer},     {'R', Subdirectories}, {'S', Stop},
-    {'U', Update},      {'V', Verify},
+    {'U', Update},      {'V', Verify},      {'C', Checksums},
 };
 
 }  // namespace

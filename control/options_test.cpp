@@ -19,6 +19,7 @@ std::string Describe(const OptionSettings& s) {
   if (s.overwriteExisting) d += "overwrite ";
   if (s.updateOnly) d += "update ";
   if (s.verifyCopies) d += "verify ";
+  if (s.checksums) d += "checksums ";
   if (s.stopOnError) d += "stop ";
   if (s.stopOnVerifyFail) d += "stopverify ";
   if (s.printerLog) d += "lpt" + std::to_string(s.printerNumber) + " ";
@@ -72,6 +73,11 @@ TEST(OptionsTest, ReadsEveryOptionOrRefusesIt) {
       {"A: B: /RECURSE /V", "verify tree", ""},
       {"A: B: /RV", "tree", ""},
       {"A: B: /R /ALL /U", "update all tree", ""},
+      {"A: B: /C", "verify checksums", ""},
+      {"A: B: /C /M", "move verify checksums", ""},
+      {"A: B: /CX", "", "Invalid parameter - CX"},
+      {"A: B: /CHECK", "", "Invalid parameter - CHECK"},
+      {"A: B: /V /C1", "", "Invalid parameter - C1"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argList = ArgumentList(c.text);

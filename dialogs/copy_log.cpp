@@ -197,6 +197,7 @@ bool CopyLog::WriteLine(Line line) {
 
 bool CopyLog::LogFileStart(const std::string& actionWord, const std::string& sourcePath,
                            const std::string& destinationPath) {
+  if (!logging() && !printing()) return false;  // once per file: nothing to build
   const auto line = [&](Notation shown) {
     return std::string(" ") + kCrLf + kFileStartIndent + actionWord + shown(sourcePath) +
            " to " + shown(destinationPath);
@@ -210,6 +211,12 @@ bool CopyLog::LogDirectoryUnreadable(const std::string& errorText, const std::st
            shown(path);
   };
   return Write(line(Outside) + kCrLf, line(OutsideForPrinter), true);
+}
+
+bool CopyLog::LogContinuedOnDisk(int64_t diskNumber) {
+  const std::string line = std::string(" ") + kCrLf + kFileStartIndent + "Continued on disk " +
+                           std::to_string(diskNumber);
+  return Write(line + kCrLf, line, true);
 }
 
 bool CopyLog::LogSkipAttribute(const std::string& attrText) {
@@ -255,6 +262,7 @@ bool CopyLog::LogBackupCreated() {
 }
 
 bool CopyLog::LogSourceDeleted(const std::string& path) {
+  if (!logging() && !printing()) return false;
   const std::string text = " has been deleted!";
   return Write(kFileIndent + Outside(path) + text + kCrLf,
                kPrinterIndent + OutsideForPrinter(path) + text, true);

@@ -65,6 +65,10 @@ class CopyLog {
   // A directory of the tree that could not be read, an entry of its own: " " line, then
   // 10 spaces + errorText + " error reading " + path.
   bool LogDirectoryUnreadable(const std::string& errorText, const std::string& path);
+  // Which disk holds the files after it: at a fresh disk of a run that spans disks, before
+  // that disk's first file, an entry of its own: " " line, then 10 spaces +
+  // "Continued on disk " + diskNumber.
+  bool LogContinuedOnDisk(int64_t diskNumber);
   // "File skipped due to file attribute - " + attrText.
   bool LogSkipAttribute(const std::string& attrText);
   // "File skipped, cannot be examined - " + errorText: the file's status could not be read.

@@ -35,6 +35,9 @@ struct OptionSettings {
   bool overwriteExisting = false;
   bool updateOnly = false;
   bool verifyCopies = false;
+  // Record the SHA-256 of every copy that passes its verification in the destination's
+  // checksum list; turns verifyCopies on.
+  bool checksums = false;
   bool stopOnError = false;      // every message box answers abort
   bool stopOnVerifyFail = false;
   bool printerLog = false;

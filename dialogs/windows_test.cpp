@@ -205,17 +205,42 @@ TEST(RunOutcomeTest, ARefusalWinsOverWorkNotDone) {
   }
 }
 
-class OpenWindowTest : public ScreenTest {};
+class OpenWindowTest : public ScreenTest {
+ protected:
+  // The attributes of columns `first` to `last` of `row`, one letter per cell: "w" for the
+  // window's, "s" for the shadow's, "." for the screen's own, "?" for any other.
+  std::string Attributes(int row, int first, int last) {
+    std::string letters;
+    for (int col = first; col <= last; ++col) {
+      const int attr = At(row, col).attr;
+      letters += attr == kWindow ? 'w' : attr == kShadow ? 's' : attr == kScreen ? '.' : '?';
+    }
+    return letters;
+  }
+  static constexpr int kWindow = 0x3F;
+  static constexpr int kShadow = 0x08;  // unlike the screen's own light grey
+  static constexpr int kScreen = 0x07;
+};
 
 TEST_F(OpenWindowTest, FrameFillTitleAndShadow) {
-  OpenWindow(console_, 3, 6, 6, 20, 0x3F, 2, " TITLE ", '.', true, 0x07);
+  for (int row = 1; row <= 25; ++row) PrintAt(console_, std::string(80, 'x'), row, 1, kScreen);
+  OpenWindow(console_, 3, 6, 6, 20, kWindow, 2, " TITLE ", '.', true, kShadow);
   EXPECT_EQ(Text(3, 6, 15), "\xC9\xCD\xCD\xCD TITLE \xCD\xCD\xCD\xBB");
   EXPECT_EQ(Text(4, 6, 15), "\xBA.............\xBA");
   EXPECT_EQ(Text(6, 6, 15), "\xC8" + std::string(13, '\xCD') + "\xBC");
-  EXPECT_EQ(At(4, 21).attr, 0x07);
-  EXPECT_EQ(At(7, 22).attr, 0x07);
-  EXPECT_EQ(At(7, 6).attr, 0x07) << "the bottom band starts one column right";
-  EXPECT_EQ(At(3, 21).attr, 0x07) << "no shadow beside the top row";
+  // Two columns right of the window from its second row, one row below it from its
+  // second column: no shadow beside the top row, none below the first column.
+  // Columns 4 to 24: the window is 6 to 20, its shadow 21 and 22.
+  EXPECT_EQ(Attributes(2, 4, 24), ".....................");
+  EXPECT_EQ(Attributes(3, 4, 24), "..wwwwwwwwwwwwwww....");
+  for (int row = 4; row <= 6; ++row) {
+    EXPECT_EQ(Attributes(row, 4, 24), "..wwwwwwwwwwwwwwwss..") << row;
+  }
+  EXPECT_EQ(Attributes(7, 4, 24), "...ssssssssssssssss..");
+  EXPECT_EQ(Attributes(8, 4, 24), ".....................");
+  // The shadow paints attributes only: the characters under it stay.
+  EXPECT_EQ(Text(4, 21, 2), "xx");
+  EXPECT_EQ(Text(7, 7, 16), std::string(16, 'x'));
 
   OpenWindow(console_, 10, 10, 12, 20, 0x3F, 1, "   ", ' ', false, 0x07);
   EXPECT_EQ(Text(10, 10, 11), "\xDA" + std::string(9, '\xC4') + "\xBF")

@@ -181,14 +181,14 @@ TEST_F(CopyFileTest, AsUnprivilegedUser) {
   testing::MakeDir(dir.Path("locked"));
   ::chmod(dir.Path("locked").c_str(), 0555);
   std::string results = testing::RunAsNobody([&] {
-    testing::DosWorld world;
+    testing::DosWorld own;
     std::vector<char> buf(12288);
     int st = 0;
     std::string out;
-    CopyFile(world.dos, D("src"), D("dst"), buf, st);
-    out += std::to_string(world.error.ErrorNumber()) + " ";
-    CopyFile(world.dos, D("src"), D("locked\\dst"), buf, st);
-    out += std::to_string(world.error.ErrorNumber());
+    CopyFile(own.dos, D("src"), D("dst"), buf, st);
+    out += std::to_string(own.error.ErrorNumber()) + " ";
+    CopyFile(own.dos, D("src"), D("locked\\dst"), buf, st);
+    out += std::to_string(own.error.ErrorNumber());
     return out;
   });
   EXPECT_EQ(results, "87 75");
@@ -207,15 +207,15 @@ TEST_F(CopyFileTest, UnnamedCopiesAreNamedWithAndWithoutPrivilege) {
     testing::MakeDir(dir.Path(out));
     ::chmod(dir.Path(out).c_str(), 0777);
     auto copyTwice = [&] {
-      testing::DosWorld world;
+      testing::DosWorld own;
       std::vector<char> buf(12288);
       int st = 0;
       std::string errors;
       for (const char* name : {"one", "two"}) {
-        CopyFile(world.dos, D("src"), D(out + "\\" + name), buf, st);
-        errors += std::to_string(world.error.ErrorNumber());
+        CopyFile(own.dos, D("src"), D(out + "\\" + name), buf, st);
+        errors += std::to_string(own.error.ErrorNumber());
       }
-      return errors + " " + std::to_string(world.fs.Count(testing::FsCall::kOpenUnnamed));
+      return errors + " " + std::to_string(own.fs.Count(testing::FsCall::kOpenUnnamed));
     };
     EXPECT_EQ(privileged ? copyTwice() : testing::RunAsNobody(copyTwice), "00 2") << out;
     EXPECT_EQ(ListDir(dir.Path(out)), "one two") << out;
@@ -353,14 +353,14 @@ TEST_F(CopyFileTest, InterruptActsOnlyAfterTheFileIsDone) {
       ::_exit(sig == SIGINT && complete ? 40 : 41);
     };
     host::InstallSignalPolicy(hooks);
-    testing::DosWorld world;
+    testing::DosWorld own;
     int reads = 0;
-    world.fs.beforeRead = [&](const std::string&) {
+    own.fs.beforeRead = [&](const std::string&) {
       if (++reads <= 2) ::raise(SIGINT);
     };
     std::vector<char> buf(12288);
     int st = 0;
-    CopyFile(world.dos, D("src"), D("dst"), buf, st);
+    CopyFile(own.dos, D("src"), D("dst"), buf, st);
     ::_exit(reads > 0 ? 42 : 43);  // the interrupt never acted
   }
   int status = 0;
@@ -515,10 +515,10 @@ TEST_F(CopyFileTest, AKilledUnnamedCopyLeavesNothingAndAKilledReplacementTheOldF
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
-      testing::DosWorld world;
+      testing::DosWorld own;
       int reads = 0;
       // After the first step is written, the copy stops for good: the parent kills it.
-      world.fs.beforeRead = [&](const std::string&) {
+      own.fs.beforeRead = [&](const std::string&) {
         if (++reads < 2) return;
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
@@ -526,7 +526,7 @@ TEST_F(CopyFileTest, AKilledUnnamedCopyLeavesNothingAndAKilledReplacementTheOldF
       };
       std::vector<char> buf(12288);
       int st = 0;
-      CopyFile(world.dos, D("src"), D(std::string(target) + "\\dst"), buf, st);
+      CopyFile(own.dos, D("src"), D(std::string(target) + "\\dst"), buf, st);
       ::_exit(2);
     }
     ::close(ready[1]);

@@ -357,10 +357,6 @@ std::string CurrentDir(Dos& dos, const std::string& drive) {
   return dos.drives->CurrentDir(letter);
 }
 
-std::string ProgramPath(Dos& dos) {
-  return dos.drives->DosPathOf(host::ExecutablePath());
-}
-
 std::string ShownPath(Dos& dos, const std::string& hostPath) {
   const std::string dosPath = dos.drives->DosPathOf(hostPath);
   return dosPath.empty() ? hostPath : dosPath;

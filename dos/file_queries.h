@@ -65,9 +65,6 @@ size_t ReadDirectory(Dos& dos, const std::string& spec, uint64_t& total,
 // of the working directory (76 when it was removed, 75 when it cannot be read) for the
 // current drive when its current directory cannot be found.
 std::string CurrentDir(Dos& dos, const std::string& drive);
-// The program's own file as a DOS path under the drive map; "" when no drive holds it.
-// Leaves the error state alone.
-std::string ProgramPath(Dos& dos);
 // A host path as the program names it to the user: its DOS path under the drive map, or
 // the host path itself where no drive holds it.
 std::string ShownPath(Dos& dos, const std::string& hostPath);

@@ -293,10 +293,15 @@ TEST_F(FileQueriesTest, ListingSeesFilesMadeAfterTheFirstSearch) {
 
 TEST_F(FileQueriesTest, SeventyThousandFilesCountAndListInFull) {
   constexpr int kFiles = 70000;
-  MakeDir(tmp_.Path("many"));
+  // On a scratch tmpfs where the test may mount one: making the files there costs a
+  // fraction of what it costs on a disk's file system.
+  testing::ScratchMount scratch("512m");
+  const std::string root = scratch.mounted() ? scratch.path() : tmp_.path();
+  UseDrives({{'C', {root, std::nullopt}}}, root);
+  MakeDir(root + "/many");
   uint64_t expectedTotal = 0;
   for (int i = 0; i < kFiles; ++i) {
-    std::string path = tmp_.Path("many/file" + std::to_string(i) + ".dat");
+    std::string path = root + "/many/file" + std::to_string(i) + ".dat";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0) << path;
     size_t size = static_cast<size_t>(i % 3);
@@ -382,21 +387,22 @@ TEST_F(FileQueriesTest, CurrentDirOfEachDrive) {
   }
 }
 
-TEST_F(FileQueriesTest, ProgramPathIsTheExecutableUnderTheDriveMap) {
+TEST_F(FileQueriesTest, AShownPathIsTheDrivePathOrElseTheHostPath) {
   std::string exe = host::ExecutablePath();
   ASSERT_FALSE(exe.empty());
   std::string expected = "C:";
   for (char ch : exe) expected += ch == '/' ? '\\' : ch;
   UseDrives({{'C', {"/", std::nullopt}}}, "/");
   error_.SetErrorNumber(53);
-  EXPECT_EQ(ProgramPath(dos_), expected);
+  EXPECT_EQ(ShownPath(dos_, exe), expected);
   EXPECT_EQ(error_.ErrorNumber(), 53);  // left alone
-  // The program's directory then finds files beside it.
+  // The drive path names the same file.
   error_.SetErrorNumber(0);
   EXPECT_TRUE(FileExists(dos_, expected));
 
+  // No drive holds it: the host path as it stands.
   UseDrives({{'C', {tmp_.path(), std::nullopt}}}, tmp_.path());
-  EXPECT_EQ(ProgramPath(dos_), "");
+  EXPECT_EQ(ShownPath(dos_, exe), exe);
   EXPECT_EQ(error_.ErrorNumber(), 0);
 }
 

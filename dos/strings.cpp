@@ -1,21 +1,14 @@
 #include "dos/strings.h"
 
 #include <climits>
-#include <cstdint>
 #include <cstring>
 
 namespace merlox {
 namespace {
 
-size_t Unsigned16(int value) { return static_cast<uint16_t>(value); }
-
 bool IsBlankChar(char c) { return c == ' ' || c == '\0'; }
 
 }  // namespace
-
-std::string LeftStr(const std::string& text, int count) {
-  return text.substr(0, Unsigned16(count));
-}
 
 bool IsBlank(const std::string& text) {
   for (char c : text) {
@@ -24,15 +17,6 @@ bool IsBlank(const std::string& text) {
   return true;
 }
 
-int FindLastOf(int start, const std::string& text, const std::string& set) {
-  if (text.empty() || set.empty()) return 0;
-  size_t from = Unsigned16(start);
-  if (from > text.size()) from = text.size();
-  for (size_t pos = from; pos >= 1; --pos) {
-    if (set.find(text[pos - 1]) != std::string::npos) return static_cast<int>(pos);
-  }
-  return 0;
-}
 
 int CountPattern(const std::string& text, const std::string& pattern) {
   if (text.empty() || pattern.empty()) return 0;

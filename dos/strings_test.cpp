@@ -9,40 +9,10 @@ namespace {
 
 using std::string;
 
-TEST(StringsTest, Cutting) {
-  struct Case {
-    string got;
-    string want;
-  };
-  const Case cases[] = {
-      {LeftStr("ABCDE", 2), "AB"},     {LeftStr("ABCDE", 9), "ABCDE"},
-      {LeftStr("ABCDE", 0), ""},       {LeftStr("ABCDE", -1), "ABCDE"},
-  };
-  int i = 0;
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << "case " << i++;
-}
-
 TEST(StringsTest, Blank) {
   EXPECT_TRUE(IsBlank(string(" \0", 2)));
   EXPECT_TRUE(IsBlank(""));
   EXPECT_FALSE(IsBlank(" x"));
-}
-
-TEST(StringsTest, FindLastOf) {
-  struct Case {
-    int start;
-    string text, set;
-    int want;
-  };
-  const Case cases[] = {
-      {-1, "C:\\DOS\\X.TXT", "\\", 7}, {6, "C:\\DOS\\X.TXT", "\\", 3},
-      {-1, "C:\\DOS\\X.TXT", ":", 2},  {-1, "C:\\DOS\\X.TXT", "/", 0},
-      {0, "C:\\DOS\\X.TXT", "\\", 0},  {99, "C:\\DOS\\X.TXT", "\\:", 7},
-      {-1, "", "\\", 0},               {-1, "ABC", "", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FindLastOf(c.start, c.text, c.set), c.want) << c.text << " " << c.start;
-  }
 }
 
 TEST(StringsTest, CountPattern) {

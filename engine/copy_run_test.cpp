@@ -486,12 +486,34 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
     if (closes < 3 && event == "close " + src_.Path(order[closes])) ++closes;
   }
   const std::string name = order[1];
-  EXPECT_EQ(second, (std::vector<std::string>{
-                        "stat D/" + name, "stat D", "open S/" + name,
-                        "fstat S/" + name, "unnamed D", "copyrange S/" + name + " 8388608",
-                        "copyrange S/" + name + " 8388608", "settimes D/(unnamed)",
-                        "fstat D/(unnamed)", "stat D", "link D/" + name, "close D/" + name,
-                        "close S/" + name}));
+  // The lookups by path (a status, the space, a listing), apart from those on open files,
+  // before the source is opened and from then to the copy's name; and whether anything
+  // but its open file asks about the source.
+  std::vector<std::string> before, during;
+  std::vector<std::string>* lookups = &before;
+  bool named = false, sourceLookedUp = false;
+  for (const std::string& e : second) {
+    const std::string call = e.substr(0, e.find(' '));
+    if (e == "open S/" + name) lookups = &during;
+    if (e == "link D/" + name) named = true;
+    const bool lookup = call == "stat" || call == "space" || call == "readdir";
+    if (lookup && e.find(" S") != std::string::npos) sourceLookedUp = true;
+    if (lookup && !named) lookups->push_back(e);
+  }
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(before, (std::vector<std::string>{"stat D", "stat D/" + name}));
+  EXPECT_EQ(during, std::vector<std::string>{"stat D"});
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(sourceLookedUp);
+  // The directory is read again once the bytes have moved, before the copy's name.
+  size_t lastCopy = 0, reread = 0, link = 0;
+  for (size_t i = 0; i < second.size(); ++i) {
+    if (second[i] == "copyrange S/" + name + " 8388608") lastCopy = i;
+    if (second[i] == "stat D") reread = i;
+    if (second[i] == "link D/" + name) link = i;
+  }
+  EXPECT_LT(lastCopy, reread);
+  EXPECT_LT(reread, link);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ constexpr double kRedrawMs = 30;
 // The attribute of the empty screen that the line's cells go back to.
 constexpr int kEmptyAttr = 0x07;
 
+}  // namespace
+
 std::string Grouped(uint64_t value) {
   std::string digits = std::to_string(value);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
@@ -51,7 +53,13 @@ std::string TimeText(uint64_t seconds) {
   return text;
 }
 
-}  // namespace
+std::string BytesOfText(uint64_t done, uint64_t size) {
+  const ByteFigure sizeFigure = FitByteFigure(size, 10);
+  const int shift = sizeFigure.unit.empty() ? 0 : 10 * (1 + static_cast<int>(
+                        std::string("KMGT").find(sizeFigure.unit)));
+  return Grouped(done >> shift) + sizeFigure.unit + " of " + Grouped(sizeFigure.value) +
+         sizeFigure.unit;
+}
 
 std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
   const uint64_t shown = size == 0 || done > size ? size : done;
@@ -64,11 +72,7 @@ std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
   std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
   line += percent;
 
-  const ByteFigure sizeFigure = FitByteFigure(size, 10);
-  const int shift = sizeFigure.unit.empty() ? 0 : 10 * (1 + static_cast<int>(
-                        std::string("KMGT").find(sizeFigure.unit)));
-  line += "  " + Grouped(done >> shift) + sizeFigure.unit + " of " +
-          Grouped(sizeFigure.value) + sizeFigure.unit;
+  line += "  " + BytesOfText(done, size);
 
   if (done == 0 || elapsedMs <= 0) {
     line += "  --:-- left";

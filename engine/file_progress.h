@@ -20,6 +20,16 @@ constexpr int kProgressBarWidth = 15;
 // How long a pass over one file runs before the line shows.
 constexpr double kProgressDelayMs = 500;
 
+// The figures of a progress line: `value` with its digits grouped by three with commas
+// ("1,048,576"); a rate in the largest 1024-based unit that leaves at least 1, with one
+// decimal ("85.3M/s", "512.0B/s"); a time as "m:ss", or "h:mm:ss" from an hour on.
+std::string Grouped(uint64_t value);
+std::string RateText(double bytesPerSecond);
+std::string TimeText(uint64_t seconds);
+// `done` bytes of `size` in the unit in which the size fits a panel field:
+// "1,048,576 of 8,388,608", "471,859K of 1,048,576K".
+std::string BytesOfText(uint64_t done, uint64_t size);
+
 // The progress line for `done` bytes of `size` after `elapsedMs` milliseconds, exactly
 // kProgressWidth code page 437 characters: the bar (full blocks for the part done,
 // light shade for the rest), the percentage, the bytes done and the size in the unit in

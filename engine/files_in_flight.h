@@ -46,8 +46,6 @@ class FilesInFlight {
   // Waits for every copy in flight and discards them; true when there was one. The files
   // after `number` are handed over again as their turn comes.
   bool DiscardAll(int64_t number);
-  // The bytes of the copies in flight.
-  uint64_t BytesInFlight() const { return bytesInFlight_; }
   int jobs() const { return jobs_; }
 
  private:

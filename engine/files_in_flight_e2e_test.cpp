@@ -220,8 +220,8 @@ TEST_P(SameResultTest, EightFilesInFlightLeaveWhatOneAtATimeLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SameResultTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SameResultCase>& info) {
-                           return testing::TestNameOf(info.param.label);
+                         [](const ::testing::TestParamInfo<SameResultCase>& run) {
+                           return testing::TestNameOf(run.param.label);
                          });
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,15 +39,16 @@ class InFlightTest : public testing::DialogsTest {
   std::string Src() const { return dir_.Path("src"); }
   std::string Dst() const { return dir_.Path("dst"); }
 
-  // Fresh sources of 100 KiB each and, with `old`, an older copy of each in the
-  // destination; returns the sources' names in the order of the run.
-  std::vector<std::string> Prepare(int jobs, bool old) {
+  // `files` fresh sources of `size` bytes each and, with `old`, an older copy of each in
+  // the destination; returns the sources' names in the order of the run.
+  std::vector<std::string> Prepare(int jobs, bool old, int files = kFiles,
+                                   size_t size = 100 << 10) {
     testing::Shell("rm -rf '" + Src() + "' '" + Dst() + "'");
     testing::MakeDir(Src());
     testing::MakeDir(Dst());
-    for (int i = 1; i <= kFiles; ++i) {
+    for (int i = 1; i <= files; ++i) {
       const std::string name = "f" + std::to_string(i) + ".dat";
-      WriteFile(Src() + "/" + name, std::string(100 << 10, static_cast<char>('a' + i)));
+      WriteFile(Src() + "/" + name, std::string(size, static_cast<char>('a' + i)));
       if (old) WriteFile(Dst() + "/" + name, "old-" + name);
     }
     world_.MapDrives({{'C', {"/", {}}}});
@@ -59,10 +64,10 @@ class InFlightTest : public testing::DialogsTest {
     return order;
   }
 
-  // Runs the copy; true when it ended early.
-  bool Run() {
+  // Runs the copy into Dst() (or `hostDir`); true when it ended early.
+  bool Run(const std::string& hostDir = "") {
     try {
-      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(Dst()));
+      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(hostDir.empty() ? Dst() : hostDir));
     } catch (const EndOfRun&) {
       return true;
     }
@@ -107,6 +112,39 @@ class InFlightTest : public testing::DialogsTest {
   RunOutcome outcome_;
   CopyContext context_;
 };
+
+// The copies ahead of their turn take room on the disk that a run one file at a time would
+// still have: a file is called too large only by the room measured with none in flight.
+// Four files of 60 KiB fit a tmpfs of 256 KiB; as the second is tested, the first is
+// named and the three after it are made ahead of their turn, which leaves 16 KiB.
+TEST_F(InFlightTest, AFileIsTooLargeOnlyForTheRoomMeasuredWithNoneInFlight) {
+  testing::ScratchMount medium("256k");
+  if (!medium.mounted()) GTEST_SKIP() << "mounting needs root";
+  std::vector<std::string> order = Prepare(8, false, 4, 60 << 10);
+  for (std::string& name : order) name = Src() + "/" + name;
+  // The first file's first read waits until each later one has been read twice (its
+  // bytes are in its copy, the next read finds its end): all three are made as the
+  // second file is tested.
+  std::mutex mutex;
+  std::condition_variable read;
+  std::map<std::string, int> reads;
+  bool released = false;
+  world_.fs.beforeRead = [&](const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++reads[path];
+    read.notify_all();
+    if (path != order[0] || released) return;
+    released = true;
+    read.wait_for(lock, std::chrono::seconds(60), [&] {
+      return reads[order[1]] >= 2 && reads[order[2]] >= 2 && reads[order[3]] >= 2;
+    });
+  };
+  EXPECT_FALSE(Run(medium.path()));
+  world_.fs.beforeRead = nullptr;
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{});
+  EXPECT_EQ(ListDir(medium.path()), "f1.dat f2.dat f3.dat f4.dat");
+  EXPECT_FALSE(outcome_.notDone);
+}
 
 // The sixth file's transfer fails with an I/O error while the files after it are in
 // flight: the run ends as one at a time ends, with the same destination.

@@ -200,9 +200,9 @@ TEST(FuseFatEndToEndTest, AFileOfFourGibibytesOrMoreIsSkippedAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sticks, FuseMediaEndToEndTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<FuseMedium::Kind>& info) {
-                           return std::string(info.param == FuseMedium::Kind::kFat32 ? "Fat32"
-                                                                                     : "Exfat");
+                         [](const ::testing::TestParamInfo<FuseMedium::Kind>& stick) {
+                           return std::string(stick.param == FuseMedium::Kind::kFat32 ? "Fat32"
+                                                                                      : "Exfat");
                          });
 
 }  // namespace

@@ -72,13 +72,6 @@ class InOrderPool {
     return slots_.size();
   }
 
-  // Whether the oldest job in flight has finished (TakeOldest would not wait).
-  // REQUIRES: InFlight() > 0.
-  bool OldestDone() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return slots_.front().has_value();
-  }
-
   // Waits at most `timeout` for the oldest job in flight; whether it is done.
   // REQUIRES: InFlight() > 0.
   bool WaitOldest(std::chrono::milliseconds timeout) const {

@@ -38,10 +38,10 @@ TEST(InOrderPoolTest, ResultsComeBackInTheOrderHandedOverWhateverOrderTheyFinish
 
   // The later two are done, the oldest is not: nothing can be taken back yet.
   EXPECT_EQ(pool.InFlight(), 3u);
-  EXPECT_FALSE(pool.OldestDone());
+  EXPECT_FALSE(pool.WaitOldest(std::chrono::milliseconds(0)));
   releaseFirst.set_value();
   EXPECT_EQ(pool.TakeOldest(), "first");
-  EXPECT_TRUE(pool.OldestDone());
+  EXPECT_TRUE(pool.WaitOldest(std::chrono::milliseconds(0)));
   EXPECT_EQ(pool.TakeOldest(), "second");
   EXPECT_EQ(pool.TakeOldest(), "third");
   EXPECT_EQ(pool.InFlight(), 0u);

@@ -25,7 +25,7 @@ bool MoveGroup::Takes() const {
 
 void MoveGroup::Defer(PendingDeletion pending, uint64_t bytes) {
   if (files_ == 0) {
-    began_ = std::chrono::steady_clock::now();
+    began_ = services_.dialogs.console->clock->Now();
     signals_.emplace(host::HeldSignals::kSecondEndsAtOnce);
   }
   ++files_;
@@ -36,7 +36,7 @@ void MoveGroup::Defer(PendingDeletion pending, uint64_t bytes) {
 void MoveGroup::EndIfDue() {
   if (files_ == 0) return;
   if (files_ >= kMostFiles || bytes_ >= kMostBytes || host::EndingSignalNoted() ||
-      std::chrono::steady_clock::now() - began_ >= kLongest) {
+      services_.dialogs.console->clock->Now() - began_ >= kLongestMs) {
     End();
   }
 }

@@ -1,7 +1,6 @@
 #ifndef MERLOX_ENGINE_MOVE_GROUP_H_
 #define MERLOX_ENGINE_MOVE_GROUP_H_
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,15 +28,15 @@ struct PendingDeletion {
 // the lines for the end of the run) waits with it (HeldOutput), so the record reads as a
 // run one file at a time. The group ends, with the flush (a write-out of the destination)
 // and the deletions in their order, before any message box, before the end of the run,
-// and once it holds kMostFiles files, kMostBytes bytes or is kLongest old, or an ending
-// signal came. Ending signals are held while a group waits: one that comes ends the
-// group first, then the run; a second one ends the program at once (the group's sources
-// then stay).
+// and once it holds kMostFiles files, kMostBytes bytes or is kLongestMs old by the
+// console's clock, or an ending signal came. Ending signals are held while a group waits:
+// one that comes ends the group first, then the run; a second one ends the program at
+// once (the group's sources then stay).
 class MoveGroup {
  public:
   static constexpr int kMostFiles = 512;
   static constexpr uint64_t kMostBytes = 256u << 20;
-  static constexpr std::chrono::milliseconds kLongest{500};
+  static constexpr double kLongestMs = 500;
 
   // Over the run's services (whose dialogs then hold their output here), for the copies in
   // `destinationDir`.
@@ -71,7 +70,7 @@ class MoveGroup {
   HeldOutput held_;
   int files_ = 0;
   uint64_t bytes_ = 0;
-  std::chrono::steady_clock::time_point began_;
+  double began_ = 0;  // the console clock's time of its first file
   // The outcome of the group's flush, once made: whether the copies are on the device.
   std::optional<bool> onDevice_;
   std::optional<host::HeldSignals> signals_;

@@ -136,27 +136,38 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
   }
 }
 
+// The flushes and deletions of groups of the sizes `groups`, one after the other, and the
+// end of the run's flush.
+std::vector<std::string> Groups(const std::vector<int>& groups) {
+  std::vector<std::string> order;
+  for (int files : groups) {
+    order.push_back("syncfs");
+    order.insert(order.end(), static_cast<size_t>(files), "unlink");
+  }
+  order.push_back("syncfs");
+  return order;
+}
+
+// The test's clock stands still: only the group's number of files ends it.
 TEST_F(MoveGroupTest, AGroupHoldsAtMostItsNumberOfFiles) {
   const int files = MoveGroup::kMostFiles + 6;
   MakeSources(files);
   ASSERT_EQ(Run(), files);
-  // Every deletion follows a flush made after its copy was named, and no flush is
-  // followed by more deletions than a group holds.
-  const std::vector<std::string> order = FlushesAndDeletions();
-  ASSERT_FALSE(order.empty());
-  EXPECT_EQ(order.front(), "syncfs");
-  int run = 0;
-  int flushes = 0;
-  for (const std::string& e : order) {
-    if (e == "syncfs") {
-      ++flushes;
-      run = 0;
-    } else {
-      EXPECT_LE(++run, MoveGroup::kMostFiles);
+  EXPECT_EQ(FlushesAndDeletions(), Groups({MoveGroup::kMostFiles, 6}));
+}
+
+// The clock moves on by the group's longest time as the third copy gets its name: the
+// group ends before the fourth file, which begins the next.
+TEST_F(MoveGroupTest, AGroupEndsOnceItIsItsLongestTimeOld) {
+  MakeSources(6);
+  int named = 0;
+  world_.fs.beforeCall = [&](FsCall call, const std::string&) {
+    if ((call == FsCall::kLinkUnnamed || call == FsCall::kRenameNoReplace) && ++named == 3) {
+      clock_.Advance(MoveGroup::kLongestMs);
     }
-  }
-  EXPECT_GE(flushes, 2);
-  EXPECT_EQ(std::count(order.begin(), order.end(), "unlink"), files);
+  };
+  ASSERT_EQ(Run(), 6);
+  EXPECT_EQ(FlushesAndDeletions(), Groups({3, 3}));
 }
 
 // A box at the fourth file: the three moves before it are finished and logged before it

@@ -11,6 +11,10 @@ namespace merlox::host {
 // line begins in column 1; elsewhere with LF.
 void WriteErrorLine(int fd, const std::string& text);
 
+// Writes all of `bytes` to `fd`, resuming after a signal; gives up silently where the
+// descriptor refuses (a closed pipe): a line for the user has nowhere else to go.
+void WriteAll(int fd, const std::string& bytes);
+
 }  // namespace merlox::host
 
 #endif  // MERLOX_HOST_ERROR_LINE_H_

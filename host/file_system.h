@@ -46,7 +46,6 @@ struct FileId {
   uint64_t inode = 0;
   bool known() const { return inode != 0; }
   bool Is(const FileStat& st) const { return st.device == device && st.inode == inode; }
-  static FileId Of(const FileStat& st) { return {st.device, st.inode}; }
 };
 
 // One entry of a directory listing, in the order the directory delivers them. The type is

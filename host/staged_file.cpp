@@ -4,7 +4,6 @@
 #include "host/exit_hooks.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,15 +28,6 @@ std::string HiddenTemporaryName(unsigned serial) {
     if (value == 0) value = random();
   }
   return name + ".tmp";
-}
-
-unsigned CurrentUmask() {
-  static const unsigned mask = [] {
-    mode_t current = ::umask(0);
-    ::umask(current);
-    return static_cast<unsigned>(current);
-  }();
-  return mask;
 }
 
 StagedFile::~StagedFile() { Abandon(); }

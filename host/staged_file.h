@@ -106,9 +106,6 @@ class StagedFile {
 // afresh on every call (`serial` mixed in), then ".tmp". Safe to call from any thread.
 std::string HiddenTemporaryName(unsigned serial);
 
-// The process's file creation mask (read once: the program never changes it).
-unsigned CurrentUmask();
-
 }  // namespace merlox::host
 
 #endif  // MERLOX_HOST_STAGED_FILE_H_

@@ -96,12 +96,19 @@ TEST(ReadTerminfoEntryTest, PassesOverEntriesThatCannotBeRead) {
 }
 
 TEST(ReadTerminfoEntryTest, NamesThatLeadOutOfTheFoldersAreRefused) {
+  // The folder searched, with an entry of its own; beside it and below it, files that
+  // each refused name would reach if it were taken as a path.
   testing::TempDir dir;
+  testing::MakeDirs(dir.Path("folder/m/m"));
+  testing::WriteFile(dir.Path("folder/m/mx-term"), "entry");
   testing::MakeDir(dir.Path("m"));
-  testing::WriteFile(dir.Path("m/secret"), "bytes");
-  testing::WriteFile(dir.Path(".x"), "bytes");
+  testing::WriteFile(dir.Path("m/secret"), "outside");      // folder/./../m/secret
+  testing::WriteFile(dir.Path("folder/m/m/secret"), "below");  // folder/m/m/secret
+  testing::WriteFile(dir.Path("folder/.x"), "hidden");         // folder/./.x
+  ASSERT_EQ(ReadTerminfoEntry("mx-term", {dir.Path("folder")}),
+            std::optional<std::string>("entry"));
   for (const char* term : {"", "../m/secret", "m/secret", ".x", "..", "."}) {
-    EXPECT_EQ(ReadTerminfoEntry(term, {dir.Path("sub")}), std::nullopt) << term;
+    EXPECT_EQ(ReadTerminfoEntry(term, {dir.Path("folder")}), std::nullopt) << term;
   }
 }
 

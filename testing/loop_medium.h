@@ -29,6 +29,9 @@ class LoopMedium {
   bool mounted() const { return mounted_; }
   // The mount point.
   const std::string& path() const { return mount_.path(); }
+  // The image file that holds the medium: a test writes into it to change what the
+  // medium holds under the mounted file system (a block that went bad).
+  const std::string& image() const { return image_; }
 
  private:
   explicit LoopMedium(Kind kind) : kind_(kind) {}

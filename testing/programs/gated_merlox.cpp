@@ -9,6 +9,9 @@
 //   has been opened and closed by a writer, and then leaves a file of that name followed
 //   by ".done", so that the test holds a flush to the device as long as it likes and sees
 //   whether it was finished;
+// - a file system whose reads of a file with "GATED" in its path wait until the FIFO named
+//   by MERLOX_TEST_READ_GATE has a writer, and then until that writer closes it, so that
+//   the test holds a check run in the middle of a file while it reads the terminal;
 // - a clock on which every reading of the time is 600 ms after the one before, so that the
 //   line shows from the first step with figures that do not depend on the machine.
 // Everything else is the program's own (RunOnHost).
@@ -21,6 +24,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "control/host_run.h"
@@ -30,8 +35,46 @@
 
 namespace {
 
+// Opens the FIFO `gate`, which waits for its writer, and reads until the writer closes it.
+void PassGate(const char* gate) {
+  int fd;
+  do {
+    fd = ::open(gate, O_RDONLY);
+  } while (fd < 0 && errno == EINTR);
+  for (char byte; fd >= 0;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  if (fd >= 0) ::close(fd);
+}
+
 class GatedFileSystem : public merlox::host::PosixFileSystem {
  public:
+  int Open(const std::string& path, int flags, unsigned mode, int* fd) override {
+    const int err = PosixFileSystem::Open(path, flags, mode, fd);
+    if (err == 0 && path.find("GATED") != std::string::npos) {
+      std::lock_guard<std::mutex> lock(readGateLock_);
+      gatedFds_.insert(*fd);
+    }
+    return err;
+  }
+  int Close(int fd) override {
+    {
+      std::lock_guard<std::mutex> lock(readGateLock_);
+      gatedFds_.erase(fd);
+    }
+    return PosixFileSystem::Close(fd);
+  }
+  // Runs on the check run's workers.
+  int Read(int fd, void* buffer, size_t count, size_t* done) override {
+    bool gated;
+    {
+      std::lock_guard<std::mutex> lock(readGateLock_);
+      gated = gatedFds_.count(fd) > 0;
+    }
+    if (gated) WaitForReadGate();
+    return PosixFileSystem::Read(fd, buffer, count, done);
+  }
   int CopyRange(int in, int out, size_t count, size_t* done) override {
     WaitForGate();
     return PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
@@ -40,15 +83,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   // handler: it allocates nothing.
   int SyncFileSystem(const std::string& path) override {
     if (!syncGate_.empty() && !syncGatePassed_.exchange(true)) {
-      int fd;
-      do {
-        fd = ::open(syncGate_.c_str(), O_RDONLY);
-      } while (fd < 0 && errno == EINTR);
-      for (char byte; fd >= 0;) {
-        const ssize_t n = ::read(fd, &byte, 1);
-        if (n == 0 || (n < 0 && errno != EINTR)) break;
-      }
-      if (fd >= 0) ::close(fd);
+      PassGate(syncGate_.c_str());
       const int err = PosixFileSystem::SyncFileSystem(path);
       ::close(::open(syncDone_.c_str(), O_WRONLY | O_CREAT, 0644));
       return err;
@@ -61,6 +96,11 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
   }
+
+  void WaitForReadGate() {
+    if (!readGate_.empty() && !readGatePassed_.exchange(true)) PassGate(readGate_.c_str());
+  }
+
   void WaitForGate() {
     if (closed_) return;
     if (gate_ < 0) {
@@ -91,6 +131,10 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   const std::string syncGate_ = Setting("MERLOX_TEST_SYNC_GATE");
   const std::string syncDone_ = syncGate_ + ".done";
   std::atomic<bool> syncGatePassed_{false};
+  std::mutex readGateLock_;
+  std::set<int> gatedFds_;
+  const std::string readGate_ = Setting("MERLOX_TEST_READ_GATE");
+  std::atomic<bool> readGatePassed_{false};
 };
 
 class SteppingClock : public merlox::host::Clock {
