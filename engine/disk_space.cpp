@@ -1,5 +1,7 @@
 #include "engine/disk_space.h"
 
+#include <algorithm>
+
 #include "dos/disk_queries.h"
 
 namespace merlox {
@@ -8,6 +10,13 @@ bool MeasureAgainFor(const DiskFigures& disk, uint64_t size) {
   if (disk.measuredPerFile || !disk.measured) return true;
   const uint64_t near = size + kMeasureSlack + disk.takenSince / 64;
   return near > disk.freeSpace;
+}
+
+bool FitsAhead(const DiskFigures& disk, uint64_t size, uint64_t bytesInFlight, int staging) {
+  if (disk.measuredPerFile || !disk.measured) return false;
+  const uint64_t blocks = (size + kAheadBlock - 1) / kAheadBlock * kAheadBlock;
+  return blocks + bytesInFlight + kAheadBlock * static_cast<uint64_t>(std::max(staging, 0)) <=
+         disk.freeSpace;
 }
 
 void NoteMeasured(DiskFigures& disk, uint64_t free) {

@@ -37,6 +37,14 @@ constexpr uint64_t kMeasureSlack = 1u << 20;
 // for every file, when nothing was measured on this disk yet, and when what is kept of the
 // last measurement gets near the size.
 bool MeasureAgainFor(const DiskFigures& disk, uint64_t size);
+// The block in which a file in flight is counted ahead of its turn: what the common file
+// systems allocate a file in (its size rounded up), so that the copies in flight never
+// take the room of the file at hand.
+constexpr uint64_t kAheadBlock = 4096;
+// Whether a copy of `size` bytes may be made ahead of its turn while `staging` copies of
+// `bytesInFlight` bytes (their sizes) are in flight: they must all fit the free space kept
+// for the file at hand, each in whole blocks.
+bool FitsAhead(const DiskFigures& disk, uint64_t size, uint64_t bytesInFlight, int staging);
 // A measurement of the free space: `free` bytes, nothing taken since.
 void NoteMeasured(DiskFigures& disk, uint64_t free);
 // A copy took `spaceTaken` bytes of the medium (less than 0: it gave some back, replacing

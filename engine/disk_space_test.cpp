@@ -104,6 +104,38 @@ TEST(KeptFreeSpaceTest, FilesTakeFromTheLastMeasurement) {
   EXPECT_EQ(disk.freeSpace, kSpaceUntold);
 }
 
+// Ahead of its turn a copy goes only where it and the copies in flight fit the kept free
+// space, each in whole blocks of 4 KiB: four files of 60 KiB fill 240 KiB of 256.
+TEST(KeptFreeSpaceTest, CopiesGoAheadOnlyWhereTheirBlocksFit) {
+  const uint64_t k = 1024;
+  struct Case {
+    const char* text;
+    uint64_t free;
+    uint64_t size;
+    uint64_t bytesInFlight;
+    int staging;
+    bool ahead;
+  };
+  const Case cases[] = {
+      {"the fourth of 60 KiB", 256 * k, 60 * k, 180 * k, 3, true},
+      {"each in whole blocks", 256 * k, 60 * k + 1, 180 * k + 3, 3, false},
+      {"exactly the room left", 252 * k, 60 * k, 180 * k, 3, true},
+      {"a block short", 251 * k, 60 * k, 180 * k, 3, false},
+      {"an empty file takes no block of its own", 12 * k, 0, 0, 3, true},
+      {"untold space", kSpaceUntold, uint64_t{1} << 40, uint64_t{1} << 41, 7, true},
+  };
+  for (const Case& c : cases) {
+    DiskFigures disk;
+    NoteMeasured(disk, c.free);
+    EXPECT_EQ(FitsAhead(disk, c.size, c.bytesInFlight, c.staging), c.ahead) << c.text;
+  }
+  DiskFigures floppy;
+  floppy.measuredPerFile = true;
+  NoteMeasured(floppy, 256 * k);
+  EXPECT_FALSE(FitsAhead(floppy, 1, 0, 0)) << "a drive measured for every file";
+  EXPECT_FALSE(FitsAhead(DiskFigures{}, 1, 0, 0)) << "nothing measured yet";
+}
+
 TEST(IsFloppyDestinationTest, DriveLetterAOrB) {
   EXPECT_TRUE(IsFloppyDestination("A:"));
   EXPECT_TRUE(IsFloppyDestination("B:\\BACKUP\\"));
