@@ -9,6 +9,7 @@
 
 #include "host/ansi_writer.h"
 #include "testing/memory_terminal.h"
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "screen/number_picture.h"
 
@@ -102,6 +103,28 @@ void BM_PerFileFields(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_PerFileFields);
+
+// The same with names in three scripts on a UTF-8 display, shown as the panel shows
+// them: turned into cells, fitted to an 18-cell field and drawn.
+void BM_PerFileNamesInScripts(benchmark::State& state) {
+  Screen screen;
+  screen.terminal.SetUtf8(true);
+  static const char* const kNames[] = {"Отчёт за квартал.txt", "Ελληνικά.txt",
+                                       "日本語メモ.txt", "letter.txt"};
+  size_t bytes = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    const CellText name = FitMiddle(NameCells(screen.console, kNames[n % 4]), 18);
+    PrintAt(screen.console, std::string(18, ' '), 6, 22, 0x1E);
+    PrintCellsAt(screen.console, name, 6, 22, 0x1E);
+    PrintNumberAt(screen.console, NumberText(n * 37 % 100000), "#########,", 0x1B, 0x1E, -1, 7, 22);
+    PrintNumberAt(screen.console, NumberText(n), "File No    :   #########,", 0x1B, 0x1E, -1, 12, 8);
+    bytes += screen.Render();
+  }
+  Report(state, bytes);
+}
+BENCHMARK(BM_PerFileNamesInScripts);
 
 // Nothing changed: the cost of a flush that has nothing to send.
 void BM_NoChange(benchmark::State& state) {

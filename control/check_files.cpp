@@ -17,24 +17,49 @@ namespace {
 // memory the copy run's buffers may take together.
 constexpr size_t kReadBlock = 1 << 20;
 
-// Reads the open file `fd` from its device into the digest; 0 or an errno value.
-int DigestFromDevice(host::FileSystem& fs, int fd, host::Sha256& sha, uint64_t* bytes,
-                     std::atomic<uint64_t>* bytesRead) {
+// A file of a batch, open from its first pass to its turn.
+struct OpenFile {
+  int fd = -1;
+  int err = 0;  // of its open, or of the first pass
   host::FileStat st;
-  int err = fs.FileStatOf(fd, &st);
-  if (err != 0) return err;
-  if (st.type != host::FileStat::Type::kRegular) return EISDIR;
-  // Dirty pages cannot be dropped: they go to the device first. Reading a file larger
-  // than one block is then started whole at once, so the device is kept busy while the
-  // digest catches up; a smaller one is read in one go anyway.
-  if ((err = fs.SetBlocking(fd)) != 0 || (err = fs.WriteOut(fd)) != 0 ||
-      (err = fs.DropCache(fd)) != 0 || (st.size > kReadBlock && (err = fs.Prefetch(fd)) != 0)) {
-    return err;
+};
+
+// The first pass over a file: opened, its cache written out and dropped, and, when it
+// takes at most one read, asked from the device.
+OpenFile Prepare(host::FileSystem& fs, const FileToCheck& file) {
+  OpenFile open;
+  open.err = fs.Open(file.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, &open.fd);
+  if (open.err != 0) {
+    open.fd = -1;
+    return open;
   }
+  int& err = open.err;
+  if ((err = fs.FileStatOf(open.fd, &open.st)) != 0) return open;
+  if (open.st.type != host::FileStat::Type::kRegular) {
+    err = EISDIR;
+    return open;
+  }
+  // Dirty pages cannot be dropped: they go to the device first.
+  if ((err = fs.SetBlocking(open.fd)) != 0 || (err = fs.WriteOut(open.fd)) != 0 ||
+      (err = fs.DropCache(open.fd)) != 0) {
+    return open;
+  }
+  if (open.st.size <= kReadBlock) err = fs.Prefetch(open.fd);
+  return open;
+}
+
+// Reads the prepared file from its device into the digest; 0 or an errno value. A file
+// larger than one read is asked for whole first, so the device is kept busy while the
+// digest catches up.
+int DigestFromDevice(host::FileSystem& fs, const OpenFile& open, host::Sha256& sha,
+                     uint64_t* bytes, std::atomic<uint64_t>* bytesRead) {
+  if (open.err != 0) return open.err;
+  int err = 0;
+  if (open.st.size > kReadBlock && (err = fs.Prefetch(open.fd)) != 0) return err;
   thread_local std::unique_ptr<char[]> buffer(new char[kReadBlock]);
   for (;;) {
     size_t done = 0;
-    if ((err = fs.Read(fd, buffer.get(), kReadBlock, &done)) != 0) return err;
+    if ((err = fs.Read(open.fd, buffer.get(), kReadBlock, &done)) != 0) return err;
     if (done == 0) return 0;
     sha.Update(buffer.get(), done);
     *bytes += done;
@@ -44,24 +69,30 @@ int DigestFromDevice(host::FileSystem& fs, int fd, host::Sha256& sha, uint64_t* 
 
 }  // namespace
 
-FileCheck CheckFile(host::FileSystem& fs, const std::string& path, const std::string& hex,
-                    std::atomic<uint64_t>* bytesRead) {
-  FileCheck check;
-  int fd = -1;
-  const int err = fs.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, &fd);
-  if (err != 0) {
-    check.outcome = err == ENOENT || err == ENOTDIR ? FileCheck::Outcome::kMissing
-                                                    : FileCheck::Outcome::kUnreadable;
-    return check;
-  }
+std::vector<FileCheck> CheckFiles(host::FileSystem& fs, const std::vector<FileToCheck>& files,
+                                  std::atomic<uint64_t>* bytesRead) {
+  std::vector<OpenFile> opened;
+  opened.reserve(files.size());
+  for (const FileToCheck& file : files) opened.push_back(Prepare(fs, file));
   thread_local host::Sha256 sha;
-  sha.Reset();
-  const bool read = DigestFromDevice(fs, fd, sha, &check.bytes, bytesRead) == 0;
-  const bool closed = fs.Close(fd) == 0;
-  if (!read || !closed) return check;
-  check.outcome = host::HexDigits(sha.Finish()) == hex ? FileCheck::Outcome::kOk
-                                                      : FileCheck::Outcome::kFailed;
-  return check;
+  std::vector<FileCheck> checks(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const OpenFile& open = opened[i];
+    FileCheck& check = checks[i];
+    if (open.fd < 0) {
+      check.outcome = open.err == ENOENT || open.err == ENOTDIR
+                          ? FileCheck::Outcome::kMissing
+                          : FileCheck::Outcome::kUnreadable;
+      continue;
+    }
+    sha.Reset();
+    const bool read = DigestFromDevice(fs, open, sha, &check.bytes, bytesRead) == 0;
+    const bool closed = fs.Close(open.fd) == 0;
+    if (!read || !closed) continue;
+    check.outcome = host::HexDigits(sha.Finish()) == files[i].hex ? FileCheck::Outcome::kOk
+                                                                  : FileCheck::Outcome::kFailed;
+  }
+  return checks;
 }
 
 TreeFiles ListTreeFiles(host::FileSystem& fs, const std::string& top) {

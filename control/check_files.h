@@ -23,16 +23,26 @@ struct FileCheck {
   uint64_t bytes = 0;  // read
 };
 
-// Reads the file at host path `path` as its device holds it and compares the SHA-256 of
-// its bytes with `hex` (64 lowercase hex digits): what the cache holds of it is written
-// out and dropped first, so a block that no longer reads back as it was written cannot
-// hide behind the cache. Opening never blocks (a FIFO put in its place is unreadable, not
-// waited on). `bytesRead`, when given, counts the bytes as they are read, for the
-// progress line of the thread that waits for the result.
+// One file to check: its host path and the SHA-256 its list gives (64 lowercase hex
+// digits).
+struct FileToCheck {
+  std::string path;
+  std::string hex;
+};
+
+// Reads each file as its device holds it and compares the SHA-256 of its bytes with the
+// one listed; the checks, in the order of `files`. What the cache holds of a file is
+// written out and dropped first, so a block that no longer reads back as it was written
+// cannot hide behind the cache. Every file of at most one read (1 MiB) is then asked
+// from the device at once, before the first is read, so that their reads wait on the
+// device together; a larger one is asked for whole at its turn. Opening never blocks (a
+// FIFO put in a file's place is unreadable, not waited on). `bytesRead`, when given,
+// counts the bytes as they are read, for the progress line of the thread that waits for
+// the result.
 // A job of the check run's workers: it calls only the file system, and is safe to run on
 // several threads at once (each thread keeps its own buffer and digest).
-FileCheck CheckFile(host::FileSystem& fs, const std::string& path, const std::string& hex,
-                    std::atomic<uint64_t>* bytesRead = nullptr);
+std::vector<FileCheck> CheckFiles(host::FileSystem& fs, const std::vector<FileToCheck>& files,
+                                  std::atomic<uint64_t>* bytesRead = nullptr);
 
 // The files of the tree below host directory `top`.
 struct TreeFiles {

@@ -32,6 +32,11 @@ constexpr double kRedrawMs = 200;
 // file does not leave the workers idle behind it, nor the walk of the tree, which the
 // run's thread makes while they read.
 constexpr size_t kAheadPerWorker = 64;
+// A job takes up to this many files of the list at once, so that the reads of small files
+// wait on the device side by side: each worker asks for the files of its job together.
+// A short list gives each job one file, so that a few large files are read in parallel.
+constexpr size_t kMostFilesPerJob = 8;
+constexpr size_t kJobsPerWorker = 16;
 
 // A directory to check: where it is, and how its files are named to the user.
 struct CheckedDir {
@@ -98,7 +103,8 @@ class CheckRun {
     for (int line : list.malformed) Tell(listShown + ": " + std::to_string(line) + kImproperLine);
     counts.failed += static_cast<int64_t>(list.malformed.size());
     TreeFiles tree;
-    CheckFiles(dir, list.entries, counts, [&] { tree = ListTreeFiles(fs_, dir.host); });
+    TellListedFiles(dir, list.entries, counts,
+                    [&] { tree = ListTreeFiles(fs_, dir.host); });
     TellUnlisted(dir, list.entries, tree, counts);
     Say(std::to_string(counts.ok + counts.failed + counts.missing) + " files checked: " +
         std::to_string(counts.ok) + " OK, " + std::to_string(counts.failed) + " failed, " +
@@ -128,7 +134,7 @@ class CheckRun {
       dir->shown = typed + (last == '\\' || last == ':' ? "" : "\\");
     } else {
       dir->host = typed;
-      dir->shown = typed + (typed.back() == '/' ? "" : "/");
+      dir->shown = typed + (!typed.empty() && typed.back() == '/' ? "" : "/");
     }
     host::FileStat st;
     if (fs_.Stat(dir->host, &st) != 0 || st.type != host::FileStat::Type::kDirectory) {
@@ -138,23 +144,14 @@ class CheckRun {
     return true;
   }
 
-  // Tells every listed file in order; `meanwhile` runs once, while the workers read.
-  void CheckFiles(const CheckedDir& dir, const std::vector<ChecksumEntry>& entries,
-                  Counts& counts, const std::function<void()>& meanwhile) {
+  // Tells every listed file in order; `meanwhile` runs once, while the workers read the
+  // first of them.
+  void TellListedFiles(const CheckedDir& dir, const std::vector<ChecksumEntry>& entries,
+                       Counts& counts, const std::function<void()>& meanwhile) {
     Progress progress;
     progress.files = entries.size();
     progress.start = clock_.Now();
     progress.lastDraw = progress.start;
-    if (output_.progress != nullptr) {
-      // The sizes are asked for only where the time left is shown: without a terminal
-      // nobody reads it.
-      for (const ChecksumEntry& entry : entries) {
-        host::FileStat st;
-        if (fs_.Stat(host::JoinHostPath(dir.host, entry.path), &st) == 0) {
-          progress.bytes += st.size;
-        }
-      }
-    }
     std::atomic<uint64_t> bytesRead{0};
     size_t told = 0;
     auto tellOldest = [&] {
@@ -163,22 +160,43 @@ class CheckRun {
           Draw(progress, told, bytesRead.load(std::memory_order_relaxed));
         }
       }
-      const FileCheck check = pool_.TakeOldest();
-      TellFile(dir, entries[told++], check, counts);
+      for (const FileCheck& check : pool_.TakeOldest()) {
+        TellFile(dir, entries[told++], check, counts);
+      }
       Draw(progress, told, bytesRead.load(std::memory_order_relaxed));
     };
+    // While the workers read the first files: the sizes of all of them for the time left
+    // (asked only where it is shown: without a terminal nobody reads it), and `meanwhile`.
+    // The line is drawn only after it.
     bool done = false;
     auto once = [&] {
-      if (!done) meanwhile();
+      if (done) return;
       done = true;
+      if (output_.progress != nullptr) {
+        for (const ChecksumEntry& entry : entries) {
+          host::FileStat st;
+          if (fs_.Stat(host::JoinHostPath(dir.host, entry.path), &st) == 0) {
+            progress.bytes += st.size;
+          }
+        }
+      }
+      meanwhile();
     };
-    for (const ChecksumEntry& entry : entries) {
-      if (pool_.InFlight() >= kAheadPerWorker * static_cast<size_t>(workers_)) {
+    const size_t workers = static_cast<size_t>(workers_);
+    const size_t perJob =
+        std::clamp<size_t>(entries.size() / (workers * kJobsPerWorker), 1, kMostFilesPerJob);
+    for (size_t first = 0; first < entries.size(); first += perJob) {
+      if (pool_.InFlight() * perJob >= kAheadPerWorker * workers) {
         once();
         tellOldest();
       }
-      pool_.Submit([this, path = host::JoinHostPath(dir.host, entry.path), hex = entry.hex,
-                    &bytesRead] { return CheckFile(fs_, path, hex, &bytesRead); });
+      std::vector<FileToCheck> files;
+      for (size_t i = first; i < std::min(first + perJob, entries.size()); ++i) {
+        files.push_back({host::JoinHostPath(dir.host, entries[i].path), entries[i].hex});
+      }
+      pool_.Submit([this, files = std::move(files), &bytesRead] {
+        return CheckFiles(fs_, files, &bytesRead);
+      });
     }
     once();
     while (pool_.InFlight() > 0) tellOldest();
@@ -257,7 +275,7 @@ class CheckRun {
   host::Clock& clock_;
   const CheckOutput& output_;
   const int workers_;
-  InOrderPool<FileCheck> pool_;
+  InOrderPool<std::vector<FileCheck>> pool_;
   int status_ = 0;
 };
 

@@ -41,7 +41,8 @@ class SteppingClock : public host::Clock {
 
 class CheckRunTest : public ::testing::Test {
  protected:
-  CheckRunTest() : drives_(&fs_, {{'C', {"/", std::nullopt}}, {'A', {dir_.path(), std::nullopt}}}, "/") {}
+  CheckRunTest()
+      : drives_(&fs_, {{'C', {"/", std::nullopt}}, {'A', {dir_.path(), std::nullopt}}}, "/") {}
 
   // Runs the check of `dirs` with `jobs` workers; its standard output is out_, its lines
   // on standard error err_.
@@ -133,14 +134,44 @@ TEST_F(CheckRunTest, EachFileIsReadFromItsDevice) {
     }
     // Reads ask for up to 1 MiB; the last finds the end.
     std::vector<std::string> expected = {"open " + path, "fstat " + path, "writeout " + path,
-                                         "drop " + path};
-    if (name == "big") expected.push_back("prefetch " + path);
+                                         "drop " + path, "prefetch " + path};
     expected.push_back("read " + path + " 1048576");
     expected.push_back("read " + path + " 1048576");
     if (name == "big") expected.push_back("read " + path + " 1048576");
     expected.push_back("close " + path);
     EXPECT_EQ(calls, expected) << name;
   }
+}
+
+// The small files of a long list are asked from the device eight at a time, so that
+// their reads wait on the device together; each is then read in its turn.
+TEST_F(CheckRunTest, SmallFilesAreAskedFromTheDeviceTogether) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 128; ++i) files.push_back({"f" + std::to_string(100 + i), "x"});
+  List(files);
+  fs_.Reset();
+  EXPECT_EQ(Check({dir_.path()}, 1), 0);
+  // Each prefetch and read of a listed file as "prefetch f100", "read f100".
+  std::vector<std::string> steps;
+  for (const std::string& e : fs_.events) {
+    std::istringstream words(e);
+    std::string call, path;
+    words >> call >> path;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if ((call == "prefetch" || call == "read") && name[0] == 'f') {
+      steps.push_back(call + " " + name);
+    }
+  }
+  ASSERT_EQ(steps.size(), 128u * 3);
+  // Eight files asked for, then each read to its end, then the next eight.
+  std::vector<std::string> firstJob;
+  for (int i = 100; i < 108; ++i) firstJob.push_back("prefetch f" + std::to_string(i));
+  for (int i = 100; i < 108; ++i) {
+    firstJob.push_back("read f" + std::to_string(i));
+    firstJob.push_back("read f" + std::to_string(i));
+  }
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 24), firstJob);
+  EXPECT_EQ(steps[24], "prefetch f108");
 }
 
 TEST_F(CheckRunTest, AFileThatCannotBeReadFailsAndTheOthersAreStillChecked) {
@@ -174,6 +205,8 @@ TEST_F(CheckRunTest, AMissingOrUnreadableListIsStatusTwo) {
                       "Path not found - " + none.Path("nodir")}));
 
   EXPECT_EQ(Check({good.path()}), 0);
+  EXPECT_EQ(Check({""}), 2);
+  EXPECT_EQ(err_, std::vector<std::string>{"Path not found - "});
   EXPECT_EQ(Check({}), 2);
   EXPECT_EQ(err_, std::vector<std::string>{
                       "--check needs the directory to check: merlox --check DIR..."});

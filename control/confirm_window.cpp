@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "screen/keyboard.h"
 #include "screen/screen_save.h"
@@ -29,25 +30,24 @@ Answer AnswerOf(int key) {
 
 }  // namespace
 
-std::string ShownValue(const std::string& value) {
-  return ShortenMiddle(value, kLongestShownValue);
-}
+CellText ShownValue(const CellText& value) { return FitMiddle(value, kLongestShownValue); }
 
 std::string ConfirmEnvironmentValue(Dialogs& dialogs, const MachineValues& machine,
                                     const std::string& value) {
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   PlayTune(console, kConfirmTune);
-  std::vector<CellWord> saved(RectCells(1, 1, machine.screenRows, machine.screenCols));
+  std::vector<host::Cell> saved(RectCells(1, 1, machine.screenRows, machine.screenCols));
   SaveRect(console, 1, 1, machine.screenRows, machine.screenCols, saved.data());
 
-  // The value is shown as a name is: one cell per UTF-8 character on a UTF-8 display.
-  const std::string line = "  MERLOX " + ShownValue(NameCells(console, value)) + "  ";
+  // The value is shown as a name is, and measured in the cells it takes.
+  const CellText line = Cp437Cells("  MERLOX ") + ShownValue(NameCells(console, value)) +
+                        Cp437Cells("  ");
   const int length = static_cast<int>(line.size());
   const int x = HalfRoundedEven(78 - length);
   OpenWindow(console, 9, x - 1, 13, x + length + 2, colors.windowColor, kFrameSingle,
              " VARIABLES ", ' ', true, colors.shadowColor);
-  PrintAt(console, line, 11, x + 1, colors.windowColor);
+  PrintCellsAt(console, line, 11, x + 1, colors.windowColor);
   OpenWindow(console, 15, 9, 19, 70, colors.windowColor, kFrameSingle, "", ' ', true,
              colors.shadowColor);
 

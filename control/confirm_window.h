@@ -5,6 +5,7 @@
 
 #include "control/machine_values.h"
 #include "dialogs/windows.h"
+#include "screen/cell_text.h"
 
 namespace merlox {
 
@@ -12,9 +13,9 @@ namespace merlox {
 // "  " then fills the window on an 80-column screen.
 constexpr int kLongestShownValue = 64;
 
-// The value as the window shows it: unchanged up to 64 characters; a longer one keeps its
-// first 30 and its last 31 characters with "..." between them (64 in all).
-std::string ShownValue(const std::string& value);
+// The value's cells as the window shows them: unchanged up to 64 cells; a longer value
+// keeps its first 30 and its last 31 cells with "..." between them (64 in all).
+CellText ShownValue(const CellText& value);
 
 // Asks whether the value of MX is to be used: tune 10, the "VARIABLES" window with the
 // value, the prompt window, and the yes/no question until Enter, Y, Esc or N. The screen

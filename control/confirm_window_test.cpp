@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/cp437.h"
 #include "testing/dialogs_fixture.h"
 #include "screen/keyboard.h"
 
@@ -23,7 +24,10 @@ class ConfirmWindowTest : public testing::DialogsTest {
   host::Cell ShownAt(int row, int col) { return shown_[(row - 1) * 80 + col - 1]; }
   std::string ShownText(int row, int col, int n) {
     std::string text;
-    for (int c = col; c < col + n; ++c) text += static_cast<char>(ShownAt(row, c).ch);
+    for (int c = col; c < col + n; ++c) {
+      const int code = host::Cp437FromGlyph(ShownAt(row, c).ch);
+      text += code < 0 ? '?' : static_cast<char>(code);
+    }
     return text;
   }
 
@@ -88,9 +92,10 @@ TEST_F(ConfirmWindowTest, AnswersByKey) {
 TEST_F(ConfirmWindowTest, ALongValueIsShortenedInTheMiddle) {
   std::string value;
   for (int i = 0; i < 100; ++i) value += static_cast<char>('0' + i % 10);
-  EXPECT_EQ(ShownValue(value), value.substr(0, 30) + "..." + value.substr(69));
-  EXPECT_EQ(ShownValue(value).size(), 64u);
-  EXPECT_EQ(ShownValue(value.substr(0, 64)), value.substr(0, 64));
+  const CellText cells = Cp437Cells(value);
+  EXPECT_EQ(ShownValue(cells), Cp437Cells(value.substr(0, 30) + "..." + value.substr(69)));
+  EXPECT_EQ(ShownValue(cells).size(), 64u);
+  EXPECT_EQ(ShownValue(cells.substr(0, 64)), cells.substr(0, 64));
 
   shown_.clear();
   terminal_.OnWait([this](host::MemoryTerminal& t) {

@@ -4,6 +4,7 @@
 #include "dos/file_load.h"
 #include "dos/file_queries.h"
 #include "host/cp437.h"
+#include "screen/cells.h"
 #include "screen/keyboard.h"
 #include "screen/screen_save.h"
 #include "screen/sound.h"
@@ -18,7 +19,7 @@ constexpr int kImageWidth = 80;
 // Draws screen columns left to right of every row from the image's columns from
 // `imageLeft` on.
 void DrawColumns(Console& console, const MachineValues& machine, int left, int right,
-                 const CellWord* image, int first, int imageLeft) {
+                 const host::Cell* image, int first, int imageLeft) {
   if (right < left) return;
   PutRect(console, 1, left, machine.screenRows, right, kImageWidth,
           image + first + imageLeft - 1);
@@ -80,23 +81,25 @@ std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine
   // An empty, cut or foreign file is refused as a load that failed: shown as help, it
   // would be a blank or garbled screen that ends the run as if it were the help.
   if (const int fault = HelpImageFault(header, size, cells)) return ErrorText(fault);
-  help.helpImage.assign(cells + 1, 0);
-  LoadHostFile(dos, name, &help.helpImage[1], cells * sizeof(CellWord));
-  if (dos.error->ErrorFlag()) {
-    help.Free();
-    return ErrorText(dos.error->ErrorNumber());
+  // The file holds two bytes per cell, its character and then its attribute.
+  std::vector<uint8_t> bytes(2 * static_cast<size_t>(cells), 0);
+  LoadHostFile(dos, name, bytes.data(), bytes.size());
+  if (dos.error->ErrorFlag()) return ErrorText(dos.error->ErrorNumber());
+  help.helpImage.assign(cells + 1, CellOfWord(0));
+  for (int i = 0; i < cells; ++i) {
+    help.helpImage[1 + i] = CellOfWord(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
   }
   if (IsMonochrome(DisplayType(console))) {
     // A monochrome adapter always has 25 rows of 80 columns.
     MonoCells(&help.helpImage[1], std::min(2000, cells));
   }
-  help.savedScreen.assign(cells + 1, 0);
+  help.savedScreen.assign(cells + 1, host::Cell{});
   SaveRect(console, 1, 1, machine.screenRows, machine.screenCols, help.savedScreen.data());
   return "";
 }
 
-void OpenTransition(Console& console, MachineValues& machine, const CellWord* oldImage,
-                    int oldFirst, const CellWord* newImage, int newFirst) {
+void OpenTransition(Console& console, MachineValues& machine, const host::Cell* oldImage,
+                    int oldFirst, const host::Cell* newImage, int newFirst) {
   EnsureCalibrated(console, machine);
   for (int s = 40; s >= 2; --s) {
     Pause(console, s, machine.delayCalibration);
@@ -107,7 +110,7 @@ void OpenTransition(Console& console, MachineValues& machine, const CellWord* ol
   DrawColumns(console, machine, 1, 80, newImage, newFirst, 1);
 }
 
-void CloseTransition(Console& console, MachineValues& machine, const CellWord* image,
+void CloseTransition(Console& console, MachineValues& machine, const host::Cell* image,
                      int first) {
   EnsureCalibrated(console, machine);
   for (int s = 1; s <= 39; ++s) {
@@ -124,15 +127,13 @@ std::string HelpText(const HelpScreen& help) {
   std::string text;
   size_t end = 0;  // the text up to its last line that holds something
   for (int row = 0; row < rows; ++row) {
-    const CellWord* cells = &help.helpImage[1 + static_cast<size_t>(row) * kImageWidth];
+    const host::Cell* cells = &help.helpImage[1 + static_cast<size_t>(row) * kImageWidth];
     int width = kImageWidth;
-    auto blank = [](CellWord cell) {
-      const int ch = cell & 0xFF;
-      return ch == ' ' || ch == 0;
-    };
+    auto blank = [](const host::Cell& cell) { return cell.ch == U' ' || cell.ch == 0; };
     while (width > 0 && blank(cells[width - 1])) --width;
     for (int col = 0; col < width; ++col) {
-      text += host::Cp437Utf8(static_cast<uint8_t>(cells[col] & 0xFF));
+      // The image holds code page 437 glyphs only.
+      text += host::Cp437Utf8(static_cast<uint8_t>(host::Cp437FromGlyph(cells[col].ch)));
     }
     text += '\n';
     if (width > 0) end = text.size();

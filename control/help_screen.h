@@ -17,8 +17,8 @@ constexpr char kHelpFileNotFound[] = " Help file not found ";
 
 // The two buffers of the help screen. Both hold C + 1 cells, C = screenRows x screenCols.
 struct HelpScreen {
-  std::vector<CellWord> helpImage;    // the image from index 1, rows of 80 cells
-  std::vector<CellWord> savedScreen;  // the start screen from index 0
+  std::vector<host::Cell> helpImage;    // the image from index 1, rows of 80 cells
+  std::vector<host::Cell> savedScreen;  // the start screen from index 0
   void Free() {
     helpImage = {};
     savedScreen = {};
@@ -33,9 +33,10 @@ struct HelpScreen {
 std::vector<std::string> HelpFileCandidates(const std::string& programDir);
 
 // Loads the first of HelpFileCandidates that exists behind its 7-byte header into
-// helpImage from index 1 (cells the file does not reach stay 0, bytes beyond the buffer
-// are not read), converts it on a monochrome display, and saves the whole screen into
-// savedScreen.
+// helpImage from index 1 (the file's cells are code page 437 characters with their
+// attributes, two bytes each; cells it does not reach stay blank on black, bytes beyond
+// the buffer are not read), converts it on a monochrome display, and saves the whole
+// screen into savedScreen.
 // Returns "" when ready; otherwise the text to show (" Help file not found ", or the
 // error text of the failed load) with both buffers freed.
 std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine,
@@ -44,11 +45,11 @@ std::string PrepareHelp(Console& console, Dos& dos, const MachineValues& machine
 // The old image splits down the middle and slides out to both sides, uncovering the new
 // one from the centre, pauses of 40 down to 2 units (819 in all). Images are rows of 80
 // cells from the given first index.
-void OpenTransition(Console& console, MachineValues& machine, const CellWord* oldImage,
-                    int oldFirst, const CellWord* newImage, int newFirst);
+void OpenTransition(Console& console, MachineValues& machine, const host::Cell* oldImage,
+                    int oldFirst, const host::Cell* newImage, int newFirst);
 // The image's halves slide in from both edges and meet in the middle, pauses of 1 up to
 // 39 units (780 in all).
-void CloseTransition(Console& console, MachineValues& machine, const CellWord* image,
+void CloseTransition(Console& console, MachineValues& machine, const host::Cell* image,
                      int first);
 
 // The help image as plain text: each row of 80 cells as UTF-8 glyphs of code page 437,

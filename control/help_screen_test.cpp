@@ -9,6 +9,7 @@
 
 #include "dialogs/end_run.h"
 #include "testing/memory_terminal.h"
+#include "screen/cells.h"
 #include "screen/sound.h"
 #include "testing/dos_fixture.h"
 #include "testing/temp_dir.h"
@@ -16,10 +17,8 @@
 namespace merlox {
 namespace {
 
-CellWord Word(int ch, int attr) { return static_cast<CellWord>(ch | attr << 8); }
-host::Cell CellOf(CellWord word) {
-  return {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
-}
+// The cell of a code page 437 character and an attribute, as the help file holds it.
+host::Cell Word(int ch, int attr) { return CellOfWord(static_cast<uint16_t>(ch | attr << 8)); }
 
 // A clock that keeps the screen as it stood at every pause, with the pause's units.
 class FrameClock : public host::Clock {
@@ -52,8 +51,8 @@ class HelpScreenTest : public ::testing::Test {
     for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = {'#', 0x7F};
   }
 
-  CellWord Old(int row, int col) { return oldImage_[(row - 1) * 80 + col - 1]; }
-  CellWord New(int row, int col) { return newImage_[1 + (row - 1) * 80 + col - 1]; }
+  host::Cell Old(int row, int col) { return oldImage_[(row - 1) * 80 + col - 1]; }
+  host::Cell New(int row, int col) { return newImage_[1 + (row - 1) * 80 + col - 1]; }
 
   // The first cell of `frame` that differs from `expected`, as text; "" when none does.
   template <typename Expected>
@@ -73,8 +72,8 @@ class HelpScreenTest : public ::testing::Test {
   host::MemorySpeaker speaker_;
   Console console_;
   MachineValues machine_;
-  std::vector<CellWord> oldImage_;
-  std::vector<CellWord> newImage_;
+  std::vector<host::Cell> oldImage_;
+  std::vector<host::Cell> newImage_;
 };
 
 TEST_F(HelpScreenTest, OpenTransitionSlidesTheHalvesOutFromTheCentre) {
@@ -95,23 +94,23 @@ TEST_F(HelpScreenTest, OpenTransitionSlidesTheHalvesOutFromTheCentre) {
   for (int s = 39; s >= 2; --s) {
     const int drawn = s + 1;
     auto expected = [&](int r, int c) {
-      if (c <= drawn - 1) return CellOf(Old(r, c + 41 - drawn));
-      if (c >= 82 - drawn) return CellOf(Old(r, c - 41 + drawn));
-      return CellOf(New(r, c));
+      if (c <= drawn - 1) return Old(r, c + 41 - drawn);
+      if (c >= 82 - drawn) return Old(r, c - 41 + drawn);
+      return New(r, c);
     };
     EXPECT_EQ(Mismatch(clock_.frames[40 - s], expected), "") << "frame " << drawn;
   }
   // The last frame: only old columns 40 and 41 are left, at the screen's edges.
-  EXPECT_EQ(terminal_.At(1, 1), CellOf(New(1, 1)));
+  EXPECT_EQ(terminal_.At(1, 1), New(1, 1));
   EXPECT_EQ(Mismatch(std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000),
-                     [&](int r, int c) { return CellOf(New(r, c)); }),
+                     [&](int r, int c) { return New(r, c); }),
             "");
-  EXPECT_EQ(clock_.frames[38][0], CellOf(Old(1, 39)));   // frame 3: columns 39, 40 at 1, 2
-  EXPECT_EQ(clock_.frames[38][79], CellOf(Old(1, 42)));  // and 41, 42 at 79, 80
+  EXPECT_EQ(clock_.frames[38][0], Old(1, 39));   // frame 3: columns 39, 40 at 1, 2
+  EXPECT_EQ(clock_.frames[38][79], Old(1, 42));  // and 41, 42 at 79, 80
 }
 
 TEST_F(HelpScreenTest, CloseTransitionSlidesTheHalvesInFromTheEdges) {
-  for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = CellOf(newImage_[1 + i]);
+  for (int i = 0; i < 2000; ++i) terminal_.Grid()[i] = newImage_[1 + i];
   machine_.delayCalibration = 5;
   CloseTransition(console_, machine_, oldImage_.data(), 0);
 
@@ -125,14 +124,14 @@ TEST_F(HelpScreenTest, CloseTransitionSlidesTheHalvesInFromTheEdges) {
   ASSERT_EQ(clock_.frames.size(), 39u);
   for (int s = 1; s <= 39; ++s) {
     auto expected = [&](int r, int c) {
-      if (c <= s) return CellOf(Old(r, c + 40 - s));
-      if (c >= 81 - s) return CellOf(Old(r, c - 40 + s));
-      return CellOf(New(r, c));
+      if (c <= s) return Old(r, c + 40 - s);
+      if (c >= 81 - s) return Old(r, c - 40 + s);
+      return New(r, c);
     };
     EXPECT_EQ(Mismatch(clock_.frames[s - 1], expected), "") << "frame " << s;
   }
   EXPECT_EQ(Mismatch(std::vector<host::Cell>(terminal_.Grid(), terminal_.Grid() + 2000),
-                     [&](int r, int c) { return CellOf(Old(r, c)); }),
+                     [&](int r, int c) { return Old(r, c); }),
             "");
 }
 
@@ -198,11 +197,11 @@ TEST_F(HelpPreparationTest, LoadsBehindTheHeaderAndSavesTheScreen) {
   terminal_.Grid()[5] = {'x', 0x4F};
   EXPECT_EQ(Prepare(), "");
   ASSERT_EQ(help_.helpImage.size(), 2001u);
-  EXPECT_EQ(help_.helpImage[0], 0);
+  EXPECT_EQ(help_.helpImage[0], Word(0, 0));
   EXPECT_EQ(help_.helpImage[1], Word('A', 0x1E));
   EXPECT_EQ(help_.helpImage[2], Word('B', 0x70));
-  EXPECT_EQ(help_.helpImage[3], 0);
-  EXPECT_EQ(help_.helpImage[2000], 0);
+  EXPECT_EQ(help_.helpImage[3], Word(0, 0));
+  EXPECT_EQ(help_.helpImage[2000], Word(0, 0));
   ASSERT_EQ(help_.savedScreen.size(), 2001u);
   EXPECT_EQ(help_.savedScreen[5], Word('x', 0x4F));
   EXPECT_EQ(help_.savedScreen[0], Word(' ', 0x07));

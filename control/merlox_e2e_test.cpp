@@ -36,13 +36,18 @@ MerloxStart Start(std::vector<std::string> args = {},
 bool WaitForHelpScreen(MerloxRun& run) { return run.WaitFor("\xE2\x95\x94\xE2\x95\x90", 15); }
 
 // A key, then the end of the run with `status`, the terminal given back with the cursor
-// shown, and the shell's screen as it was.
-void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x", int status = 0) {
+// shown, and the shell's screen as it was, with the `lines` the run left on standard
+// error after it.
+void ExpectKeyEndsTheRun(MerloxRun& run, const std::string& key = "x", int status = 0,
+                         const std::vector<std::string>& lines = {}) {
   run.Press(key);
   ASSERT_TRUE(run.WaitFor(kAfterMark, 15)) << run.session().Capture();
   EXPECT_TRUE(run.session().CursorVisible());
   EXPECT_EQ(run.Row(1), "SHELL-MARK");
-  EXPECT_EQ(run.Row(2), kAfterMark);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(run.Row(2 + static_cast<int>(i)), lines[i]) << run.session().Capture();
+  }
+  EXPECT_EQ(run.Row(2 + static_cast<int>(lines.size())), kAfterMark);
   ASSERT_TRUE(run.WaitForExit(15));
   EXPECT_EQ(run.ExitStatus(), status);
 }
@@ -62,7 +67,9 @@ TEST(MerloxEndToEnd, WithoutItsHelpFileTheProgramSaysSoAndEnds) {
   EXPECT_EQ(cells[51].attr, 0x07);          // the shadow
   EXPECT_EQ(run.Cells(13)[31].attr, 0xCF);  // the prompt blinks
   EXPECT_EQ(run.Row(13).find(" Press a key "), 26u + 5 * 3);  // three-byte glyphs before it
-  ExpectKeyEndsTheRun(run, "x", 1);
+  // The box's line stays in the terminal, as a run without one writes it.
+  ExpectKeyEndsTheRun(run, "x", 1,
+                      {"merlox: Help file not found - " + testing::DosPath(dir.Path("MX.HLP"))});
 }
 
 TEST(MerloxEndToEnd, NoArgumentsShowTheHelpScreenAndAKeyGivesTheShellBack) {

@@ -166,6 +166,9 @@ int Run(Console& console, Dos& dos, host::Printers& printers, const RunInput& in
     // Whatever the run had opened was closed while unwinding to here.
     if (!end.complete) outcome.notDone = true;
   }
+  // What was not done stays in the terminal's scrollback: the lines that the run without
+  // a terminal writes as they come.
+  if (outcome.ExitStatus() == 1) console.terminal->TellReportsAtEnd();
   if (outcome.ExitStatus() != 0) {
     for (const std::string& hint : hints) console.terminal->ReportAtEnd(hint);
   }

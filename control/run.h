@@ -44,7 +44,9 @@ extern const char kMxNeedsTerminal[];
 // Status 0: the run did what was asked (the help screen included); 1: something was not
 // done (an early end, nothing matched, a file or step that failed, a missing help file);
 // 2: the command was refused by the resolution of source and destination or by the
-// option pass. Host paths among the arguments are read as drive paths first
+// option pass. A run with status 1 leaves on standard error, after the display, every
+// line that the same run without a terminal writes there, in the same order
+// (Terminal::TellReportsAtEnd). Host paths among the arguments are read as drive paths first
 // (ReadHostPaths). A run that does not end with 0 tells on standard error, after the
 // display, what to do about the arguments that ReadHostPaths gave hints for (one that
 // looked like a host path but named nothing, a destination to create, one written as

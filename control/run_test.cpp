@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/cp437.h"
 #include "testing/memory_terminal.h"
 #include "testing/scripted_printers.h"
 #include "testing/dos_fixture.h"
@@ -43,7 +44,10 @@ TEST(RunPartsTest, LinuxHelpFlagsAskForTheHelpScreen) {
 // The row (from 1) of a screen, trailing blanks cut.
 std::string ScreenRow(const std::vector<host::Cell>& screen, int row) {
   std::string text;
-  for (int c = 0; c < 80; ++c) text += static_cast<char>(screen[(row - 1) * 80 + c].ch);
+  for (int c = 0; c < 80; ++c) {
+    const int code = host::Cp437FromGlyph(screen[(row - 1) * 80 + c].ch);
+    text += code < 0 ? '?' : static_cast<char>(code);
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -109,7 +113,7 @@ TEST(RunTest, EveryEndOfTheRun) {
     ASSERT_EQ(atWait.size(), 2000u) << label;
     EXPECT_FALSE(terminal.cursorVisible()) << label;
     if (c.outcome == kHelp) {
-      EXPECT_EQ(atWait[0].ch, 0xC9) << label;  // the help screen's frame
+      EXPECT_EQ(atWait[0].ch, U'\u2554') << label;  // the help screen's frame
       EXPECT_NE(ScreenRow(atWait, 1).find("MERLOX  Tandro 2.02"), std::string::npos) << label;
     } else {
       EXPECT_NE(ScreenRow(atWait, 11).find(c.outcome), std::string::npos) << label << ": " << ScreenRow(atWait, 11);

@@ -11,7 +11,7 @@
 #include "dos/printer_port.h"
 #include "host/caret_notation.h"
 #include "host/local_time.h"
-#include "screen/direct_output.h"
+#include "host/utf8_cells.h"
 
 namespace merlox {
 
@@ -128,7 +128,7 @@ std::string CopyLog::ForPrinter(const std::string& text) const {
   // The printer's code page is the screen's: a UTF-8 name is printed as the screen shows
   // it. The program's own texts are ASCII and the rules' C4h bytes are no UTF-8, so the
   // whole text can be taken as it comes.
-  return NameCells(*dialogs_->console, text);
+  return dialogs_->console->terminal->Utf8() ? host::Cp437Bytes(text) : text;
 }
 
 bool CopyLog::Write(const std::string& fileText, const std::string& printerText,

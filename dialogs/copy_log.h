@@ -132,7 +132,7 @@ class CopyLog {
   bool Write(const std::string& fileText, const std::string& printerText, bool printerLineEnd);
   void WriteFile(const std::string& bytes);
   // A printer text in code page 437: on a UTF-8 host each UTF-8 character of a name
-  // becomes its code page 437 byte, or "?" (NameCells).
+  // becomes its code page 437 byte, or "?" (host::Cp437Bytes).
   std::string ForPrinter(const std::string& text) const;
   // The general error report of the log file, then the end of the run.
   [[noreturn]] void FileFailed(int errorNumber);

@@ -1,8 +1,11 @@
 #include "dialogs/windows.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "dos/strings.h"
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "screen/keyboard.h"
 #include "screen/screen_save.h"
@@ -31,15 +34,6 @@ int HalfRoundedEven(int n) {
   return (half % 2 == 0) ? half : other;
 }
 
-std::string ShortenMiddle(const std::string& text, int width) {
-  if (static_cast<int>(text.size()) <= width) return text;
-  static const std::string kMarker = "...";
-  int kept = width - static_cast<int>(kMarker.size());
-  int head = kept / 2;
-  int tail = kept - head;
-  return text.substr(0, head) + kMarker + text.substr(text.size() - tail);
-}
-
 void OpenWindow(Console& console, int top, int left, int bottom, int right, int attr,
                 int style, const std::string& title, int fill, bool shadow, int shadowAttr) {
   DrawBox(console, top, left, bottom, right, style, attr);
@@ -64,15 +58,25 @@ bool StopOnError(const Dialogs& dialogs) {
   return dialogs.options != nullptr && dialogs.options->stopOnError;
 }
 
+namespace {
+
+// Runs `tell` now, or behind the run's record while that is held back, so that what is
+// told keeps the order of a run one file at a time.
+void InOrder(Dialogs& dialogs, std::function<void()> tell) {
+  if (dialogs.held != nullptr && dialogs.held->holding()) {
+    dialogs.held->Add(std::move(tell));
+    return;
+  }
+  tell();
+}
+
+}  // namespace
+
 void ReportNotDone(Dialogs& dialogs, const std::string& line) {
   MarkNotDone(dialogs);
   dialogs.told.insert(line);
   host::Terminal* terminal = dialogs.console->terminal;
-  if (dialogs.held != nullptr && dialogs.held->holding()) {
-    dialogs.held->Add([terminal, line] { terminal->ReportAtEnd(line); });
-    return;
-  }
-  terminal->ReportAtEnd(line);
+  InOrder(dialogs, [terminal, line] { terminal->ReportAtEnd(line); });
 }
 
 std::string ReportLine(const std::string& text, const std::string& about) {
@@ -88,31 +92,28 @@ bool Told(const Dialogs& dialogs, const std::string& text, const std::string& ab
   return dialogs.told.count(ReportLine(text, about)) != 0;
 }
 
-void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
-                const std::string& about) {
-  // Everything before the box is told before it.
-  if (dialogs.held != nullptr) dialogs.held->Release();
+namespace {
+
+// The box itself: the screen saved, the tune, the frame, the text and the prompt, one key,
+// the screen put back.
+void ShowBox(Dialogs& dialogs, const std::string& message, bool& abortFlag) {
   Console& console = *dialogs.console;
   const ColorScheme& colors = *dialogs.colors;
   host::Terminal& terminal = *console.terminal;
-  const std::string line = ReportLine(message, about);
-  dialogs.told.insert(line);
-  if (!terminal.Visible()) terminal.Report(line);
-
   int rows = terminal.Rows();
   int cols = terminal.Cols();
-  std::vector<CellWord> saved(static_cast<size_t>(RectCells(1, 1, rows, cols)));
+  std::vector<host::Cell> saved(static_cast<size_t>(RectCells(1, 1, rows, cols)));
   SaveRect(console, 1, 1, rows, cols, saved.data());
   PlayTune(console, kAlertTune);
 
   // A long file name in the text must not push the box off the screen; a name in it is
-  // shown one cell per character, as on the panel.
-  std::string text = ShortenMiddle(NameCells(console, message), kLongestMessage);
+  // shown as on the panel, and the box is as wide as the cells it takes.
+  const CellText text = FitMiddle(NameCells(console, message), kLongestMessage);
   int length = static_cast<int>(text.size());
   int a = HalfRoundedEven(kCentringBase - length);
   OpenWindow(console, kBoxTop, a - 1, kBoxBottom, a + length + 2, colors.alertColor,
              kFrameSingle, "", ' ', true, colors.shadowColor);
-  PrintAt(console, text, kTextRow, a + 1, colors.alertColor);
+  PrintCellsAt(console, text, kTextRow, a + 1, colors.alertColor);
 
   std::string prompt = abortFlag ? kPromptWithEsc : kPlainPrompt;
   abortFlag = false;
@@ -124,6 +125,31 @@ void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
   abortFlag = key == kKeyEsc || StopOnError(dialogs);
   if (abortFlag) MarkNotDone(dialogs);
   RestoreRect(console, 1, 1, rows, cols, saved.data());
+}
+
+}  // namespace
+
+void MessageBox(Dialogs& dialogs, const std::string& message, bool& abortFlag,
+                const std::string& about) {
+  // Everything before the box is told before it.
+  if (dialogs.held != nullptr) dialogs.held->Release();
+  const std::string line = ReportLine(message, about);
+  dialogs.told.insert(line);
+  dialogs.console->terminal->Report(line);
+  ShowBox(dialogs, message, abortFlag);
+}
+
+void TellLine(Dialogs& dialogs, const std::string& line) {
+  dialogs.told.insert(line);
+  host::Terminal* terminal = dialogs.console->terminal;
+  InOrder(dialogs, [terminal, line] { terminal->Report(line); });
+}
+
+void DisplayBox(Dialogs& dialogs, const std::string& text) {
+  if (!dialogs.console->terminal->Visible()) return;
+  if (dialogs.held != nullptr) dialogs.held->Release();
+  bool abortFlag = false;
+  ShowBox(dialogs, text, abortFlag);
 }
 
 }  // namespace merlox

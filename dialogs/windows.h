@@ -21,9 +21,9 @@ struct Dialogs {
   const OptionSettings* options = nullptr;
   RunOutcome* outcome = nullptr;  // the program run's; none in tests that do not ask
   // What the run's failures have been told so far, each as its line (ReportLine): every
-  // message box notes its own here, drawn or not, and so does every line left for
-  // standard error (ReportNotDone). The end of the run asks it (Told), so that each
-  // failure is told once.
+  // message box notes its own here, drawn or not, and so does every line told without a
+  // box (TellLine) or left for the end of the run (ReportNotDone). The end of the run
+  // asks it (Told), so that each failure is told once.
   std::set<std::string> told = {};
   // While the copy run holds its record back (a group of moves waiting for its flush),
   // the log and ReportNotDone queue their output here; none when nothing is ever held.
@@ -46,12 +46,9 @@ void ReportNotDone(Dialogs& dialogs, const std::string& line);
 // neighbour (45 gives 22, 51 gives 26): the centring rule of every window.
 int HalfRoundedEven(int n);
 
-// The longest message text a box shows: with 74 characters the box and its shadow fill
-// the 80 columns.
+// The longest message text a box shows: with 74 cells the box and its shadow fill the 80
+// columns.
 constexpr int kLongestMessage = 74;
-// A text of more than `width` characters shortened in the middle to exactly `width`,
-// keeping its beginning and its end with "..." between them.
-std::string ShortenMiddle(const std::string& text, int width);
 // The line a message gives on standard error: the text, and with `about` (the path it is
 // about, for a text that names no file) its padding cut and " - " + about after it.
 std::string ReportLine(const std::string& text, const std::string& about);
@@ -65,13 +62,26 @@ void OpenWindow(Console& console, int top, int left, int bottom, int right, int 
 void DrawShadow(Console& console, int top, int left, int bottom, int right, int shadowAttr);
 // Shows the text in a box centred on the screen with tune 6, waits for one key and puts
 // the screen back. `abortFlag` true on entry offers Esc; on return it is true when Esc
-// was pressed or stopOnError is on. A text longer than 74 characters is shortened in the
-// middle so the box stays on the screen. An answer of abort marks the run as not done.
-// When nothing is drawn, the text goes to standard error instead, followed by " - " and
-// `about` when the text names no file itself: the path the message is about. Either way
+// was pressed or stopOnError is on. The text is shown as the display shows its names'
+// characters (NameCells) and measured in cells; one longer than 74 cells is shortened in
+// the middle so the box stays on the screen. An answer of abort marks the run as not done.
+// The box's line for standard error is the text, followed by " - " and `about` when the
+// text names no file itself (the path the message is about): Terminal::Report writes it
+// at once when nothing is drawn, and keeps it for after the run at a terminal. Either way
 // the box notes what it told (Dialogs::told).
 void MessageBox(Dialogs& dialogs, const std::string& text, bool& abortFlag,
                 const std::string& about = "");
+
+// Tells `line` as a message box tells its line, without the box: on standard error at
+// once when nothing is drawn, after the run at a terminal (Terminal::Report), behind the
+// run's record while that is held back, and noted as told. For a failure that the run
+// counts and lists after it instead of waiting for a key at it.
+void TellLine(Dialogs& dialogs, const std::string& line);
+
+// A message box at a display only, for a text that is no line of standard error (what it
+// sums up is told there line by line): without a display nothing is drawn, waited for or
+// told. Its answer changes nothing but the run's outcome, as a box's abort does.
+void DisplayBox(Dialogs& dialogs, const std::string& text);
 
 // True when a message box (or a line left for standard error) has told this text about
 // `about` already, at a terminal or not: a failure that a step showed and left for the

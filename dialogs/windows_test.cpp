@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "testing/dialogs_fixture.h"
 
@@ -138,6 +139,30 @@ TEST_F(MessageBoxTest, ANameInTheTextIsOneCellPerUtf8Character) {
             "\xC3\x9C" "ber.txt is larger than available space on destination");
 }
 
+// A wide character takes two cells of the text, and the box is as wide as the cells. A
+// screen that holds wide characters is given back exactly, halves and all.
+TEST_F(MessageBoxTest, AWideCharacterTakesTwoCellsOfTheText) {
+  terminal_.SetUtf8(true);
+  PrintCellsAt(console_, NameCells(console_, "写真フォルダ"), 11, 30, 0x1E);
+  before_ = Grid();
+  std::string glyphs;
+  terminal_.OnWait([&](host::MemoryTerminal& terminal) {
+    glyphs = host::RowGlyphs(terminal, 11);
+    attrsDuringWait_ = {};
+    for (int row = 1; row <= 25; ++row) attrsDuringWait_.push_back(host::RowAttrs(terminal, row));
+    terminal.PushKey('a');
+  });
+  bool abort = false;
+  const std::string text = "日本語メモ.txt is larger than available space on destination";
+  MessageBox(dialogs_, text, abort);
+  // 60 cells: a = 9, the frame from column 8 to 71, the text from column 10.
+  EXPECT_EQ(Span(9, 0x4F), std::make_pair(8, 71));
+  // The shadow in columns 72 and 73 keeps the row's characters.
+  EXPECT_EQ(glyphs, std::string(7, 'L') + "\xE2\x94\x82 " + text + " \xE2\x94\x82" +
+                        std::string(9, 'L'));
+  EXPECT_EQ(Grid(), before_);
+}
+
 TEST_F(MessageBoxTest, AnswersAbort) {
   struct Case {
     bool offerEsc;
@@ -176,6 +201,56 @@ TEST_F(MessageBoxTest, WithoutADisplayTheTextIsReported) {
   bool abort = false;
   MessageBox(dialogs_, "Disk is full", abort);
   EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Disk is full"});
+}
+
+// At a display the box's line is reported too: the terminal keeps it for after the run.
+TEST_F(MessageBoxTest, AtADisplayTheLineIsReportedBesideTheBox) {
+  bool abort = false;
+  MessageBox(dialogs_, "Path not found", abort, "C:\\X\\ARCHIVE\\");
+  EXPECT_EQ(Waiting(11, 31, 18), "\xB3 Path not found \xB3");
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Path not found - C:\\X\\ARCHIVE\\"});
+  EXPECT_TRUE(Told(dialogs_, "Path not found", "C:\\X\\ARCHIVE\\"));
+}
+
+// A line told without a box: no key, no cell changed, the line reported and noted as told;
+// behind the run's record while that is held back, after what waits there.
+TEST_F(MessageBoxTest, ALineIsToldWithoutABoxInTheRecordsOrder) {
+  HeldOutput held;
+  dialogs_.held = &held;
+  TellLine(dialogs_, "Bad filename - A:\\what?.txt");
+  std::vector<std::string> order;
+  held.Add([&] { order.push_back("held step"); });
+  TellLine(dialogs_, "Access denied - C:\\X\\R.TXT");
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{"Bad filename - A:\\what?.txt"});
+  terminal_.OnReport([&](const std::string& line) { order.push_back(line); });
+  held.Release();
+  terminal_.OnReport(nullptr);
+  dialogs_.held = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"held step", "Access denied - C:\\X\\R.TXT"}));
+  EXPECT_EQ(terminal_.reports(), (std::vector<std::string>{"Bad filename - A:\\what?.txt",
+                                                           "Access denied - C:\\X\\R.TXT"}));
+  EXPECT_TRUE(Told(dialogs_, "Access denied - C:\\X\\R.TXT", ""));
+  EXPECT_EQ(terminal_.keysRead(), 0);
+  EXPECT_EQ(Grid(), before_);
+}
+
+// A box at a display only: drawn and answered there, with no line for standard error;
+// without a display nothing at all, no key read either.
+TEST_F(MessageBoxTest, ADisplayBoxIsNoLineAndNothingWithoutADisplay) {
+  DisplayBox(dialogs_, "6 files could not be copied - listed after the run");
+  EXPECT_EQ(Waiting(11, 13, 54),
+            "\xB3 6 files could not be copied - listed after the run \xB3");
+  EXPECT_EQ(Waiting(13, 33, 13), " Press a key ");
+  EXPECT_EQ(terminal_.keysRead(), 1);
+  EXPECT_EQ(Grid(), before_);
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{});
+  EXPECT_FALSE(Told(dialogs_, "6 files could not be copied - listed after the run", ""));
+
+  terminal_.SetVisible(false);
+  DisplayBox(dialogs_, "6 files could not be copied - listed after the run");
+  EXPECT_EQ(terminal_.keysRead(), 1);
+  EXPECT_EQ(Grid(), before_);
+  EXPECT_EQ(terminal_.reports(), std::vector<std::string>{});
 }
 
 TEST_F(MessageBoxTest, AReportedTextThatNamesNoFileGetsItsPath) {

@@ -87,12 +87,13 @@ ParsedChecksumList ParseChecksumList(const std::string& bytes) {
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
+    const std::string raw = bytes.substr(start, end - start);
     start = end + 1;
     ++number;
+    std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '#') {
-      list.unread.push_back(line);
+      list.unread.push_back(raw);
       continue;
     }
     ChecksumEntry entry;
@@ -101,7 +102,7 @@ ParsedChecksumList ParseChecksumList(const std::string& bytes) {
       list.entries.push_back(std::move(entry));
     } else {
       list.malformed.push_back(number);
-      list.unread.push_back(line);
+      list.unread.push_back(raw);
     }
   }
   return list;

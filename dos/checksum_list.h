@@ -40,7 +40,7 @@ struct ParsedChecksumList {
   // line, or a path that leads out of the list's directory (it begins with "/" or has a
   // ".." name). Comment lines (beginning with "#") are none of them.
   std::vector<int> malformed;
-  // Those lines and the comments, as they stood (without their line end), in order.
+  // Those lines and the comments, as they stood (without their LF), in order.
   std::vector<std::string> unread;
 };
 

@@ -32,6 +32,14 @@ namespace merlox {
 // when a destination directory cannot be made.
 // A file skipped as larger than the
 // whole disk, and every file that failed, mark the run as not done (MarkNotDone).
+// A file's own failure (a source that may not be read, a name or size the destination
+// refuses) and the skips only a host gives (a name holding "\", a case twin of a file the
+// run wrote, a file that cannot be examined) are no box of their own: each is shown
+// skipped, logged, counted and told as a line (TellLine: standard error at once without
+// a terminal, after the run at one), and the run goes on; stop mode shows its box and
+// ends the run there. When such a file came, one box at a terminal sums up after the last
+// file, before the completion, every file not copied (those larger than the disk too):
+// NotCopiedText.
 // Ends the run at once (EndRun, which throws EndOfRun) when the user aborts at the
 // disk-change request, when a file is larger than the destination's free space on a
 // fixed drive, larger than its whole capacity with stopOnError, or when the user
@@ -39,6 +47,10 @@ namespace merlox {
 // are released by the unwinding.
 CopyOutcome RunCopy(const CopyContext& context, const std::string& sourceSpec,
                     const std::string& destinationPath);
+
+// The box that sums up the files not copied, "N files could not be copied - listed after
+// the run" (a count worded as the program's other counted lines, also for 1).
+std::string NotCopiedText(int64_t files);
 
 // The directory part of a source file pattern, up to its last "\" or ":"; without
 // either, the current drive and directory followed by "\" ("C:\" for the root of C).

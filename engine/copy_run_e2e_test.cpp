@@ -163,10 +163,13 @@ TEST_F(CopyRunEndToEndTest, SourceMatchingNothingShowsFileNotFoundAndNoPanel) {
   run.Press("Enter");
   ASSERT_TRUE(run.WaitFor("AFTER-LINE")) << run.session().Capture();
   EXPECT_EQ(ListDir(dst_.path()), "");
-  // The blank screen is not printed into the user's screen: the shell's lines follow
-  // each other.
+  // The blank screen is not printed into the user's screen: the shell's line is followed
+  // by the box's line, which the run leaves as a run without a terminal writes it.
   EXPECT_EQ(run.Row(1), "SHELL-LINE") << run.session().Capture();
-  EXPECT_EQ(run.Row(2), "AFTER-LINE") << run.session().Capture();
+  EXPECT_EQ(run.Row(2),
+            "merlox: File not found - " + host::AsciiUpperCase(DosPath(src_.path())) + "\\*.XYZ")
+      << run.session().Capture();
+  EXPECT_EQ(run.Row(3), "AFTER-LINE") << run.session().Capture();
 }
 
 TEST_F(CopyRunEndToEndTest, ThirdOfFiveFailingEndsTheLoopAndShowsTheErrorAfterCompletion) {

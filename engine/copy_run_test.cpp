@@ -82,9 +82,14 @@ TEST_F(CopyRunTest, CopiesEveryFileAndEndsWithCompleted) {
   EXPECT_EQ(ListDir(dst_.path()), "Notes Long Name.md c letter.txt");
   EXPECT_EQ(ReadFile(dst_.Path("letter.txt")), std::string(30000, 'l'));
   EXPECT_EQ(ReadFile(dst_.Path("c")), std::string(1234567, 'c'));
-  // The paths, with the destination's final "\" added.
+  // The paths, with the destination's final "\" added; the destination's field ends at
+  // the disk panel, and a longer path keeps its drive and its end.
   EXPECT_EQ(Trim(Text(6, 21, 53)), DosPath(src_.path()) + "\\");
-  EXPECT_EQ(Trim(Text(13, 21, 18)), (DosPath(dst_.path()) + "\\").substr(0, 18));
+  const std::string destination = DosPath(dst_.path()) + "\\";
+  EXPECT_EQ(Trim(Text(13, 21, 18)),
+            destination.size() <= 18
+                ? destination
+                : "C:\\..." + destination.substr(destination.size() - 12));
   // The last file in directory order stays on the panel, with the run's figures.
   EXPECT_EQ(Trim(Text(7, 21, 18)), order.back());
   EXPECT_EQ(Text(16, 8, 23), "Total Disks:          1");
@@ -248,8 +253,11 @@ TEST_F(CopyRunTest, AFileThatCannotBeExaminedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(Run(DosPath(dst_.path())), 2);
   EXPECT_EQ(ErrorNumber(), 0);
   EXPECT_TRUE(outcome.notDone);
-  EXPECT_EQ(boxes_.texts,
+  // No box of its own: its line, and one box for the files not copied at the end.
+  EXPECT_EQ(terminal_.reports(),
             std::vector<std::string>{"Device I/O error - " + DosPath(src_.Path("b.txt"))});
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"1 files could not be copied - listed after the run"});
   EXPECT_EQ(ListDir(dst_.path()), "a.txt c.txt");
   EXPECT_EQ(Text(17, 8, 23), "Total Files:          3");
   EXPECT_EQ(Text(18, 8, 23), "Total Bytes:         10");

@@ -113,8 +113,8 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   TransferResult result;
   // An ending signal is held back from the transfer until the file is finished, its
   // verification and its log lines included (the wait for its worker too): it then ends
-  // the run after this file, as a run one file at a time does. A box that reports the
-  // file skipped lets it act first (ReportSkip).
+  // the run after this file, as a run one file at a time does. Stop mode's box for a
+  // skipped file lets it act first (ReportSkip).
   struct ReleaseAtEnd {
     std::optional<host::HeldSignals>& held;
     ~ReleaseAtEnd() { held.reset(); }

@@ -128,12 +128,13 @@ class CopyRunner {
   FileDecision TestAppearedName(const FileAtHand& file);
 
   // A skipped file with an error: '{ Skipping }', the log's skip line with the error's
-  // text, the run marked as not done, and the box "<error text> - <path>"; the run goes
-  // on unless stopOnError ends it.
+  // text, the run marked as not done, the file counted among those not copied and the
+  // line "<error text> - <path>" told (TellLine); the run goes on. In stop mode the line
+  // is a box, and the run ends after it.
   using LogSkipEvent = bool (CopyLog::*)(const std::string& errorText);
   void SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
                      const FileRequests::Ended& ended);
-  // A skipped file with its reason as it stands: the skip line `reason`, the box
+  // A skipped file with its reason as it stands: the skip line `reason`, the line
   // reason + " - " + path; otherwise as SkipWithError.
   void SkipWithReason(const std::string& reason, const std::string& path,
                       const FileRequests::Ended& ended);

@@ -85,6 +85,7 @@ bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::
     EndRun();
   }
   // No box tells of it: the line at the end of the run does.
+  ++outcome_.notCopied;
   ReportNotDone(services_.dialogs, std::string(kSkipTooLargeText) + " - " + file.source);
   panel_.ShowState(PanelState::kSkipping);
   services_.log.EndFileEventIfAbandoned(services_.log.LogSkipTooLarge());

@@ -10,6 +10,10 @@ constexpr int kCompletionTune = 9;
 
 }  // namespace
 
+std::string NotCopiedText(int64_t files) {
+  return std::to_string(files) + " files could not be copied - listed after the run";
+}
+
 void CopyRunner::SkipWithError(int errorNumber, LogSkipEvent logSkip, const std::string& path,
                                const FileRequests::Ended&) {
   panel_.ShowState(PanelState::kSkipping);
@@ -26,13 +30,19 @@ void CopyRunner::SkipWithReason(const std::string& reason, const std::string& pa
 void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
-  // The skipped file is done with: an ending signal held meanwhile need not wait for a key.
-  heldFile_.reset();
-  // As for a directory that cannot be read: the run goes on with the next file whatever
-  // the key; only stop mode, which stops at every error, ends it.
-  bool abortFlag = false;
-  MessageBox(services_.dialogs, boxText, abortFlag);
-  if (services_.options.stopOnError) EndRun();
+  // Stop mode stops at the first error, with its box. The skipped file is done with: an
+  // ending signal held meanwhile need not wait for the box's key.
+  if (services_.options.stopOnError) {
+    heldFile_.reset();
+    bool abortFlag = false;
+    MessageBox(services_.dialogs, boxText, abortFlag);
+    EndRun();
+  }
+  // Otherwise the file costs no key: a run of many names that the medium refuses, or an
+  // unattended one, goes on; the file is counted and told in the list after the run.
+  ++outcome_.notCopied;
+  ++outcome_.failedWithoutBox;
+  TellLine(services_.dialogs, boxText);
 }
 
 void CopyRunner::TakeOutOfBytesUsed(const FileAtHand& file) {
@@ -78,6 +88,12 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // Steps that ran after the last transfer (a failed space query, say) leave nothing
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  // The failures that had no box of their own have been told line by line; at a terminal
+  // one key for them, before the completion, with every file not copied counted. A file
+  // larger than the disk alone is a skip by the rules, told by its line as ever.
+  if (outcome_.failedWithoutBox > 0) {
+    DisplayBox(services_.dialogs, NotCopiedText(outcome_.notCopied));
+  }
   writeOut_.AtCompletion();
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);

@@ -31,6 +31,12 @@ struct CopyOutcome {
   int64_t filesCopied = 0;
   // The matching entries that are not files (devices, FIFOs, sockets, dangling links).
   int64_t notFiles = 0;
+  // The files that could not be copied and are told by a line of their own instead of a
+  // box: a file's own failure or a skip that only a host gives (`failedWithoutBox`), and a
+  // file larger than the whole disk. When one of the former came, one box after the last
+  // file counts them all.
+  int64_t notCopied = 0;
+  int64_t failedWithoutBox = 0;
   // The path that the error the run leaves is about (the source name and wildcards that
   // matched nothing, the directory that is missing, the file whose transfer failed).
   std::string errorPath = {};

@@ -182,10 +182,12 @@ TEST_F(InFlightTest, AFailedTransferNamesNoLaterFileAndMakesNoLaterBackup) {
   }
 }
 
-// The sixth file's source cannot be opened: its box comes after the five before it are
-// named and logged, while later copies wait unnamed; they are named after it when the run
-// goes on, and never when the box ends the run.
-TEST_F(InFlightTest, ABoxWaitsForEarlierFilesAndLaterOnesStayUnnamed) {
+// The sixth file's source cannot be opened. In stop mode its box comes after the five
+// before it are named and logged, while later copies wait unnamed, and ends the run with
+// none of them named. Otherwise it has no box: its line is told in its turn, after the
+// five before it are named, and the run goes on; the one box after the last file finds
+// every other file named.
+TEST_F(InFlightTest, AFailureIsToldAfterEarlierFilesAndLaterOnesStayUnnamedAtItsBox) {
   for (bool stop : {false, true}) {
     for (int jobs : {1, 8}) {
       const std::string what = std::to_string(jobs) + (stop ? " jobs, stop mode" : " jobs");
@@ -198,19 +200,37 @@ TEST_F(InFlightTest, ABoxWaitsForEarlierFilesAndLaterOnesStayUnnamed) {
         atTheBox = Destination();
         stagedAtTheBox = Staged();
       };
+      std::vector<std::string> told;
+      std::string atTheLine;
+      terminal_.OnReport([&](const std::string& line) {
+        told.push_back(line);
+        atTheLine = Destination();
+      });
       const bool ended = Run();
       boxes_.atBox = nullptr;
+      terminal_.OnReport(nullptr);
       options_.stopOnError = false;
-      ASSERT_EQ(boxes_.texts.size(), 1u) << what;
       EXPECT_EQ(ended, stop) << what;
+      EXPECT_EQ(told, std::vector<std::string>{"Access denied - " + DosPath(Src()) + "\\" +
+                                               order[5]})
+          << what;
       std::string before;
       std::string all;
       for (size_t i = 0; i < order.size(); ++i) {
         if (i < 5) before += order[i] + "=new ";
         if (i != 5) all += order[i] + "=new ";
       }
-      EXPECT_EQ(atTheBox, SortedWords(before)) << what;
+      EXPECT_EQ(atTheLine, SortedWords(before)) << what;
       EXPECT_EQ(Destination(), SortedWords(stop ? before : all)) << what;
+      if (!stop) {
+        EXPECT_EQ(boxes_.texts,
+                  std::vector<std::string>{"1 files could not be copied - listed after the run"})
+            << what;
+        EXPECT_EQ(atTheBox, SortedWords(all)) << what;
+        continue;
+      }
+      ASSERT_EQ(boxes_.texts.size(), 1u) << what;
+      EXPECT_EQ(atTheBox, SortedWords(before)) << what;
       // Five copies named and, with eight jobs, later ones staged and waiting.
       if (jobs == 1) {
         EXPECT_EQ(stagedAtTheBox, 5) << what;

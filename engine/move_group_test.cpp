@@ -16,6 +16,7 @@
 #include "testing/log_rules.h"
 #include "testing/loop_medium.h"
 #include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
 
 namespace merlox {
 namespace {
@@ -170,29 +171,48 @@ TEST_F(MoveGroupTest, AGroupEndsOnceItIsItsLongestTimeOld) {
   EXPECT_EQ(FlushesAndDeletions(), Groups({3, 3}));
 }
 
-// A box at the fourth file: the three moves before it are finished and logged before it
-// shows, the last one after it.
-TEST_F(MoveGroupTest, ABoxComesAfterEveryMoveBeforeIt) {
-  MakeSources(5);
-  world_.fs.Fail(FsCall::kOpen, EACCES, src_.Path(Name(3)));
-  std::vector<bool> goneAtBox;
-  std::vector<std::string> logAtBox;
-  boxes_.atBox = [&](int) {
-    for (int i = 0; i < 5; ++i) goneAtBox.push_back(!Exists(src_.Path(Name(i))));
-    logAtBox = LogLines();
-  };
-  ASSERT_EQ(Run(), 4);
-  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Access denied - " + Src(Name(3))});
-  EXPECT_EQ(goneAtBox, (std::vector<bool>{true, true, true, false, false}));
-  std::vector<std::string> before;
-  for (int i = 0; i < 3; ++i) {
-    for (const std::string& line : MovedLines(Name(i), false)) before.push_back(line);
+// A failure at the fourth file is told after the three moves before it are finished and
+// logged, the last one after it: as a line with the run going on, and as a box that ends
+// the run in stop mode.
+TEST_F(MoveGroupTest, AFailureIsToldAfterEveryMoveBeforeIt) {
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop mode" : "going on");
+    testing::Shell("rm -rf " + testing::ShellQuote(src_.path()) + "/* " +
+                   testing::ShellQuote(dst_.path()) + "/*");
+    WriteFile(logDir_.Path("MX.LOG"), "");
+    OpenLog();
+    boxes_.Reset();
+    options_.stopOnError = stop;
+    MakeSources(5);
+    world_.fs.Reset();
+    world_.fs.Fail(FsCall::kOpen, EACCES, src_.Path(Name(3)));
+    std::vector<bool> goneAtLine;
+    std::vector<std::string> logAtLine;
+    terminal_.OnReport([&](const std::string&) {
+      for (int i = 0; i < 5; ++i) goneAtLine.push_back(!Exists(src_.Path(Name(i))));
+      logAtLine = LogLines();
+    });
+    if (stop) {
+      EXPECT_THROW(Run(), EndOfRun);
+      EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Access denied - " + Src(Name(3))});
+    } else {
+      ASSERT_EQ(Run(), 4);
+      EXPECT_EQ(boxes_.texts,
+                std::vector<std::string>{"1 files could not be copied - listed after the run"});
+    }
+    terminal_.OnReport(nullptr);
+    options_.stopOnError = false;
+    EXPECT_EQ(goneAtLine, (std::vector<bool>{true, true, true, false, false}));
+    std::vector<std::string> before;
+    for (int i = 0; i < 3; ++i) {
+      for (const std::string& line : MovedLines(Name(i), false)) before.push_back(line);
+    }
+    before.push_back("Moving " + Src(Name(3)) + " to " + Dst(Name(3)));
+    before.push_back("File skipped, cannot be copied - Access denied");
+    EXPECT_EQ(logAtLine, before);
+    EXPECT_EQ(Exists(src_.Path(Name(4))), stop);
+    EXPECT_TRUE(Exists(src_.Path(Name(3))));
   }
-  before.push_back("Moving " + Src(Name(3)) + " to " + Dst(Name(3)));
-  before.push_back("File skipped, cannot be copied - Access denied");
-  EXPECT_EQ(logAtBox, before);
-  EXPECT_FALSE(Exists(src_.Path(Name(4))));
-  EXPECT_TRUE(Exists(src_.Path(Name(3))));
 }
 
 // The device refuses the group's flush: no source goes, each says so at the end of the

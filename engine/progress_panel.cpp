@@ -3,6 +3,7 @@
 #include "dialogs/windows.h"
 #include "dos/disk_queries.h"
 #include "engine/field_text.h"
+#include "screen/cell_text.h"
 #include "screen/direct_output.h"
 #include "screen/number_picture.h"
 #include "screen/video.h"
@@ -17,16 +18,18 @@ constexpr size_t kNumberWidth = 10;
 // The first cell inside the main panel's left frame.
 constexpr int kInsideCol = 7;
 
-// Field geometry. The values start at column 21; the file fields end where the disk panel
-// begins (column 39), the paths before the main panel's right frame (column 74). The disk
-// panel's name field is its whole 28-cell status line, of which the name's text keeps to
-// the cells left of the state word (column 57) with one blank between them.
+// Field geometry. The values start at column 21; the file fields and the destination path
+// end where the disk panel begins (column 39), the source path before the main panel's
+// right frame (column 74). The disk panel's name field is its whole 28-cell status line,
+// of which the name's text keeps to the cells left of the state word (column 57) with one
+// blank between them.
 constexpr int kValueCol = 21;
-constexpr int kFileFieldWidth = 18;
-constexpr int kPathFieldWidth = 53;
-// The disk panel's left and right frames; the destination path's row runs under it.
+// The disk panel's left and right frames.
 constexpr int kDiskPanelCol = 39;
 constexpr int kDiskPanelRight = 69;
+constexpr int kFileFieldWidth = kDiskPanelCol - kValueCol;
+constexpr int kSourcePathWidth = 53;
+constexpr int kDestinationPathWidth = kDiskPanelCol - kValueCol;
 constexpr int kAttrFieldWidth = 4;
 constexpr int kStatusRow = 8;
 constexpr int kStatusCol = 41;
@@ -78,53 +81,40 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
   for (const Label& label : kMainLabels) {
     PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
   }
-  diskPanelOpen_ = false;
   ShowPaths(sourceDir, destinationPath);
 }
 
-void ProgressPanel::ShowPaths(const std::string& sourceDirName,
-                              const std::string& destinationPathName) {
-  // Paths and names are shown in cells, so that a field's width counts what the user sees.
-  const std::string sourceDir = NameCells(console_, sourceDirName);
-  const std::string destinationPath = NameCells(console_, destinationPathName);
-  PrintField(sourceDir, 6, kValueCol, kPathFieldWidth, colors_.windowColor);
-  if (!diskPanelOpen_) {
-    PrintField(destinationPath, 13, kValueCol, kPathFieldWidth, colors_.windowColor);
-    return;
-  }
-  // Drawn again for a later directory: the path's cells beside the disk panel and under its
-  // shadow are written as on the first drawing, and the panel itself stays whole.
-  std::string cells = FitText(destinationPath, kPathFieldWidth);
-  cells.resize(kPathFieldWidth, ' ');
-  const size_t beside = kDiskPanelCol - kValueCol;
-  const size_t shadow = kDiskPanelRight + 1 - kValueCol;
-  PrintAt(console_, cells.substr(0, beside), 13, kValueCol, colors_.windowColor);
-  PrintAt(console_, cells.substr(shadow, 2), 13, kDiskPanelRight + 1, kKeepAttr);
-  PrintAt(console_, cells.substr(shadow + 2), 13, kDiskPanelRight + 3, colors_.windowColor);
+void ProgressPanel::ShowPaths(const std::string& sourceDir, const std::string& destinationPath) {
+  // A path keeps its end, where two paths differ; its field ends before the disk panel.
+  PrintField(FitPath(NameCells(console_, sourceDir), kSourcePathWidth), 6, kValueCol,
+             kSourcePathWidth, colors_.windowColor);
+  PrintField(FitPath(NameCells(console_, destinationPath), kDestinationPathWidth), 13,
+             kValueCol, kDestinationPathWidth, colors_.windowColor);
 }
 
 void ProgressPanel::DrawDiskPanel() {
   OpenWindow(console_, 7, kDiskPanelCol, 16, kDiskPanelRight, diskPanelColor_, kFrameSingle,
              "", ' ', true, colors_.shadowColor);
-  diskPanelOpen_ = true;
 }
 
 void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
   const int window = colors_.windowColor;
-  const std::string name = NameCells(console_, file.displayName);
-  PrintField(name, 7, kValueCol, kFileFieldWidth, window);
+  const CellText name = NameCells(console_, file.displayName);
+  const CellText fileField = FitMiddle(name, kFileFieldWidth);
+  PrintField(fileField, 7, kValueCol, kFileFieldWidth, window);
   PrintMainNumber(file.size, true, 8);
   PrintAt(console_, file.dateText, 9, kValueCol, window);
   PrintAt(console_, " / " + file.timeText, 9, 29, window);
-  PrintField(file.attrText, 10, kValueCol, kAttrFieldWidth, window);
-  PrintField(name, 14, kValueCol, kFileFieldWidth, window);
+  PrintField(FitMiddle(Cp437Cells(file.attrText), kAttrFieldWidth), 10, kValueCol,
+             kAttrFieldWidth, window);
+  PrintField(fileField, 14, kValueCol, kFileFieldWidth, window);
   PrintMainNumber(static_cast<uint64_t>(totals.estimatedDisks), false, 16);
   PrintMainNumber(static_cast<uint64_t>(totals.filesFound), false, 17);
   PrintMainNumber(totals.totalBytes, true, 18);
   PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
           colors_.highlightColor);
-  PrintAt(console_, FitText(name, kStatusNameWidth), kStatusRow, kStatusCol,
-          colors_.highlightColor);
+  PrintCellsAt(console_, FitMiddle(name, kStatusNameWidth), kStatusRow, kStatusCol,
+               colors_.highlightColor);
   ShowState(PanelState::kChecking);
 }
 
@@ -173,10 +163,9 @@ void ProgressPanel::ShowCompleted() {
           colors_.highlightColor + host::kBlinkBit);
 }
 
-void ProgressPanel::PrintField(const std::string& text, int row, int col, int width,
-                               int attr) {
+void ProgressPanel::PrintField(const CellText& cells, int row, int col, int width, int attr) {
   PrintAt(console_, std::string(width, ' '), row, col, attr);
-  PrintAt(console_, FitText(text, width), row, col, attr);
+  PrintCellsAt(console_, cells, row, col, attr);
 }
 
 void ProgressPanel::PrintMainNumber(uint64_t value, bool byteFigure, int row) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/settings.h"
+#include "screen/cell_text.h"
 #include "screen/console.h"
 
 namespace merlox {
@@ -32,14 +33,15 @@ struct PanelTotals {
 // The copy run's screen: the main panel (rows 3 to 20, columns 6 to 74) with the current
 // file's source and destination and the run's totals, and over its right part the disk
 // panel (rows 7 to 16, columns 39 to 69) with the file's name, its state word and the
-// disk-spanning figures. Every field keeps to its own cells: a text longer than its field
-// is shortened in the middle, and a field is blanked over its whole width before it is
-// written, so nothing of a longer earlier text shows through. A byte figure (size, total
-// bytes, bytes used, free space) too wide for its 10 cells is shown in K, M, G or T; the
-// label of a number is drawn again with every value, so a count wider than its field
-// leaves nothing behind. Names and paths are shown one cell per character on a UTF-8
-// display (NameCells), and their fields count those cells. The panel only writes cells;
-// the copy run flushes.
+// disk-spanning figures. Every field keeps to its own cells: a name longer than its field
+// is shortened in the middle, a path keeps its drive and its end (FitPath), and a field is
+// blanked over its whole width before it is written, so nothing of a longer earlier text
+// shows through. The destination path's field ends where the disk panel begins. A byte
+// figure (size, total bytes, bytes used, free space) too wide for its 10 cells is shown in
+// K, M, G or T; the label of a number is drawn again with every value, so a count wider
+// than its field leaves nothing behind. Names and paths are shown as the display shows
+// their characters (NameCells), and their fields count cells: a wide character takes two.
+// The panel only writes cells; the copy run flushes.
 class ProgressPanel {
  public:
   ProgressPanel(Console& console, const ColorScheme& colors);
@@ -66,8 +68,8 @@ class ProgressPanel {
   void ShowCompleted();
 
  private:
-  // Blanks `width` cells from (row, col) and writes the text, shortened to fit them.
-  void PrintField(const std::string& text, int row, int col, int width, int attr);
+  // Blanks `width` cells from (row, col) and writes the cells, already fitted to them.
+  void PrintField(const CellText& cells, int row, int col, int width, int attr);
   void PrintNumber(uint64_t value, const std::string& mask, int labelAttr, int numberAttr,
                    int row, int col);
   // A byte figure in the field of `mask` (which ends with its field), in the smallest
@@ -81,8 +83,6 @@ class ProgressPanel {
   Console& console_;
   const ColorScheme& colors_;
   int diskPanelColor_;
-  // Once the disk panel is open it covers the destination path's row from its left frame on.
-  bool diskPanelOpen_ = false;
 };
 
 }  // namespace merlox

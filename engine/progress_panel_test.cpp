@@ -201,13 +201,12 @@ TEST_F(ProgressPanelTest, LongNamesAndPathsKeepToTheirFields) {
                        "C:\\MNT\\USB\\" + std::string(60, 'y') + "\\OUT\\");
   panel_.DrawDiskPanel();
   panel_.ShowFile({longName, 5, " 3-03-91", " 9:05a", ""}, kTotals);
+  // A path keeps its drive and its end, where the folders that tell paths apart are.
   EXPECT_EQ(Row(6), Layout({{6, V}, {10, "Path     :"},
-                            {21, "C:\\HOME\\ME\\" + std::string(14, 'x') + "..." +
-                                     std::string(19, 'x') + "\\DOCS\\"},
-                            {74, V}}));
-  // The destination path runs under the disk panel; its ends show on either side.
-  EXPECT_EQ(Row(13).substr(20, 18), "C:\\MNT\\USB\\yyyyyyy");
-  EXPECT_EQ(Row(13).substr(69, 5), "OUT\\" + V);
+                            {21, "C:\\..." + std::string(41, 'x') + "\\DOCS\\"}, {74, V}}));
+  // The destination path's field ends where the disk panel begins.
+  EXPECT_EQ(Row(13), Layout({{6, V}, {10, "Path     :"}, {21, "C:\\...yyyyyyy\\OUT\\"}, {39, V},
+                             {69, V}, {74, V}}));
   EXPECT_EQ(Row(7).substr(0, 39), Layout({{6, V}, {10, "File     :"}, {21, "a-rathe...2024.pdf"},
                                           {39, TL}}).substr(0, 39));
   EXPECT_EQ(Row(8).substr(38, 31), V + " a-rath...24.pdf { Checking }" + V);
@@ -241,13 +240,46 @@ TEST_F(ProgressPanelTest, PathsDrawnAgainKeepTheDiskPanelWhole) {
     EXPECT_EQ(Row(13), fresh13) << destination;
     EXPECT_EQ(RowAttrs(13), attrs13) << destination;
   }
-  EXPECT_EQ(Row(13), Layout({{6, V}, {10, "Path     :"}, {21, "C:\\MNT\\yyyyyyyyyyy"}, {39, V},
-                             {69, V}, {70, "OUT\\"}, {74, V}}));
+  EXPECT_EQ(Row(13), Layout({{6, V}, {10, "Path     :"}, {21, "C:\\...yyyyyyy\\OUT\\"}, {39, V},
+                             {69, V}, {74, V}}));
   panel_.DrawMainPanel("C:\\S\\", "A:\\");
   panel_.DrawDiskPanel();
   panel_.ShowPaths("C:\\S\\", "C:\\TMP\\UX\\DST\\sub\\");
   EXPECT_EQ(Row(13), Layout({{6, V}, {10, "Path     :"}, {21, "C:\\TMP\\UX\\DST\\sub\\"}, {39, V},
                              {69, V}, {74, V}}));
+}
+
+// On a UTF-8 display names and paths are their characters and fields count cells: a wide
+// character takes two, and a shortened name never keeps half of one.
+TEST_F(ProgressPanelTest, FieldsCountTheCellsOfEveryScript) {
+  terminal_.SetUtf8(true);
+  panel_.DrawMainPanel("C:\\HOME\\ME\\Документы\\", "C:\\MNT\\USB\\Резервные копии\\2024\\");
+  panel_.DrawDiskPanel();
+  const auto glyphs = [this](int row, int col, int n) {
+    CellText cells;
+    for (int c = col; c < col + n; ++c) cells += terminal_.At(row, c).ch;
+    return host::CellsUtf8(cells);
+  };
+  EXPECT_EQ(glyphs(6, 21, 54), "C:\\HOME\\ME\\Документы\\" + std::string(32, ' ') + "\xE2\x94\x82");
+  EXPECT_EQ(glyphs(13, 21, 19), "C:\\... копии\\2024\\\xE2\x94\x82");
+  const struct {
+    std::string name;
+    std::string field;   // the 18 cells of the File fields, then the disk panel's frame
+    std::string status;  // the 16 cells of the status line before the state word
+  } cases[] = {
+      {"Отчёт.txt", "Отчёт.txt" + std::string(9, ' '), "Отчёт.txt" + std::string(7, ' ')},
+      {"日本語メモ.txt", "日本語メモ.txt    ", "日本語メモ.txt  "},
+      // 32 cells: 7 before the marker would split の, 8 after it begin with ル.
+      {"日本語のとても長いファイル名.txt", "日本語...ル名.txt ", "日本語...名.txt "},
+  };
+  for (const auto& c : cases) {
+    panel_.ShowFile({c.name, 5, " 3-03-91", " 9:05a", ""}, kTotals);
+    EXPECT_EQ(glyphs(7, 21, 19), c.field + "\xE2\x94\x8C") << c.name;
+    EXPECT_EQ(glyphs(14, 21, 19), c.field + "\xE2\x94\x82") << c.name;
+    EXPECT_EQ(glyphs(8, 41, 28), c.status + "{ Checking }") << c.name;
+  }
+  EXPECT_EQ(terminal_.At(7, 21).ch, U'日');
+  EXPECT_EQ(terminal_.At(7, 22).ch, host::kWideTail);
 }
 
 // A byte figure too wide for its 10 cells is shown in the smallest unit that fits, its

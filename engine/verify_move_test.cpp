@@ -782,6 +782,7 @@ TEST_F(CaseFoldingMoveTest, AFileTheRunWroteIsNeverReplacedOrBackedUp) {
     options_.verifyCopies = c.verifyCopies;
     options_.overwriteExisting = c.overwrite;
     boxes_.texts.clear();
+    const size_t toldBefore = terminal_.reports().size();
     EXPECT_EQ(Run(), 1) << c.text;
     // Whichever the directory lists first is copied and moved; the other stays.
     const std::string kept = ListDir(src_.path());
@@ -793,8 +794,13 @@ TEST_F(CaseFoldingMoveTest, AFileTheRunWroteIsNeverReplacedOrBackedUp) {
         << c.text;
     EXPECT_EQ(ReadFile(src_.Path(kept)), kept == "report.txt" ? "lower-case file" : "UPPER-CASE FILE")
         << c.text;
-    EXPECT_EQ(boxes_.texts,
+    // Told by its line; one box sums up at the end.
+    EXPECT_EQ(std::vector<std::string>(terminal_.reports().begin() + toldBefore,
+                                       terminal_.reports().end()),
               std::vector<std::string>{"File already exists - " + DosPath(dst_.Path(kept))})
+        << c.text;
+    EXPECT_EQ(boxes_.texts,
+              std::vector<std::string>{"1 files could not be copied - listed after the run"})
         << c.text;
     testing::Shell("rm -f '" + src_.path() + "'/*");
   }

@@ -100,9 +100,11 @@ TEST_F(WorldChangesTest, SourcesSwappedAfterTheListingAreNotCopied) {
   world_.fs.beforeCall = nullptr;
   EXPECT_EQ(ErrorNumber(), 0);
   EXPECT_TRUE(outcome_.notDone);
-  std::vector<std::string> boxes = boxes_.texts;
-  std::sort(boxes.begin(), boxes.end());
-  EXPECT_EQ(boxes, (std::vector<std::string>{
+  EXPECT_EQ(boxes_.texts,
+            std::vector<std::string>{"3 files could not be copied - listed after the run"});
+  std::vector<std::string> told = terminal_.reports();
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{
                        "File not found - " + DosPath(src_.Path("fifo.txt")),
                        "File not found - " + DosPath(src_.Path("sub/inner.txt")),
                        "File not found - " + DosPath(src_.Path("zero.txt"))}));

@@ -288,8 +288,12 @@ int AnsiTerminal::ReadKey() {
 }
 
 void AnsiTerminal::Report(const std::string& text) {
-  // While the grid is shown a line on the same terminal would break it.
-  if (visible_ && !restored_ && ::isatty(errFd_)) return;
+  // While the grid is shown a line on the same terminal would break it, and one in a
+  // file would tell of a run that may still end well: it waits for the end.
+  if (visible_ && !restored_) {
+    keptLines_.push_back(text);
+    return;
+  }
   WriteErrorLine(errFd_, text);
 }
 
@@ -313,6 +317,10 @@ void AnsiTerminal::Restore(bool keepGrid) {
     emergency.modeFd = -1;
   }
   emergency.outFd = -1;
+  if (tellKept_) {
+    for (const std::string& line : keptLines_) WriteErrorLine(errFd_, line);
+  }
+  keptLines_.clear();
   for (const std::string& line : endLines_) WriteErrorLine(errFd_, line);
   endLines_.clear();
   // The user saw a part of the screen only: say what size shows all of it.

@@ -25,7 +25,8 @@ namespace merlox::host {
 // Without a terminal on standard input, keys are the bytes read from it, decoded the
 // same way, and Esc for ever after its end; nothing counts as typed ahead there, so
 // every byte is an answer. Without a terminal on standard output nothing is drawn,
-// Visible() is false and Report writes "merlox: TEXT" lines to standard error.
+// Visible() is false and Report writes "merlox: TEXT" lines to standard error as they
+// come; with one, they are kept for the end.
 class AnsiTerminal : public Terminal {
  public:
   static constexpr int kRows = 25;
@@ -50,6 +51,7 @@ class AnsiTerminal : public Terminal {
   bool KeyWaiting() override;
   int ReadKey() override;
   void Report(const std::string& text) override;
+  void TellReportsAtEnd() override { tellKept_ = true; }
   void ReportAtEnd(const std::string& text) override { endLines_.push_back(text); }
   void SetStopLine(const std::string& text) override;
   void Restore(bool keepGrid) override;
@@ -81,6 +83,9 @@ class AnsiTerminal : public Terminal {
   std::function<double()> flushClock_;
   struct termios savedMode_;
   bool keyModeTried_ = false;
+  // The Report lines of the time the grid was shown, and whether Restore writes them.
+  std::vector<std::string> keptLines_;
+  bool tellKept_ = false;
   std::vector<std::string> endLines_;
   // The terminal's own size as last measured; smaller than the grid, it shows a part.
   int terminalRows_ = kRows, terminalCols_ = kCols;

@@ -55,6 +55,13 @@ class PtyTest : public ::testing::Test {
     ::close(master_);
     ::close(slave_);
   }
+  // A file of its own for one of the terminal's descriptors, already gone from /tmp.
+  static int ScratchFile() {
+    char path[] = "/tmp/merlox-pty-file-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd >= 0) ::unlink(path);
+    return fd;
+  }
   // Everything the terminal has sent so far.
   std::string Sent() {
     std::string bytes;
@@ -91,7 +98,7 @@ TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
   // how busy the machine is.
   double now = 1000;
   terminal.SetFlushClock([&now] { return now; });
-  terminal.Grid()[0] = Cell{0xC9, 0x1F};
+  terminal.Grid()[0] = Cell{U'\u2554', 0x1F};
   terminal.Flush(true);
   EXPECT_EQ(Sent(), "\x1B[1;1H\x1B[0;97;44m\xE2\x95\x94");
   terminal.Grid()[1] = Cell{'A', 0x1F};
@@ -125,10 +132,8 @@ TEST_F(PtyTest, DrawsOnTheAlternateScreenAndPutsEverythingBack) {
 // raw mode turns off the newline translation, so a line on standard error ends with CR LF
 // while the mode is in force.
 TEST_F(PtyTest, AReportWhileTheKeyboardIsRawEndsWithCrLf) {
-  char outPath[] = "/tmp/merlox-pty-out-XXXXXX";
-  const int out = ::mkstemp(outPath);
+  const int out = ScratchFile();
   ASSERT_GE(out, 0);
-  ::unlink(outPath);
   {
     AnsiTerminal terminal(slave_, out, slave_);
     EXPECT_FALSE(terminal.Visible());
@@ -144,6 +149,37 @@ TEST_F(PtyTest, AReportWhileTheKeyboardIsRawEndsWithCrLf) {
     EXPECT_NE(after.c_oflag & ONLCR, 0u);
   }
   ::close(out);
+}
+
+// At a terminal the lines a run without one writes as they come are kept, and written
+// after the display has ended, before the lines for the end, when the run asks for them;
+// otherwise only the lines for the end are written.
+TEST_F(PtyTest, ReportsAtATerminalWaitForTheEndAndComeWhenAskedFor) {
+  ScopedEnv lang("LANG", "C.UTF-8"), term("TERM", "xterm-256color");
+  for (const bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "asked for" : "not asked for");
+    const int err = ScratchFile();
+    ASSERT_GE(err, 0);
+    {
+      AnsiTerminal terminal(slave_, slave_, err);
+      ASSERT_TRUE(terminal.Visible());
+      terminal.Report("Bad filename - A:\\what?.txt");
+      terminal.ReportAtEnd("1 entries that are not files were not copied");
+      terminal.Report("Access denied - C:\\X\\R.TXT");
+      if (asked) terminal.TellReportsAtEnd();
+      terminal.Flush(true);
+      EXPECT_EQ(::lseek(err, 0, SEEK_END), 0) << "nothing while the grid is shown";
+      terminal.Restore(true);
+      Sent();
+    }
+    std::string written(4096, '\0');
+    written.resize(static_cast<size_t>(::pread(err, written.data(), written.size(), 0)));
+    ::close(err);
+    const std::string end = "merlox: 1 entries that are not files were not copied\n";
+    EXPECT_EQ(written, asked ? "merlox: Bad filename - A:\\what?.txt\n"
+                               "merlox: Access denied - C:\\X\\R.TXT\n" + end
+                             : end);
+  }
 }
 
 }  // namespace

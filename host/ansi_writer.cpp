@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/char_width.h"
 #include "host/cp437.h"
+#include "host/utf8_cells.h"
 
 namespace merlox::host {
 namespace {
 
-static_assert(sizeof(Cell) == 2, "a row of cells is compared as bytes");
+static_assert(sizeof(Cell) == 4, "a row of cells is compared as bytes");
 
 // PC colour number -> ANSI colour number.
 static const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -26,12 +28,59 @@ void AppendNumber(int n, std::string& out) {
   while (len > 0) out += digits[--len];
 }
 
-void AppendGlyph(uint8_t ch, const WriterStyle& style, std::string& out) {
-  if (style.utf8) {
-    out += Cp437Utf8(ch);
-  } else {
-    out += Cp437Ascii(ch);
+// Appends what one cell shows of `ch` drawn alone: the character where it takes one
+// cell; a blank for NUL (as on the PC), for the right half of a wide character and for a
+// wide character without its right half; "?" for a character of no width (a control
+// among them, so no cell can send one). Without UTF-8, the ASCII look-alike of its code
+// page 437 glyph, or "?". True when the glyph is of ambiguous width: the terminal may draw
+// it two columns wide, so the cursor is placed anew after it.
+bool AppendCellGlyph(char32_t ch, const WriterStyle& style, std::string& out) {
+  if (ch >= 0x20 && ch < 0x7F) {
+    out += static_cast<char>(ch);
+    return false;
   }
+  if (ch == 0 || ch == kWideTail) {
+    out += ' ';
+    return false;
+  }
+  if (!style.utf8) {
+    const int code = Cp437FromGlyph(ch);
+    out += code < 0 ? '?' : Cp437Ascii(static_cast<uint8_t>(code));
+    return false;
+  }
+  switch (WidthOf(ch)) {
+    case CharWidth::kNone:
+      out += '?';
+      return false;
+    case CharWidth::kWide:
+      out += ' ';
+      return false;
+    case CharWidth::kAmbiguous:
+      AppendUtf8(ch, out);
+      return true;
+    case CharWidth::kNarrow:
+      break;
+  }
+  AppendUtf8(ch, out);
+  return false;
+}
+
+// What the writer holds for a cell whose content on the terminal is not known: no
+// character of the grid (kWideTail is the highest) is this one.
+constexpr Cell kUnknown{0xFFFFFF, 0};
+
+bool IsRightHalf(const Cell& cell) { return cell.ch == kWideTail; }
+
+// The cells drawn together from `c` of a row: 2 for a character with its right half
+// beside it within the first `limit` cells, else 1.
+int UnitAt(const Cell* row, int c, int limit) {
+  return row[c].ch != kWideTail && c + 1 < limit && row[c + 1].ch == kWideTail ? 2 : 1;
+}
+
+// True when the unit of two cells is a wide character that the display shows as one
+// glyph over both.
+bool IsWideGlyph(const Cell* unit, const WriterStyle& style) {
+  return style.utf8 && unit[0].ch >= 0x1100 && WidthOf(unit[0].ch) == CharWidth::kWide;
 }
 
 }  // namespace
@@ -42,9 +91,7 @@ ScreenWriter::ScreenWriter(int rows, int cols, WriterStyle style)
       viewRows_(rows),
       viewCols_(cols),
       style_(style),
-      shown_(rows * cols),
-      known_(rows * cols, false),
-      rowKnown_(rows, false) {}
+      shown_(rows * cols, kUnknown) {}
 
 void ScreenWriter::SetViewport(int rows, int cols) {
   viewRows_ = std::max(0, std::min(rows, rows_));
@@ -52,8 +99,7 @@ void ScreenWriter::SetViewport(int rows, int cols) {
 }
 
 void ScreenWriter::Invalidate() {
-  std::fill(known_.begin(), known_.end(), false);
-  std::fill(rowKnown_.begin(), rowKnown_.end(), false);
+  std::fill(shown_.begin(), shown_.end(), kUnknown);
   atRow_ = atCol_ = attr_ = -1;
   cursorKnown_ = false;
 }
@@ -97,52 +143,86 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   atCol_ = col;
 }
 
-void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
-  if (cell.attr != attr_) {
-    AppendSgr(cell.attr, style_, out);
-    attr_ = cell.attr;
-  }
-  AppendGlyph(cell.ch, style_, out);
-  // A glyph of ambiguous width may take two columns: the next one is placed anew. With
-  // autowrap off the cursor stays in the last column after it is written.
-  if (style_.utf8 && Cp437Ambiguous(cell.ch)) {
+void ScreenWriter::SetAttr(int attr, std::string& out) {
+  if (attr == attr_) return;
+  AppendSgr(attr, style_, out);
+  attr_ = attr;
+}
+
+void ScreenWriter::PutCell(int row, int col, const Cell& cell, std::string& out) {
+  MoveTo(row, col, out);
+  SetAttr(cell.attr, out);
+  // With autowrap off the cursor stays in the last column after it is written.
+  if (AppendCellGlyph(cell.ch, style_, out) || atCol_ + 1 >= viewCols_) {
     atCol_ = -1;
-  } else if (atCol_ + 1 < viewCols_) {
-    ++atCol_;
   } else {
-    atCol_ = -1;
+    ++atCol_;
   }
+}
+
+void ScreenWriter::PutUnit(int row, int col, const Cell* unit, int span, std::string& out) {
+  if (span == 2 && IsWideGlyph(unit, style_)) {
+    MoveTo(row, col, out);
+    SetAttr(unit[0].attr, out);
+    AppendUtf8(unit[0].ch, out);
+    // Terminals built on other tables may disagree on the width: the next cell is placed.
+    atCol_ = -1;
+    return;
+  }
+  for (int k = 0; k < span; ++k) PutCell(row, col + k, unit[k], out);
+}
+
+void ScreenWriter::DrawUnit(int row, int col, const Cell* cells, int span, std::string& out) {
+  // Rewrite a short run of unchanged cells rather than move over it.
+  if (atRow_ == row && atCol_ >= 0 && atCol_ < col && col - atCol_ <= kMaxRewrittenGap) {
+    bool cheap = true;
+    for (int g = atCol_; g < col && cheap; ++g) {
+      cheap = cells[g].attr == attr_ && cells[g].ch >= 0x20 && cells[g].ch < 0x7F;
+    }
+    if (cheap) {
+      for (int g = atCol_; g < col; ++g) PutCell(row, g, cells[g], out);
+    }
+  }
+  PutUnit(row, col, cells + col, span, out);
 }
 
 void ScreenWriter::Render(const Cell* grid, bool cursorVisible, int cursorRow, int cursorCol,
                           std::string& out) {
   const size_t before = out.size();
   for (int r = 0; r < viewRows_; ++r) {
-    const int base = r * cols_;
+    const Cell* row = grid + r * cols_;
+    Cell* shown = &shown_[r * cols_];
     // Most flushes change a few fields: rows that are shown as they stand cost one compare.
-    if (rowKnown_[r] && std::memcmp(&shown_[base], &grid[base], viewCols_ * sizeof(Cell)) == 0) {
-      continue;
-    }
-    for (int c = 0; c < viewCols_; ++c) {
-      const Cell& want = grid[base + c];
-      if (known_[base + c] && shown_[base + c] == want) continue;
-      // Rewrite a short run of unchanged cells rather than move over it.
-      if (atRow_ == r && atCol_ >= 0 && atCol_ < c && c - atCol_ <= kMaxRewrittenGap) {
-        bool cheap = true;
-        for (int g = atCol_; g < c && cheap; ++g) {
-          const Cell& gap = grid[base + g];
-          cheap = gap.attr == attr_ && gap.ch >= 0x20 && gap.ch < 0x7F;
-        }
-        if (cheap) {
-          for (int g = atCol_; g < c; ++g) PutGlyph(grid[base + g], out);
-        }
+    if (std::memcmp(shown, row, viewCols_ * sizeof(Cell)) == 0) continue;
+    for (int c = 0; c < viewCols_;) {
+      if (shown[c] == row[c]) {
+        ++c;
+        continue;
       }
-      MoveTo(r, c, out);
-      PutGlyph(want, out);
-      shown_[base + c] = want;
-      known_[base + c] = true;
+      // The character left of a cell that became or stopped being a right half is drawn
+      // again, and drawing begins at the left half of a wide character.
+      int at = c;
+      if (at > 0 && IsRightHalf(shown[at]) != IsRightHalf(row[at])) --at;
+      if (at > 0 && IsRightHalf(row[at]) && !IsRightHalf(row[at - 1])) --at;
+      for (; at <= c;) {
+        const int span = UnitAt(row, at, viewCols_);
+        const int next = at + span;
+        bool changed = false;
+        for (int k = 0; k < span; ++k) changed = changed || shown[at + k] != row[at + k];
+        // The cell after was the right half of this one: the character lost it.
+        if (next < viewCols_ && IsRightHalf(shown[next]) && !IsRightHalf(row[next])) {
+          changed = true;
+        }
+        if (changed) {
+          DrawUnit(r, at, row, span, out);
+          std::copy(row + at, row + next, shown + at);
+          // Over the left half of a wide character the terminal blanks its right half.
+          if (next < viewCols_ && IsRightHalf(shown[next])) shown[next] = kUnknown;
+        }
+        at = next;
+      }
+      c = at;
     }
-    rowKnown_[r] = true;
   }
   const bool drew = out.size() != before;
   if (cursorVisible) {
@@ -165,22 +245,33 @@ void ScreenWriter::AppendPlainGrid(const Cell* grid, int rows, int cols, int vie
   for (int r = 0; r < std::min(rows, viewRows); ++r) {
     const Cell* row = grid + r * cols;
     int end = std::min(cols, viewCols);
-    while (end > 0 && (row[end - 1].ch == ' ' || row[end - 1].ch == 0) &&
+    while (end > 0 && (row[end - 1].ch == U' ' || row[end - 1].ch == 0) &&
            row[end - 1].attr == 0x07) {
       --end;
     }
     int attr = -1;
-    for (int c = 0; c < end; ++c) {
-      if (row[c].attr != attr) {
-        AppendSgr(row[c].attr, style, out);
-        attr = row[c].attr;
+    for (int c = 0; c < end;) {
+      const int span = UnitAt(row, c, end);
+      const bool wide = span == 2 && IsWideGlyph(row + c, style);
+      for (int k = 0; k < (wide ? 1 : span); ++k) {
+        if (row[c + k].attr != attr) {
+          AppendSgr(row[c + k].attr, style, out);
+          attr = row[c + k].attr;
+        }
+        bool placeAgain = wide;
+        if (wide) {
+          AppendUtf8(row[c].ch, out);
+        } else {
+          placeAgain = AppendCellGlyph(row[c + k].ch, style, out);
+        }
+        const int following = wide ? c + 2 : c + k + 1;
+        if (placeAgain && following < end) {
+          out += "\x1B[";
+          AppendNumber(following + 1, out);
+          out += 'G';
+        }
       }
-      AppendGlyph(row[c].ch, style, out);
-      if (style.utf8 && Cp437Ambiguous(row[c].ch) && c + 1 < end) {
-        out += "\x1B[";
-        AppendNumber(c + 2, out);
-        out += 'G';
-      }
+      c += span;
     }
     out += "\x1B[0m\r\n";
   }

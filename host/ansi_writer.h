@@ -18,6 +18,12 @@ struct WriterStyle {
 // terminal shows (cells, cursor, current SGR) and renders a grid as the bytes of cursor
 // moves, SGR changes and glyphs for the cells that differ. Pure: it builds a string and
 // never touches a file, so it is measured and tested without a terminal.
+// Each cell shows its character in UTF-8, or its ASCII look-alike without UTF-8; a wide
+// character with kWideTail beside it is one glyph over both cells. Nothing it writes for
+// a cell is a control: a character of no width is "?", and a half of a wide character
+// that lost its other half (a window drawn over it) is a blank. After a glyph that a
+// terminal may draw at another width (ambiguous East Asian width, wide) the cursor is
+// placed again, so every later cell stays in its column.
 class ScreenWriter {
  public:
   ScreenWriter(int rows, int cols, WriterStyle style);
@@ -48,14 +54,19 @@ class ScreenWriter {
 
  private:
   void MoveTo(int row, int col, std::string& out);
-  void PutGlyph(const Cell& cell, std::string& out);
+  void SetAttr(int attr, std::string& out);
+  // Draws one cell at (row, col), from 0, as it shows alone.
+  void PutCell(int row, int col, const Cell& cell, std::string& out);
+  // Draws the `span` cells from (row, col): a wide character over both, or each alone.
+  void PutUnit(int row, int col, const Cell* unit, int span, std::string& out);
+  // PutUnit for the cells from `col` of a row of the grid, writing a short gap of
+  // unchanged cells before them again where that is cheaper than moving over it.
+  void DrawUnit(int row, int col, const Cell* cells, int span, std::string& out);
 
   int rows_, cols_;
   int viewRows_, viewCols_;
   WriterStyle style_;
-  std::vector<Cell> shown_;
-  std::vector<bool> known_;
-  std::vector<bool> rowKnown_;  // every cell of the row is known
+  std::vector<Cell> shown_;  // what the terminal shows; kUnknown where it is not known
   int atRow_ = -1;   // where the terminal's cursor is, from 0; -1 unknown
   int atCol_ = -1;
   int attr_ = -1;    // the SGR in force; -1 unknown

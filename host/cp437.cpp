@@ -4,6 +4,9 @@
 // ASCII look-alike.
 #include "host/cp437.h"
 
+#include <algorithm>
+#include <array>
+
 namespace merlox::host {
 namespace {
 
@@ -282,6 +285,28 @@ uint32_t Cp437CodePoint(uint8_t code) { return kGlyphs[code].codePoint; }
 bool Cp437Ambiguous(uint8_t code) { return kGlyphs[code].ambiguous; }
 
 char Cp437Ascii(uint8_t code) { return kGlyphs[code].ascii; }
+
+int Cp437FromGlyph(char32_t glyph) {
+  if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
+  // Screens without UTF-8 look every other glyph up: a table sorted by code point.
+  struct Entry {
+    uint32_t codePoint;
+    uint8_t code;
+  };
+  static const std::array<Entry, 256> kByCodePoint = [] {
+    std::array<Entry, 256> entries{};
+    for (int code = 0; code < 256; ++code) {
+      entries[code] = {kGlyphs[code].codePoint, static_cast<uint8_t>(code)};
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.codePoint < b.codePoint; });
+    return entries;
+  }();
+  const auto it = std::lower_bound(
+      kByCodePoint.begin(), kByCodePoint.end(), static_cast<uint32_t>(glyph),
+      [](const Entry& e, uint32_t value) { return e.codePoint < value; });
+  return it != kByCodePoint.end() && it->codePoint == glyph ? it->code : -1;
+}
 
 int Cp437FromCodePoint(uint32_t codePoint) {
   if (codePoint < 0x80) return static_cast<int>(codePoint);

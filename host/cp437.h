@@ -19,6 +19,9 @@ char Cp437Ascii(uint8_t code);
 // The code page 437 byte of a typed character: the code point itself below 0x80, the
 // byte whose glyph it is above, -1 when the code page has no such glyph.
 int Cp437FromCodePoint(uint32_t codePoint);
+// The code page 437 byte whose glyph the character is, control codes included (U+263A
+// is 01h, U+0000 00h, U+0041 41h); -1 when no byte shows it.
+int Cp437FromGlyph(char32_t glyph);
 
 }  // namespace merlox::host
 

@@ -11,14 +11,29 @@ namespace merlox::host {
 // The attribute bit that makes a cell blink.
 constexpr int kBlinkBit = 0x80;
 
-// One cell of the program's screen memory: a code page 437 character and a PC attribute
-// (foreground bits 0-3, background bits 4-6, blink bit 7).
+// The character of the cell right of a wide character (CJK, most emoji), which takes both
+// cells: it has nothing of its own to show. It is no Unicode code point.
+constexpr char32_t kWideTail = 0x110000;
+
+// One cell of the program's screen memory: the character it shows and a PC attribute
+// (foreground bits 0-3, background bits 4-6, blink bit 7). The character is a Unicode code
+// point: the program's own code page 437 text is kept as the characters of its glyphs
+// (C4h is U+2500, 01h U+263A, 00h U+0000, which shows as a blank), a host name as its own
+// characters, and a wide character fills its cell and the next, which holds kWideTail.
+// Four bytes without padding, so that rows of cells are compared as bytes.
 struct Cell {
-  uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  constexpr Cell() : ch(U' '), attr(0x07) {}
+  constexpr Cell(char32_t character, int attribute)
+      : ch(character & 0xFFFFFF), attr(static_cast<uint8_t>(attribute)) {}
+  uint32_t ch : 24;  // every code point and kWideTail fit
+  uint32_t attr : 8;
   bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
   bool operator!=(const Cell& o) const { return !(*this == o); }
 };
+
+// The characters of consecutive cells of one text, a wide character followed by
+// kWideTail: a text's length is the cells it takes.
+using CellText = std::u32string;
 
 // The screen memory, the key source and the cursor of the program's display.
 // Abstract so that tests can read the grid cell by cell and script keys; the real
@@ -38,8 +53,8 @@ class Terminal {
   // True when the display has fewer than 8 colours or NO_COLOR is set to a non-empty
   // value: the program then uses its monochrome scheme.
   virtual bool Monochrome() const = 0;
-  // True when the display shows UTF-8 (the locale names it): a host name's UTF-8
-  // characters are then shown one cell each.
+  // True when the display shows UTF-8 (the locale names it): a host name's characters
+  // are then shown as themselves, in one cell each or two for a wide one.
   virtual bool Utf8() const = 0;
   // False when nothing is drawn (standard output is not a terminal): message texts then
   // go to Report instead.
@@ -55,9 +70,16 @@ class Terminal {
   // scan code for keys without one. After the end of a non-terminal input, Esc (27).
   virtual int ReadKey() = 0;
 
-  // A line for the user when nothing is drawn: "merlox: " + text on standard error, its
-  // control bytes in caret notation.
+  // A line for standard error, "merlox: " + text with its control bytes in caret
+  // notation: what a message box says, or a failure told without a box. Without a
+  // display it is written at once. While the display is shown it is kept instead, and
+  // written once the display has ended (Restore), before the ReportAtEnd lines, when the
+  // run asks for it (TellReportsAtEnd): so a run at a terminal can leave on standard error
+  // the lines that the same run without one writes, in the same order.
   virtual void Report(const std::string& text) = 0;
+  // Asks Restore to write the lines that Report kept while the display was shown: the run
+  // left something undone, and the terminal's scrollback keeps what it was.
+  virtual void TellReportsAtEnd() = 0;
 
   // A line for standard error once the display has ended (Restore), after the final grid:
   // "merlox: " + text, its control bytes in caret notation. Lines keep their order.
@@ -71,6 +93,8 @@ class Terminal {
   // Ends the display and puts the terminal back as it was. With `keepGrid` the final
   // grid is printed into the normal screen and the cursor shown on the line below it,
   // unless the grid is blank (spaces on black): then the user's screen is left as it was.
+  // Then standard error gets the kept Report lines (when asked for) and the ReportAtEnd
+  // lines, in their order.
   virtual void Restore(bool keepGrid) = 0;
 };
 

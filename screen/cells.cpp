@@ -1,5 +1,6 @@
 #include "screen/cells.h"
 
+#include "host/cp437.h"
 #include "screen/direct_output.h"
 #include "screen/video.h"
 
@@ -20,9 +21,13 @@ long CellIndex(Console& console, int row, int col) {
 }
 
 void WriteCell(Console& console, long index, int ch, int attr) {
+  WriteChar(console, index, host::Cp437CodePoint(static_cast<uint8_t>(ch)), attr);
+}
+
+void WriteChar(Console& console, long index, char32_t ch, int attr) {
   host::Cell* cell = CellPointer(console, index);
   if (cell == nullptr) return;
-  cell->ch = static_cast<uint8_t>(ch);
+  cell->ch = ch;
   if (attr != kKeepAttr) cell->attr = static_cast<uint8_t>(attr);
 }
 
@@ -31,17 +36,19 @@ void WriteAttr(Console& console, long index, int attr) {
   if (cell != nullptr) cell->attr = static_cast<uint8_t>(attr);
 }
 
-CellWord ReadCell(Console& console, long index) {
+host::Cell ReadCell(Console& console, long index) {
   host::Cell* cell = CellPointer(console, index);
-  if (cell == nullptr) return 0x0720;
-  return static_cast<CellWord>(cell->ch | (cell->attr << 8));
+  return cell == nullptr ? host::Cell{} : *cell;
 }
 
-void WriteWord(Console& console, long index, CellWord word) {
+void PutCell(Console& console, long index, const host::Cell& value) {
   host::Cell* cell = CellPointer(console, index);
-  if (cell == nullptr) return;
-  cell->ch = static_cast<uint8_t>(word & 0xFF);
-  cell->attr = static_cast<uint8_t>(word >> 8);
+  if (cell != nullptr) *cell = value;
+}
+
+host::Cell CellOfWord(uint16_t word) {
+  return {host::Cp437CodePoint(static_cast<uint8_t>(word & 0xFF)),
+          static_cast<uint8_t>(word >> 8)};
 }
 
 }  // namespace merlox

@@ -20,9 +20,6 @@ struct Console {
   VideoState video;
 };
 
-// A cell array element: character in the low byte, attribute in the high byte.
-using CellWord = uint16_t;
-
 }  // namespace merlox
 
 #endif  // MERLOX_SCREEN_CONSOLE_H_

@@ -1,6 +1,5 @@
 #include "screen/direct_output.h"
 
-#include "host/utf8_cells.h"
 #include "screen/cells.h"
 
 namespace merlox {
@@ -38,14 +37,16 @@ bool Extent(int top, int left, int bottom, int right, int& height, int& width) {
 
 }  // namespace
 
-std::string NameCells(Console& console, const std::string& name) {
-  return console.terminal->Utf8() ? host::Utf8NameCells(name) : name;
-}
-
 void PrintAt(Console& console, const std::string& text, int row, int col, int attr) {
   if (text.empty()) return;
   long index = CellIndex(console, row, col);
   for (unsigned char ch : text) WriteCell(console, index++, ch, attr);
+}
+
+void PrintCellsAt(Console& console, const host::CellText& cells, int row, int col, int attr) {
+  if (cells.empty()) return;
+  long index = CellIndex(console, row, col);
+  for (char32_t ch : cells) WriteChar(console, index++, ch, attr);
 }
 
 void FillRect(Console& console, int top, int left, int bottom, int right, int attr, int ch) {

@@ -10,13 +10,12 @@ namespace merlox {
 // Attribute value that keeps the screen's attribute: only characters are written.
 constexpr int kKeepAttr = 255;
 
-// Writes the text into consecutive cells from (row, col); past the last column it goes on
-// at the first column of the next row. Rows and columns count from 1.
+// Writes the text (code page 437 characters) into consecutive cells from (row, col); past
+// the last column it goes on at the first column of the next row. Rows and columns count
+// from 1.
 void PrintAt(Console& console, const std::string& text, int row, int col, int attr);
-// A host name (or a path made of them) as the cells that show it: on a UTF-8 display
-// each UTF-8 character is one cell, the code page 437 glyph or "?" (host::Utf8NameCells);
-// elsewhere its bytes as they are. Only the screen's text changes, never the name.
-std::string NameCells(Console& console, const std::string& name);
+// The same for a text already in cells (a name, NameCells): one cell per element.
+void PrintCellsAt(Console& console, const host::CellText& cells, int row, int col, int attr);
 // Every cell of the rectangle gets the character and the attribute (255 keeps it).
 void FillRect(Console& console, int top, int left, int bottom, int right, int attr, int ch);
 // Every cell of the rectangle gets the attribute; characters are unchanged.

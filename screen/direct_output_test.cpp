@@ -43,7 +43,7 @@ TEST_F(DirectOutputTest, FillRectWritesExactlyTheRectangle) {
         ++blanks;
         EXPECT_TRUE(row >= 2 && row <= 4 && col >= 10 && col <= 12) << row << "," << col;
       } else {
-        EXPECT_EQ(At(row, col), (host::Cell{0xB0, 0x1E})) << row << "," << col;
+        EXPECT_EQ(At(row, col), (host::Cell{U'\u2591', 0x1E})) << row << "," << col;
       }
     }
   }

@@ -8,7 +8,7 @@ int RectCells(int top, int left, int bottom, int right) {
   return (((bottom - top + 1) & 0xFF) * ((right - left + 1) & 0xFF)) & 0xFFFF;
 }
 
-void SaveRect(Console& console, int top, int left, int bottom, int right, CellWord* dest) {
+void SaveRect(Console& console, int top, int left, int bottom, int right, host::Cell* dest) {
   const int height = (bottom - top + 1) & 0xFF;
   const int width = (right - left + 1) & 0xFF;
   for (int r = 0; r < height; ++r) {
@@ -18,18 +18,18 @@ void SaveRect(Console& console, int top, int left, int bottom, int right, CellWo
 }
 
 void RestoreRect(Console& console, int top, int left, int bottom, int right,
-                 const CellWord* source) {
+                 const host::Cell* source) {
   PutRect(console, top, left, bottom, right, (right - left + 1) & 0xFF, source);
 }
 
 void PutRect(Console& console, int top, int left, int bottom, int right, int width,
-             const CellWord* source) {
+             const host::Cell* source) {
   const int height = (bottom - top + 1) & 0xFF;
   const int cols = (right - left + 1) & 0xFF;
   for (int r = 0; r < height; ++r) {
     long index = CellIndex(console, top + r, left);
-    const CellWord* row = source + static_cast<long>(r) * width;
-    for (int c = 0; c < cols; ++c) WriteWord(console, index + c, row[c]);
+    const host::Cell* row = source + static_cast<long>(r) * width;
+    for (int c = 0; c < cols; ++c) PutCell(console, index + c, row[c]);
   }
 }
 

@@ -10,16 +10,21 @@ namespace {
 
 class ScreenSaveTest : public ScreenTest {
  protected:
-  // An 80 x 25 image whose every cell tells its place: character by column, attribute by
-  // row.
-  static std::vector<CellWord> Image() {
-    std::vector<CellWord> image;
+  // An 80 x 25 image whose every cell tells its place: character by column (Cyrillic
+  // letters, which no code page 437 byte holds, and wide characters in column 79), attribute
+  // by row.
+  static std::vector<host::Cell> Image() {
+    std::vector<host::Cell> image;
     for (int row = 1; row <= 25; ++row) {
-      for (int col = 1; col <= 80; ++col) image.push_back(static_cast<CellWord>((row << 8) | (32 + col)));
+      for (int col = 1; col <= 78; ++col) {
+        image.push_back({static_cast<char32_t>(0x0400 + col), static_cast<uint8_t>(row)});
+      }
+      image.push_back({U'\u65E5', static_cast<uint8_t>(row)});
+      image.push_back({host::kWideTail, static_cast<uint8_t>(row)});
     }
     return image;
   }
-  CellWord Word(int row, int col) { return static_cast<CellWord>(At(row, col).ch | (At(row, col).attr << 8)); }
+  host::Cell Word(int row, int col) { return At(row, col); }
 };
 
 TEST(RectCellsTest, Table) {
@@ -35,9 +40,9 @@ TEST(RectCellsTest, Table) {
 }
 
 TEST_F(ScreenSaveTest, SaveDrawRestoreGivesTheScreenBack) {
-  std::vector<CellWord> image = Image();
+  std::vector<host::Cell> image = Image();
   PutRect(console_, 1, 1, 25, 80, 80, image.data());
-  std::vector<CellWord> saved(RectCells(5, 10, 12, 50));
+  std::vector<host::Cell> saved(RectCells(5, 10, 12, 50));
   SaveRect(console_, 5, 10, 12, 50, saved.data());
   EXPECT_EQ(saved[0], Word(5, 10));
   EXPECT_EQ(saved[41], Word(6, 10));
@@ -52,7 +57,7 @@ TEST_F(ScreenSaveTest, SaveDrawRestoreGivesTheScreenBack) {
 }
 
 TEST_F(ScreenSaveTest, PutRectWholeImageAndHalves) {
-  std::vector<CellWord> image = Image();
+  std::vector<host::Cell> image = Image();
   PutRect(console_, 1, 1, 25, 80, 80, image.data());
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(Word(row, col), image[(row - 1) * 80 + col - 1]);

@@ -31,12 +31,11 @@ int MakeAttr(int foreground, int background) {
   return attr;
 }
 
-void MonoCells(CellWord* cells, int count) {
+void MonoCells(host::Cell* cells, int count) {
   for (int i = 0; i < count; ++i) {
-    int attr = cells[i] >> 8;
+    const int attr = cells[i].attr;
     if ((attr & 0x07) == 0) continue;
-    attr = (attr & 0x8F) | 0x07;
-    cells[i] = static_cast<CellWord>((cells[i] & 0xFF) | (attr << 8));
+    cells[i].attr = static_cast<uint8_t>((attr & 0x8F) | 0x07);
   }
 }
 

@@ -16,7 +16,7 @@ void VideoInfo(Console& console, int& mode, int& page, int& pageSize, int& rows,
 // (fg mod 16) + 16 x (bg mod 8), plus 128 for a foreground of 16 to 31.
 int MakeAttr(int foreground, int background);
 // Every cell whose foreground bits 0-2 are not all zero gets (attr AND 8Fh) OR 07h.
-void MonoCells(CellWord* cells, int count);
+void MonoCells(host::Cell* cells, int count);
 
 }  // namespace merlox
 

@@ -26,19 +26,19 @@ TEST(MonoCellsTest, Table) {
       {0x41, 0x07},
   };
   for (const Case& c : kCases) {
-    CellWord cell = static_cast<CellWord>('Q' | (c.before << 8));
+    host::Cell cell{U'Ж', static_cast<uint8_t>(c.before)};
     MonoCells(&cell, 1);
-    EXPECT_EQ(cell, 'Q' | (c.after << 8)) << std::hex << c.before;
+    EXPECT_EQ(cell, (host::Cell{U'Ж', static_cast<uint8_t>(c.after)})) << std::hex << c.before;
   }
 }
 
 TEST(MonoCellsTest, CountZeroChangesNothingAndCountLimitsTheWork) {
-  CellWord cells[2] = {0x1E41, 0x1E42};
+  host::Cell cells[2] = {{U'A', 0x1E}, {U'B', 0x1E}};
   MonoCells(cells, 0);
-  EXPECT_EQ(cells[0], 0x1E41);
+  EXPECT_EQ(cells[0], (host::Cell{U'A', 0x1E}));
   MonoCells(cells, 1);
-  EXPECT_EQ(cells[0], 0x0F41);
-  EXPECT_EQ(cells[1], 0x1E42);
+  EXPECT_EQ(cells[0], (host::Cell{U'A', 0x0F}));
+  EXPECT_EQ(cells[1], (host::Cell{U'B', 0x1E}));
 }
 
 class VideoTest : public ScreenTest {};

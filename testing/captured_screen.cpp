@@ -1,5 +1,8 @@
 #include "testing/captured_screen.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <sstream>
 
 #include "host/cp437.h"
@@ -57,6 +60,17 @@ uint32_t CodePointOf(const std::string& glyph) {
   return cp;
 }
 
+// The columns the terminal gives a character: the C library's own count, which tmux
+// uses, under a UTF-8 locale of this thread only (independent of the program's table).
+int TerminalWidth(uint32_t codePoint) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) return 1;
+  const locale_t before = ::uselocale(utf8);
+  const int width = ::wcwidth(static_cast<wchar_t>(codePoint));
+  ::uselocale(before);
+  return width;
+}
+
 // One line of the capture as cells, from the colours `sgr` that the lines before it left
 // (capture-pane gives a colour once, where it begins, however many lines it spans).
 std::vector<ScreenCell> ParseLine(const std::string& line, Sgr& sgr) {
@@ -78,6 +92,10 @@ std::vector<ScreenCell> ParseLine(const std::string& line, Sgr& sgr) {
     unsigned char lead = static_cast<unsigned char>(line[i]);
     size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     cells.push_back({line.substr(i, length), sgr.Attr()});
+    // capture-pane gives a wide glyph once for its two columns.
+    if (lead >= 0x80 && TerminalWidth(CodePointOf(cells.back().glyph)) == 2) {
+      cells.push_back({"", sgr.Attr()});
+    }
     i += length;
   }
   while (cells.size() < kScreenCols) cells.push_back({" ", 0x07});
@@ -115,7 +133,8 @@ const ScreenCell& CapturedScreen::Cell(int row, int col) const {
 std::string CapturedScreen::Cp437Text(int row, int col, int n) const {
   std::string out;
   for (int c = col; c < col + n; ++c) {
-    const int code = host::Cp437FromCodePoint(CodePointOf(Cell(row, c).glyph));
+    const std::string& glyph = Cell(row, c).glyph;
+    const int code = glyph.empty() ? -1 : host::Cp437FromCodePoint(CodePointOf(glyph));
     out += static_cast<char>(code < 0 ? '?' : code);
   }
   return out;

@@ -18,9 +18,10 @@ struct ScreenCell {
 std::string Glyphs(const std::vector<ScreenCell>& cells, int col, int width);
 
 // A whole capture-pane -e screen, rows from 1, columns from 1: its SGR sequences applied
-// (a colour holds from where it is given, across lines), one cell per glyph, each row at
-// least 80 cells with blanks of the default colours after its last glyph. A cell outside
-// it reads as such a blank.
+// (a colour holds from where it is given, across lines), one cell per glyph and a second
+// one of glyph "" after a wide glyph (which takes two columns), each row at least 80
+// cells with blanks of the default colours after its last glyph. A cell outside it reads
+// as such a blank.
 class CapturedScreen {
  public:
   explicit CapturedScreen(const std::string& capture);

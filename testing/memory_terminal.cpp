@@ -1,5 +1,8 @@
 #include "testing/memory_terminal.h"
 
+#include "host/cp437.h"
+#include "host/utf8_cells.h"
+
 namespace merlox::host {
 
 MemoryTerminal::MemoryTerminal() : grid_(kRows * kCols) {}
@@ -48,7 +51,25 @@ void MemorySpeaker::Silence() { events_.push_back({0, Now()}); }
 std::string RowText(Terminal& terminal, int row) {
   const Cell* cells = terminal.Grid() + (row - 1) * terminal.Cols();
   std::string text;
-  for (int c = 0; c < terminal.Cols(); ++c) text += static_cast<char>(cells[c].ch);
+  for (int c = 0; c < terminal.Cols(); ++c) {
+    const int code = Cp437FromGlyph(cells[c].ch);
+    text += code < 0 ? '?' : static_cast<char>(code);
+  }
+  return text;
+}
+
+std::string RowGlyphs(Terminal& terminal, int row) {
+  const Cell* cells = terminal.Grid() + (row - 1) * terminal.Cols();
+  CellText text(terminal.Cols(), U' ');
+  for (int c = 0; c < terminal.Cols(); ++c) text[c] = cells[c].ch;
+  return CellsUtf8(text);
+}
+
+std::string CellsUtf8(const CellText& cells) {
+  std::string text;
+  for (char32_t ch : cells) {
+    if (ch != kWideTail) AppendUtf8(ch, text);
+  }
   return text;
 }
 

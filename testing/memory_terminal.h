@@ -34,7 +34,11 @@ class MemoryTerminal : public Terminal {
   bool KeyWaiting() override { return !keys_.empty(); }
   int ReadKey() override;
   bool Utf8() const override { return utf8_; }
-  void Report(const std::string& text) override { reports_.push_back(text); }
+  void Report(const std::string& text) override {
+    reports_.push_back(text);
+    if (onReport_) onReport_(text);
+  }
+  void TellReportsAtEnd() override { reportsTold_ = true; }
   void ReportAtEnd(const std::string& text) override { endReports_.push_back(text); }
   void SetStopLine(const std::string& text) override { stopLine_ = text; }
   void Restore(bool keepGrid) override;
@@ -50,6 +54,8 @@ class MemoryTerminal : public Terminal {
   void OnWait(Hook hook) { onWait_ = std::move(hook); }
   // Runs at every flush, before the grid is rendered.
   void OnFlush(Hook hook) { onFlush_ = std::move(hook); }
+  // Runs at every Report, after the line is recorded: what stands when a line is told.
+  void OnReport(std::function<void(const std::string&)> hook) { onReport_ = std::move(hook); }
 
   void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
   void SetVisible(bool visible) { visible_ = visible; }
@@ -67,6 +73,8 @@ class MemoryTerminal : public Terminal {
   const std::vector<CursorState>& cursorHistory() const { return cursorHistory_; }
   const std::vector<std::string>& reports() const { return reports_; }
   const std::vector<std::string>& endReports() const { return endReports_; }
+  // Whether the run asked for the reports to be written after the display (TellReportsAtEnd).
+  bool reportsTold() const { return reportsTold_; }
   const std::string& stopLine() const { return stopLine_; }
   int flushes() const { return flushes_; }
   int forcedFlushes() const { return forcedFlushes_; }
@@ -82,6 +90,7 @@ class MemoryTerminal : public Terminal {
   std::deque<int> keys_;
   Hook onWait_;
   Hook onFlush_;
+  std::function<void(const std::string&)> onReport_;
   ScreenWriter writer_{kRows, kCols, WriterStyle{}};
   size_t bytesWritten_ = 0;
   bool monochrome_ = false;
@@ -93,6 +102,7 @@ class MemoryTerminal : public Terminal {
   std::vector<CursorState> cursorHistory_;
   std::vector<std::string> reports_;
   std::vector<std::string> endReports_;
+  bool reportsTold_ = false;
   std::string stopLine_;
   int flushes_ = 0;
   int forcedFlushes_ = 0;
@@ -147,8 +157,15 @@ class ManualClock : public Clock {
   std::vector<double> sleeps_;
 };
 
-// The characters of a grid row (from 1) as text, one byte per cell, trailing blanks kept.
+// The characters of a grid row (from 1) as text, one code page 437 byte per cell ("?" for
+// a character that the code page lacks, and for the right half of a wide one), trailing
+// blanks kept.
 std::string RowText(Terminal& terminal, int row);
+// The characters of a grid row in UTF-8, as a terminal shows them: a wide character once
+// for its two cells. NUL is a NUL byte.
+std::string RowGlyphs(Terminal& terminal, int row);
+// Cells in UTF-8, each right half of a wide character left out.
+std::string CellsUtf8(const CellText& cells);
 // The attributes of a grid row, one per cell.
 std::vector<int> RowAttrs(Terminal& terminal, int row);
 

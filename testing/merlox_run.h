@@ -70,7 +70,12 @@ class MerloxRun {
   // "Total Files:" is 17). Empty when no panel is to be seen.
   std::vector<ScreenCell> PanelRow(int row);
   bool WaitForExit(double seconds = 10) { return session_.WaitForExit(seconds); }
-  int ExitStatus() { return session_.ExitStatus(); }
+  // The exit status once the run has ended, which it waits for (a minute at most: -1
+  // after that). A mark printed by `after` comes before the status is known.
+  int ExitStatus() {
+    session_.WaitForExit(60);
+    return session_.ExitStatus();
+  }
   TmuxSession& session() { return session_; }
 
  private:

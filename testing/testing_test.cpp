@@ -39,5 +39,19 @@ TEST(CapturedScreenTest, ColoursHoldAcrossLinesAndGlyphsReadAsCodePage437) {
   EXPECT_TRUE(screen.Row(4).empty());
 }
 
+// A wide glyph stands once in a capture for its two columns: it is two cells here, the
+// second of glyph "", so that columns count as on the terminal.
+TEST(CapturedScreenTest, AWideGlyphTakesTwoCells) {
+  const CapturedScreen screen("a\xE6\x97\xA5\xD0\x96|\n");
+  const std::vector<ScreenCell> row = screen.Row(1);
+  ASSERT_EQ(row.size(), 80u);
+  EXPECT_EQ(row[1].glyph, "\xE6\x97\xA5");
+  EXPECT_EQ(row[2].glyph, "");
+  EXPECT_EQ(row[3].glyph, "\xD0\x96");
+  EXPECT_EQ(row[4].glyph, "|");
+  EXPECT_EQ(Glyphs(row, 1, 5), "a\xE6\x97\xA5\xD0\x96|");
+  EXPECT_EQ(screen.Cp437Text(1, 1, 5), "a???|");
+}
+
 }  // namespace
 }  // namespace merlox::testing
