@@ -103,7 +103,7 @@ TEST(PanelFiguresEndToEnd, BytesUsedCountsOnlyTheFilesCopied) {
       start.env = {{"MERLOX_JOBS", jobs}};
       start.after = "printf 'AFTER-MARK\\n'";
       testing::MerloxRun run(start);
-      ASSERT_TRUE(run.WaitFor("Access denied", 60)) << run.session().Capture();
+      ASSERT_TRUE(run.WaitFor("1 files could not be copied", 60)) << run.session().Capture();
       run.Press("Enter");
       ASSERT_TRUE(run.WaitFor("AFTER-MARK", 60)) << run.session().Capture();
       ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
