@@ -45,15 +45,6 @@ Medium MediumOf(Dos& dos, const std::string& dosDir) {
   return medium;
 }
 
-bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device) {
-  const host::DriveSetting* drive = dosDir.empty() ? nullptr : dos.drives->Setting(dosDir[0]);
-  if (drive == nullptr) return false;
-  std::string dir;
-  if (!HostDirectoryOf(dos, dosDir, &dir)) dir = drive->root;
-  host::FileStat st;
-  return dos.drives->DirectoryStatus(dir, &st) == 0 && st.device == device;
-}
-
 uint64_t DiskFree(Dos& dos, const std::string& drive) {
   return Measure(dos, drive, Figure::kFree);
 }

@@ -38,10 +38,6 @@ struct Medium {
 // The medium of DOS directory path `dosDir` (its first character the drive letter) as it
 // is now, read afresh. Leaves the error state alone.
 Medium MediumOf(Dos& dos, const std::string& dosDir);
-// Whether the directory MediumOf looks at for DOS directory path `dosDir` is on device
-// `device`, as its status was read within the open requests of a file (FileRequests).
-// Leaves the error state alone.
-bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device);
 
 // The host directory that DOS directory path `dosDir` names (a final "\" may be left
 // out); false when it cannot be reached. The error state is not touched.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dialogs/end_run.h"
+#include "dos/left_behind.h"
 #include "engine/verify_move.h"
 #include "host/held_signals.h"
 #include "screen/long_step.h"
@@ -31,10 +32,17 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       progress_(*context.dialogs.console, context.dialogs.colors->windowColor),
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
-      destinations_(dos_, listing_.tree, destinationDir_) {}
+      destinations_(dos_, listing_.tree, destinationDir_,
+                    [this](const std::string& line) { Note(line); }) {}
+
+CopyRunner::~CopyRunner() {
+  writeOut_.BeforeSignalWriteOut(nullptr);
+  dos_.drives->held().LetGoAll();
+}
 
 CopyOutcome CopyRunner::Run() {
-  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, outcome_)) {
+  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, outcome_,
+               [this](const std::string& line) { Note(line); })) {
     return outcome_;
   }
   bool wentThroughEveryFile = SetUp();
@@ -99,6 +107,7 @@ bool CopyRunner::SetUp() {
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
   medium_ = MediumOf(dos_, destinationDir_);
+  HoldDestination();
   if (!measured) outcome_.errorPath = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
@@ -106,6 +115,23 @@ bool CopyRunner::SetUp() {
   NoteStop(0, "");
   writeOut_.ArmForSignals();
   return measured;
+}
+
+void CopyRunner::HoldDestination() {
+  host::HeldDirectories& held = dos_.drives->held();
+  held.LetGoAll();
+  diskDir_.clear();
+  // A destination that cannot be reached is held by nothing: its copies fail as they
+  // always did ("Path not found").
+  if (!HostDirectoryOf(dos_, destinationDir_, &diskDir_) || held.Hold(diskDir_) != 0) {
+    diskDir_.clear();
+    return;
+  }
+  ReturnLeftBehind(dos_, diskDir_, [this](const std::string& line) { Note(line); });
+}
+
+void CopyRunner::Note(const std::string& line) {
+  services_.dialogs.console->terminal->ReportAtEnd(line);
 }
 
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
@@ -178,7 +204,6 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
-  watch_.mediumDevice = medium_.device;
   watch_.spaceTaken = 0;
   const ProgressHook progress = progress_.Pass();
   StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
@@ -205,7 +230,7 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_);
+                   progress_.Pass(), &watch_, &moves_);
     progress_.Clear();
   }
   if (Moving()) {

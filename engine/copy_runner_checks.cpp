@@ -16,10 +16,6 @@ ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule
 FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
-  if (!StillOnDisk()) {
-    outcome_.errorPath = destinationDir_;
-    return FileDecision::kEndLoop;
-  }
   if (!KeepExistingDestination(file, requests)) {
     outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
@@ -113,8 +109,11 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
   // The directories made on this disk are done with: the next file's are made on the
   // fresh one.
   destinations_.Finish();
-  // The full disk may be pulled the moment the box shows.
+  // The full disk may be pulled the moment the box shows; nothing of the run holds it
+  // then, so that it can be unmounted.
   if (!writeOut_.BeforeDiskChange()) EndRun();
+  dos_.drives->held().LetGoAll();
+  diskDir_.clear();
   do {
     bool abortFlag = true;
     MessageBox(services_.dialogs, "Disk full - Please insert new disk", abortFlag,
@@ -136,13 +135,8 @@ bool CopyRunner::TakeFreshDisk() {
   const Medium now = MediumOf(dos_, destinationDir_);
   if (medium_.own && !now.own) return false;
   medium_ = now;
+  HoldDestination();
   return true;
-}
-
-bool CopyRunner::StillOnDisk() {
-  if (medium_.device == 0 || OnDevice(dos_, destinationDir_, medium_.device)) return true;
-  dos_.error->SetErrorNumber(kErrorDriveNotReady);
-  return false;
 }
 
 bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& requests) {

@@ -61,14 +61,16 @@ void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& re
     return;
   }
   const std::string errorText = ErrorText(errorNumber);
-  const std::string& path = result.stage == kStageSourceRefused ? file.source : file.destination;
+  const std::string& path = SourceFailure(result.stage) ? file.source : file.destination;
   ReportSkip(services_.log.LogSkipFailed(errorText), errorText + " - " + path);
 }
 
 void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResult& result) {
-  // A missing directory is named as the directory, anything else as the file.
-  const bool sourceSide = result.stage == kStageSourceRefused;
-  if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
+  // A missing directory is named as the directory, as is a destination directory whose
+  // path no longer leads to the one held for its disk; anything else as the file.
+  const bool sourceSide = SourceFailure(result.stage);
+  const int error = dos_.error->ErrorNumber();
+  if (error == kErrorPathNotFound || (error == kErrorDriveNotReady && !sourceSide)) {
     outcome_.errorPath = (sourceSide ? listing_.sourceDir : destinationDir_) + RelativeDir();
   } else {
     outcome_.errorPath = sourceSide ? file.source : file.destination;
