@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sticks, StickSpanEndToEndTest,
     ::testing::Values(SpanCase{"Fat32GivenASize", FuseMedium::Kind::kFat32, "60M", 15},
                       SpanCase{"Fat16ThatTellsItsSize", FuseMedium::Kind::kFat16, "", 16}),
-    [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<SpanCase>& span) { return std::string(span.param.what); });
 
 // No size given, and fusefat tells none: the panel's Free Space field stays empty, and
 // the stick that is full ends the run with "Disk is full", the medium's failure (fusefat
