@@ -22,6 +22,7 @@
 #include "engine/progress_panel.h"
 #include "engine/run_listing.h"
 #include "engine/run_write_out.h"
+#include "host/held_signals.h"
 
 namespace merlox {
 
@@ -147,6 +148,9 @@ class CopyRunner {
   // A transfer that failed for the file's own sake (FileOwnFailure): the file is
   // reported as skipped, its error cleared, and the run goes on.
   void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
+  // A file that passed the space tests and was then not copied: its size leaves "Bytes
+  // Used", which counts only the files copied, and the disk figures show it.
+  void TakeOutOfBytesUsed(const FileAtHand& file);
   // Names what the error of a failed transfer is about.
   void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
   // What the line on standard error says when a signal ends the run from here on: file
@@ -189,6 +193,8 @@ class CopyRunner {
   int64_t number_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
   std::unique_ptr<FilesInFlight> inFlight_;
+  // The hold of the ending signals while the file at hand is transferred and finished.
+  std::optional<host::HeldSignals> heldFile_;
 };
 
 }  // namespace merlox
