@@ -87,7 +87,7 @@ section_blocker() {
   case $1 in
     -) ;;
     disk2) mount_disk2 || blocker="no second file system (mounting a loop image needs root)" ;;
-    C) supports "$merlox" C || blocker="the program does not take /C yet" ;;
+    C) supports "$merlox" C || blocker="the program writes no checksum list with /C yet" ;;
     check) supports "$merlox" check || blocker="the program does not take --check yet" ;;
     rename) supports "$merlox" rename || blocker="the program does not move by a rename yet" ;;
   esac
