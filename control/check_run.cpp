@@ -134,7 +134,7 @@ class CheckRun {
       dir->shown = typed + (last == '\\' || last == ':' ? "" : "\\");
     } else {
       dir->host = typed;
-      dir->shown = typed + (typed.back() == '/' ? "" : "/");
+      dir->shown = typed + (!typed.empty() && typed.back() == '/' ? "" : "/");
     }
     host::FileStat st;
     if (fs_.Stat(dir->host, &st) != 0 || st.type != host::FileStat::Type::kDirectory) {

@@ -205,6 +205,8 @@ TEST_F(CheckRunTest, AMissingOrUnreadableListIsStatusTwo) {
                       "Path not found - " + none.Path("nodir")}));
 
   EXPECT_EQ(Check({good.path()}), 0);
+  EXPECT_EQ(Check({""}), 2);
+  EXPECT_EQ(err_, std::vector<std::string>{"Path not found - "});
   EXPECT_EQ(Check({}), 2);
   EXPECT_EQ(err_, std::vector<std::string>{
                       "--check needs the directory to check: merlox --check DIR..."});

@@ -36,6 +36,7 @@ const char kFileRuleCharacter[] = "\xE2\x94\x80";  // U+2500 in UTF-8
 const std::string kFileIndent(14, ' ');
 const std::string kPrinterIndent(15, ' ');
 const std::string kFileStartIndent(10, ' ');
+const char kWriteOutFailedText[] = "Writing to the device failed - Device fault";
 
 // The indented one-line events, in the order of CopyLog::Line. The file form ends its
 // line except where it is left open; the printer form has its own line-end flag (off for
@@ -273,6 +274,16 @@ bool CopyLog::LogSourceChanged() {
   return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
 }
 
+bool CopyLog::LogCopyChanged(const std::string& path) {
+  const std::string text = "Copy changed, source kept - " + Outside(path);
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
+}
+
+bool CopyLog::LogGroupWriteOutFailed() {
+  const std::string text = kWriteOutFailedText;
+  return Write(kFileIndent + text + kCrLf, kPrinterIndent + text, true);
+}
+
 bool CopyLog::LogPrinterAbort() {
   if (logging()) WriteFile(kFileStartIndent + "Printer offline - copy aborted by user" + kCrLf);
   return false;
@@ -289,7 +300,7 @@ std::string NotFilesLine(int64_t notFiles) {
 }
 
 bool CopyLog::LogWriteOutFailed() {
-  const std::string text = "Writing to the device failed - Device fault";
+  const std::string text = kWriteOutFailedText;
   return Write(text + kCrLf + kCrLf, kCrLf + text, true);
 }
 

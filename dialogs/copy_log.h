@@ -109,6 +109,12 @@ class CopyLog {
   // "Source changed, not deleted": a move's source that another program changed or
   // replaced after its copy began stays.
   bool LogSourceChanged();
+  // "Copy changed, source kept - " + path: a move's source stays, as its copy's name no
+  // longer stands for the copy the run named (another program wrote it).
+  bool LogCopyChanged(const std::string& path);
+  // "Writing to the device failed - Device fault" among the lines of the files: the
+  // device refused the flush of a group of copies.
+  bool LogGroupWriteOutFailed();
   // "Printer offline - copy aborted by user", to the log file only. Returns false.
   bool LogPrinterAbort();
   // "A total of" + " " + filesCopied + " files were copied", between empty lines; with

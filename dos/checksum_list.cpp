@@ -187,7 +187,7 @@ int WriteChecksumList(host::FileSystem& fs, const std::string& dir, const std::s
   const bool replacing =
       fs.Stat(host::JoinHostPath(dir, kChecksumListName), &there) == 0;
   host::StagedFile list(&fs);
-  int err = list.Create(dir, 0666, replacing);
+  int err = list.Create(dir, nullptr, 0666, replacing);
   for (size_t at = 0; err == 0 && at < bytes.size();) {
     size_t done = 0;
     err = list.Write(bytes.data() + at, bytes.size() - at, &done);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/file_handles.h"
+#include "dos/transfer_steps.h"
 #include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "host/staged_file.h"
@@ -14,91 +15,6 @@ namespace merlox {
 namespace {
 
 constexpr size_t kSmallestBuffer = 65;
-
-// The source stays open while the copy runs, and is handed to the caller after it.
-class OpenSource {
- public:
-  explicit OpenSource(host::FileSystem* fs) : fs_(fs) {}
-  ~OpenSource() {
-    if (fd_ >= 0) fs_->Close(fd_);
-  }
-  // Without blocking, so that a FIFO put in the file's place cannot hang the run, and
-  // without following a last link. `follow` follows one.
-  int Open(const std::string& path, bool follow = false) {
-    if (fd_ >= 0) fs_->Close(fd_);
-    fd_ = -1;
-    const int flags = O_RDONLY | (follow ? 0 : O_NOFOLLOW);
-    int err = fs_->Open(path, flags | O_NONBLOCK, 0, &fd_);
-    if (err != EWOULDBLOCK) return err;
-    // Another program holds a lease on the file (a file server): an open that may wait
-    // waits for the kernel to break it, as opening a busy file always did. A name that
-    // is a regular file a moment before is opened so.
-    host::FileStat st;
-    if (fs_->Stat(path, &st) != 0 || st.type != host::FileStat::Type::kRegular) return err;
-    return fs_->Open(path, flags, 0, &fd_);
-  }
-  int fd() const { return fd_; }
-  // Takes over open descriptor `fd`; gives its own up.
-  void Adopt(int fd) {
-    if (fd_ >= 0) fs_->Close(fd_);
-    fd_ = fd;
-  }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void HandTo(CopiedSource& source, const host::FileStat& stat) {
-    source.Keep(fs_, fd_, stat);
-    fd_ = -1;
-  }
-
- private:
-  host::FileSystem* fs_;
-  int fd_ = -1;
-};
-
-// Whether host directory `dir` and the `levels` - 1 directories above it are directories
-// and no links: each is opened without following a link, as the tree walk entered them.
-bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
-  for (size_t level = 0; level < levels; ++level) {
-    int fd = -1;
-    if (fs->Open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, &fd) != 0) return false;
-    fs->Close(fd);
-    dir = host::DirectoryOfHostPath(dir);
-  }
-  return true;
-}
-
-// Opens the source `path` (host path) and reads its status, through the file system
-// alone. Returns 0 when it is a file to copy, else the errno value of the call that failed;
-// `*notAFile` is set (and 0 returned) for a source that is no file to copy.
-int OpenRegular(host::FileSystem* fs, OpenSource& in, const std::string& path,
-                const CopyWatch* watch, host::FileStat* st, bool* notAFile) {
-  *notAFile = false;
-  const bool listed = watch != nullptr && watch->listedFile.known();
-  int err = in.Open(path);
-  // A link where the listing found one is followed, to the very file listed. One the
-  // caller named without a listing is followed as any open follows it.
-  bool followed = false;
-  if (err == ELOOP) {
-    err = in.Open(path, /*follow=*/true);
-    followed = true;
-  }
-  // A socket, or a device without its driver, refuses an open that does not block.
-  if (err == ENXIO) {
-    *notAFile = true;
-    return 0;
-  }
-  if (err != 0) return err;
-  if ((err = fs->FileStatOf(in.fd(), st)) != 0) return err;
-  *notAFile = st->type != host::FileStat::Type::kRegular ||
-              (followed && listed && !watch->listedFile.Is(*st)) ||
-              (watch != nullptr &&
-               !TreeHasNoLink(fs, host::DirectoryOfHostPath(path), watch->treeLevels));
-  if (*notAFile) return 0;
-  return fs->SetBlocking(in.fd());
-}
 
 // OpenRegular with its failure left as the error; true when the source is a file to copy
 // (otherwise also `watch->notAFile` for a source that is no file).
@@ -114,90 +30,10 @@ bool OpenAsFile(Dos& dos, DosOperation& op, OpenSource& in, const std::string& p
   return op.Request(host::TranslateErrno(err));
 }
 
-// Whether the kernel declined to copy between these two files: the buffer takes over.
-bool KernelDeclines(int err) {
-  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
-}
-
-// The bytes of a transfer as the file system moved them: 0 or the errno value of the
-// first call that failed, with the kind of request it was.
-struct Moved {
-  int err = 0;
-  host::Request request = host::Request::kOther;
-  bool tooLarge = false;  // the file system cannot keep a file this large (EFBIG)
-};
-
-// Writes `count` bytes to `out`, in host directory `dir`. A medium that tells no size
-// (fusefat) refuses a write it has no room for as not permitted, also when part of it
-// would fit: what fits is written in ever smaller pieces, and a refusal that stands for a
-// single byte on such a medium is a full disk (ENOSPC). Returns 0 or an errno value.
-int WriteWhatFits(host::FileSystem* fs, host::StagedFile& out, const char* data, size_t count,
-                  const std::string& dir) {
-  size_t piece = count;
-  size_t done = 0;
-  while (done < count) {
-    piece = std::min(piece, count - done);
-    size_t put = 0;
-    const int err = out.Write(data + done, piece, &put);
-    done += put;
-    if (err == 0) continue;
-    if (err != EPERM && err != EACCES) return err;
-    if (piece > 1) {
-      piece /= 2;
-      continue;
-    }
-    uint64_t total = 0;
-    uint64_t free = 0;
-    const bool untold = fs->Space(dir, &total, &free) == 0 && total == host::kUntoldSpace;
-    return untold ? ENOSPC : err;
-  }
-  return 0;
-}
-
-// Moves the bytes of `in` to `out` (in host directory `dir`) up to the end of the file (a
-// step that moves 0 bytes), inside the kernel where it takes the two files, else through
-// `buffer` (given `bufferBytes` when it is still empty). A fixed-size volume counts every
-// byte it stores, so its copies go through the buffer. Calls nothing but the file system.
-Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::string& dir,
-                std::vector<char>& buffer, size_t bufferBytes, uint64_t size,
-                const ProgressHook& progress) {
-  Moved result;
-  uint64_t done = 0;
-  auto failed = [&result](int err, host::Request request) {
-    result.err = err;
-    result.request = request;
-    result.tooLarge = err == EFBIG && request == host::Request::kWrite;
-    return err != 0;
-  };
-  while (!out.limited()) {
-    size_t moved = 0;
-    const int err = out.CopyFrom(in, kTransferStep, &moved);
-    // The positions of both files stand after what moved, so the buffer goes on there.
-    if (err != 0 && KernelDeclines(err)) break;
-    // The kernel cannot tell a failed read from a failed write.
-    if (failed(err, host::Request::kWrite)) return result;
-    if (moved == 0) return result;
-    done += moved;
-    if (progress) progress(done, size);
-  }
-  if (buffer.empty()) buffer.assign(bufferBytes, 0);
-  while (true) {
-    size_t got = 0;
-    if (failed(fs->Read(in, buffer.data(), buffer.size(), &got), host::Request::kRead)) {
-      return result;
-    }
-    if (got == 0) return result;
-    if (failed(WriteWhatFits(fs, out, buffer.data(), got, dir), host::Request::kWrite)) {
-      return result;
-    }
-    done += got;
-    if (progress) progress(done, size);
-  }
-}
-
 // Leaves the error of a transfer that failed; false then.
 bool TookBytes(DosOperation& op, const Moved& moved, int& stage) {
   if (moved.tooLarge) stage = kStageTooLarge;
+  if (moved.err != 0 && moved.request == host::Request::kRead) stage = kStageSourceRead;
   return op.Request(host::TranslateErrno(moved.err, moved.request));
 }
 
@@ -246,21 +82,13 @@ bool CheckDestination(Dos& dos, DosOperation& op, const std::string& destination
   return true;
 }
 
-// The copy keeps the source's permission bits, execute bits included, and is never
-// read-only; the umask applies as to any new file.
-unsigned CopyMode(const host::FileStat& sourceStat) {
-  return (sourceStat.mode & 0777) | host::kOwnerWrite;
-}
-
 // Gives a complete copy its final name and notes what the run wrote; hands the source,
 // still open, to `watch`.
 void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destination& to,
               const host::FileStat& sourceStat, OpenSource& in, CopyWatch* watch) {
   const host::Drives::Location& where = to.where;
   const std::string& finalName = where.name;
-  const uint64_t medium = watch != nullptr ? watch->mediumDevice : 0;
-  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
-                       medium);
+  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec);
   if (err == EEXIST) {
     if (watch != nullptr) watch->nameTaken = true;
     op.state().SetErrorNumber(kErrorFileExists);
@@ -278,9 +106,16 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
   } else {
     dos.drives->NoteReplaced();
   }
-  dos.drives->NoteSpace(where.dir, out.written(),
-                        finalName == to.existing ? to.existingStat.size : 0);
-  if (watch != nullptr) in.HandTo(watch->source, sourceStat);
+  const bool replaced = finalName == to.existing;
+  dos.drives->NoteSpace(where.dir, out.written(), replaced ? to.existingStat.size : 0);
+  if (watch != nullptr) {
+    in.HandTo(watch->source, sourceStat);
+    watch->copy = out.identity();
+    // An inode number that the medium may change later tells nothing of the copy.
+    if (!out.numberKept()) watch->copy.inode = 0;
+    watch->spaceTaken = static_cast<int64_t>(out.identity().allocated) -
+                        (replaced ? static_cast<int64_t>(to.existingStat.allocated) : 0);
+  }
 }
 
 void Copy(Dos& dos, DosOperation& op, const std::string& source,
@@ -312,10 +147,9 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
   if (!CheckDestination(dos, op, destination, sourceStat.size, to, stage)) return;
   host::StagedFile out(dos.fs);
   const bool replacing = !to.existing.empty();
-  if (!op.Request(host::TranslateErrno(out.Create(to.where.dir, CopyMode(sourceStat), replacing),
-                                       host::Request::kCreate))) {
-    return;
-  }
+  const int created = out.Create(to.where.dir, dos.drives->held().Find(to.where.dir),
+                                 CopyMode(sourceStat), replacing);
+  if (!op.Request(host::TranslateErrno(created, host::Request::kCreate))) return;
   out.LimitTo(dos.drives->WriteRoom(to.where.dir));
   const Moved moved =
       MoveBytes(dos.fs, in.fd(), out, to.where.dir, buffer, buffer.size(), sourceStat.size,
@@ -325,6 +159,21 @@ void Copy(Dos& dos, DosOperation& op, const std::string& source,
 }
 
 }  // namespace
+
+bool StillTheCopy(Dos& dos, const std::string& destination, const host::FileStat& copy) {
+  host::Drives::Scope scope(*dos.drives);
+  host::Drives::Location where;
+  if (!dos.drives->ResolveParentAsKnown(destination, &where).ok() || where.name.empty()) {
+    return false;
+  }
+  // Read now, not from what the drive map learnt: another program may have written or
+  // replaced the copy since it was named.
+  host::FileStat now;
+  if (dos.fs->Stat(where.HostPath(where.name), &now) != 0) return false;
+  return now.type == host::FileStat::Type::kRegular && now.device == copy.device &&
+         (copy.inode == 0 || now.inode == copy.inode) && now.size == copy.size &&
+         now.mtimeSec == copy.mtimeSec && now.mtimeNsec == copy.mtimeNsec;
+}
 
 int CopiedSource::handle() const { return HandleForDescriptor(fd_); }
 
@@ -355,6 +204,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   request_ = other.request_;
   tooLarge_ = other.tooLarge_;
   readBack_ = other.readBack_;
+  fullMedium_ = other.fullMedium_;
   return *this;
 }
 
@@ -383,8 +233,10 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
     return staged;
   }
   auto out = std::make_unique<host::StagedFile>(fs);
-  if (out->Create(order.destinationDir, CopyMode(staged.sourceStat_), /*replacing=*/false,
-                  order.unnamedOnly) != 0) {
+  if (const int err = out->Create(order.destinationDir, order.held, CopyMode(staged.sourceStat_),
+                                  /*replacing=*/false, order.unnamedOnly);
+      err != 0) {
+    staged.fullMedium_ = FullMedium(err);
     return staged;
   }
   std::vector<char> buffer;
@@ -394,10 +246,21 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   }
   const Moved moved = MoveBytes(fs, in.fd(), *out, order.destinationDir, buffer,
                                 order.bufferBytes, staged.sourceStat_.size, progress);
-  if (moved.err == 0 && order.readBack) {
-    if (out->WriteOut() != 0) return staged;
-    staged.readBack_ = out->ReadBack() == 0;
+  if (moved.err == 0) {
+    // Its data starts for the device here, on the worker, so that its name, given at its
+    // turn once the data is there, means its data; by then its write-out has mostly ended,
+    // and one file after another is not kept waiting for it. A copy read back from the
+    // device waits for it here. A copy that the device refuses is not staged: its turn
+    // copies it and meets the refusal itself.
+    const int err = out->Finish(staged.sourceStat_.mtimeSec, staged.sourceStat_.mtimeNsec,
+                                /*wait=*/order.readBack);
+    if (err != 0) {
+      staged.fullMedium_ = FullMedium(err);
+      return staged;
+    }
+    if (order.readBack) staged.readBack_ = out->ReadBack() == 0;
   }
+  staged.fullMedium_ = moved.request == host::Request::kWrite && FullMedium(moved.err);
   staged.err_ = moved.err;
   staged.request_ = moved.request;
   staged.tooLarge_ = moved.tooLarge;
@@ -434,7 +297,8 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
   if (!CheckDestination(dos, op, destination, staged.size(), to, stage)) return;
   // A copy made before its directory of the tree was is named there when it can be.
   if (!to.existing.empty() || dos.drives->WriteRoom(to.where.dir).has_value() ||
-      (to.where.dir != staged.dir_ && !staged.out_->MoveTo(to.where.dir))) {
+      (to.where.dir != staged.dir_ &&
+       !staged.out_->MoveTo(to.where.dir, dos.drives->held().Find(to.where.dir)))) {
     staged.Release();
     Copy(dos, op, source, destination, buffer, stage, progress, watch);
     return;

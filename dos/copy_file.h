@@ -22,14 +22,22 @@ constexpr int kStageSourceOpened = 2;   // copied, or failed later with the erro
 // The destination's file system cannot keep a file of the source's size (EFBIG, or a
 // size over its known bound, found before anything was written); error 61 is left.
 constexpr int kStageTooLarge = 3;
+// Reading the source failed after it was opened; the error names the source.
+constexpr int kStageSourceRead = 4;
 
 // Whether a failed CopyFile is the file's own failure rather than the medium's: the
 // source may not be read (75 before it was opened), or the destination refused its name
 // (64) or its size (kStageTooLarge). Every other file can still be copied.
 inline bool FileOwnFailure(int stage, int errorNumber) {
   if (stage == kStageTooLarge) return true;
-  if (stage == kStageSourceRefused) return errorNumber == 75;
+  if (stage == kStageSourceRefused || stage == kStageSourceRead) return errorNumber == 75;
   return stage == kStageSourceOpened && errorNumber == 64;
+}
+
+// Whether a failed CopyFile failed on the source's side (its open or a read of it), so
+// that its error is about the source.
+inline bool SourceFailure(int stage) {
+  return stage == kStageSourceRefused || stage == kStageSourceRead;
 }
 
 // Told how far the work on one file has come: `done` bytes of the file's `size` (its
@@ -77,9 +85,6 @@ struct CopyWatch {
   // the listing walked: none of them may be a link now (one swapped for a link since the
   // listing leads out of the tree).
   size_t treeLevels = 0;
-  // The device the destination directory was on when its disk began, checked right
-  // before the copy is named; 0: not checked.
-  uint64_t mediumDevice = 0;
 
   // Set with error 53 when the source was no file to copy: not a regular file when it was
   // opened (a FIFO, a device, a directory put in its place), a link the listing did not
@@ -94,16 +99,31 @@ struct CopyWatch {
   bool readBack = false;
   // After a copy: its source, still open.
   CopiedSource source;
+  // After a copy: the copy's status when it was named (its device, inode, size and
+  // modification time), so that a move can tell whether its name still stands for it
+  // (StillTheCopy). The inode is 0 where the medium may number the file anew.
+  host::FileStat copy;
+  // After a copy: the space it took of its medium, as the file system tells the blocks of
+  // the copy, less those of the file it replaced.
+  int64_t spaceTaken = 0;
 };
+
+// Whether the name `destination` (a DOS path) still stands for the copy the run named
+// there, as `copy` (CopyWatch::copy) gives it: a regular file of the same device and
+// inode (where the inode is known), with the size and modification time it was given.
+// False when it does not, or cannot be examined. Leaves the error state alone.
+bool StillTheCopy(Dos& dos, const std::string& destination, const host::FileStat& copy);
 
 // Copies one file, keeping the source's modification time. The bytes move inside the
 // kernel (copy_file_range, up to kTransferStep per call) and through `buffer`, in chunks
-// of its length, only where the kernel declines (or for a fixed-size volume, which counts
-// what it stores). The transfer ends only at the end of the source (a step that moves 0
-// bytes), never at a short read. The copy gets its final name only when complete (see
-// host::StagedFile), so a failed copy leaves any existing file of the destination name as
-// it was, and no partial file. A file of the name that did not exist when the copy began
-// is never replaced.
+// of its length, only where the kernel declines (or for a fixed-size volume, which
+// counts what it stores). The transfer ends only at the end of the source (a step
+// that moves 0 bytes), never at a short read. The copy gets its final name only when
+// complete and written out to the device (see host::StagedFile), so a failed copy leaves
+// any existing file of the destination name as it was, and no partial file, and a medium
+// pulled at any moment holds the whole copy under its name or nothing. Names are given
+// relative to the destination directory as the run holds it (Drives::held), where it
+// does. A file of the name that did not exist when the copy began is never replaced.
 // The source is opened without blocking and without following a last link: only a
 // regular file is copied (a link is followed only where it was listed, see CopyWatch).
 // Errors: 83 for a buffer of 64 bytes or less; 64 bad name, also a name that the
@@ -111,10 +131,12 @@ struct CopyWatch {
 // source that is no file); 87 when the destination exists without owner-write
 // permission; 67 when the directory takes no new entry; 61 when the disk (or fixed-size
 // volume) fills up on either path, or with kStageTooLarge when the file system cannot
-// keep a file that large; 70 on a write-protected medium; 71 when the
-// destination directory is no longer on its medium (CopyWatch::mediumDevice) right
-// before the copy is named; 58 for a name that appeared. SIGINT and
-// SIGTERM are held back while it runs. `progress`, when set, is told after each step.
+// keep a file that large; 70 on a write-protected medium; 71 when the destination
+// directory's path no longer leads to the directory the copy was made in (the medium
+// pulled or changed, the directory renamed or swapped for a link) right before the copy
+// is named; 58 for a name that appeared; a failed read of the source with
+// kStageSourceRead. SIGINT and SIGTERM are held back while it runs. `progress`, when
+// set, is told after each step.
 // `ahead`, when given, is the copy that StageCopy made of the file before its turn: where
 // it fits what the checks of the destination find (the same checks, errors, final name
 // and notes as ever), it is named instead of copying the bytes again; where it does not
@@ -130,17 +152,21 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
 struct StagedOrder {
   std::string sourcePath;
   std::string destinationDir;
+  // That directory as the run holds it, while the copy is in flight; null where it is
+  // not held.
+  const host::HeldDirectory* held = nullptr;
   host::FileId listedFile;  // as CopyWatch::listedFile
   size_t treeLevels = 0;    // as CopyWatch::treeLevels
-  size_t bufferBytes = 0;   // the buffer it takes where the kernel declines to copy
+  size_t bufferBytes = 0;   // the buffer it takes where the kernel does not copy
   uint64_t listedSize = 0;  // the size the listing gave the source
   // Only an unnamed file: where the file system has none, nothing is staged (a copy ahead
   // of its turn must leave nothing behind when the process ends meanwhile).
   bool unnamedOnly = true;
-  // Written to the device and read back from it once complete, for a copy that its turn
-  // verifies: the verification then compares what the device holds without waiting for
-  // the device (CopyWatch::readBack). A copy that the device refuses is not staged, so
-  // that its turn copies it and meets the refusal itself.
+  // Read back from the device once complete (every copy is written out there before it
+  // is handed back), for a copy that its turn verifies: the verification then compares
+  // what the device holds without waiting for the device (CopyWatch::readBack). A copy
+  // that the device refuses is not staged, so that its turn copies it and meets the
+  // refusal itself.
   bool readBack = false;
   // Told the bytes moved so far, for the progress line; may be null.
   std::atomic<uint64_t>* done = nullptr;
@@ -161,6 +187,9 @@ class StagedCopy {
   // failure of the source or of the creation is found and told as it is there.
   bool taken() const { return out_ != nullptr; }
   uint64_t size() const { return sourceStat_.size; }
+  // Whether the copy, or its write-out, met a full medium (ENOSPC, EDQUOT); what was
+  // written is then discarded, taken or not.
+  bool metFullMedium() const { return fullMedium_; }
 
  private:
   friend StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order);
@@ -179,6 +208,7 @@ class StagedCopy {
   host::Request request_ = host::Request::kOther;
   bool tooLarge_ = false;
   bool readBack_ = false;
+  bool fullMedium_ = false;
 };
 
 // Copies one file into an unnamed (or hidden) file of `order.destinationDir`, with the

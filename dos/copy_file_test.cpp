@@ -34,11 +34,12 @@ std::string Pattern(size_t size) {
   return data;
 }
 
-// A directory listing with each hidden temporary name (".~mx" and 12 characters more)
-// shortened to its fixed part.
+// A directory listing with each hidden temporary name (".~mx", its letters, its maker's
+// process and boot ids, ".tmp") shortened to its fixed part.
 std::string HiddenNamesShortened(std::string listing) {
   for (size_t at = listing.find(".~mx"); at != std::string::npos; at = listing.find(".~mx", at + 4)) {
-    listing.erase(at + 4, 12);
+    const size_t end = listing.find(".tmp", at);
+    if (end != std::string::npos) listing.erase(at + 4, end + 4 - (at + 4));
   }
   return listing;
 }
@@ -317,10 +318,16 @@ TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {
   testing::MakeDir(dir.Path("out"));
   struct Case {
     int readError, writeError, copyRangeError, number;
+    int stage;  // a failed read of the source is the source's
   };
+  const int opened = kStageSourceOpened;
+  const int read = kStageSourceRead;
   const Case cases[] = {
-      {EIO, 0, EXDEV, 57}, {0, EIO, EXDEV, 25}, {0, ENOSPC, EXDEV, 61}, {ENXIO, 0, EXDEV, 71},
-      {0, 0, EIO, 25},     {0, 0, ENOSPC, 61},  {0, 0, EDQUOT, 61},     {0, 0, EBADF, 52},
+      {EIO, 0, EXDEV, 57, read},    {0, EIO, EXDEV, 25, opened},  {0, ENOSPC, EXDEV, 61, opened},
+      {ENXIO, 0, EXDEV, 71, read},  {0, 0, EIO, 25, opened},      {0, 0, ENOSPC, 61, opened},
+      {0, 0, EDQUOT, 61, opened},   {0, 0, EBADF, 52, opened},
+      // The kernel's copy cannot tell which file failed; a read of the source tells.
+      {EIO, 0, EIO, 57, read},
   };
   for (const Case& c : cases) {
     world.fs.Fail(testing::FsCall::kRead, c.readError);
@@ -330,6 +337,7 @@ TEST_F(CopyFileTest, DeviceFaultsRemoveTheTemporaryFile) {
     const std::string what = std::to_string(c.readError) + "/" + std::to_string(c.writeError) +
                              "/" + std::to_string(c.copyRangeError);
     EXPECT_EQ(Error(), c.number) << what;
+    EXPECT_EQ(stage, c.stage) << what;
     EXPECT_EQ(ListDir(dir.Path("out")), "") << what;
   }
 }
@@ -641,38 +649,67 @@ TEST_F(CopyFileTest, ANameThatAppearsDuringTheCopyIsNotReplaced) {
   }
 }
 
-// A destination directory whose device is no longer the one its disk began on (the
-// medium pulled or changed) takes no copy: at the start, or right before the name.
-TEST_F(CopyFileTest, ADestinationOffItsMediumIsNotReady) {
+// A destination directory held by the run at the start of its disk takes no copy once
+// its path leads elsewhere (the medium pulled or changed, the directory renamed and a
+// link put in its place): found at the start, or right before the name. The copy goes
+// into neither directory.
+TEST_F(CopyFileTest, ADestinationWhosePathLeadsElsewhereIsNotReady) {
   WriteFile(dir.Path("src"), "bytes");
-  testing::MakeDir(dir.Path("out"));
+  testing::MakeDir(dir.Path("target"));
   struct stat out;
-  ASSERT_EQ(::stat(dir.Path("out").c_str(), &out), 0);
-  for (testing::FsCall moment : {testing::FsCall::kOpen, testing::FsCall::kSetTimes}) {
+  const auto swapForLink = [&] {
+    ASSERT_EQ(::rename(dir.Path("out").c_str(), dir.Path("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("target").c_str(), dir.Path("out").c_str()), 0);
+  };
+  struct Case {
+    const char* label;
+    testing::FsCall moment;
+    bool link;  // the directory swapped for a link; else its medium changed
+  } cases[] = {
+      {"medium, at the start", testing::FsCall::kOpen, false},
+      {"medium, before the name", testing::FsCall::kSetTimes, false},
+      {"link, at the start", testing::FsCall::kOpen, true},
+      {"link, before the name", testing::FsCall::kSetTimes, true},
+  };
+  for (const Case& c : cases) {
+    testing::MakeDir(dir.Path("out"));
+    ASSERT_EQ(::stat(dir.Path("out").c_str(), &out), 0);
+    ASSERT_EQ(world.drives.held().Hold(dir.Path("out")), 0) << c.label;
     world.fs.Reset();
+    bool changed = false;
     world.fs.beforeCall = [&](testing::FsCall call, const std::string&) {
-      if (call == moment) world.fs.ReportDevice(dir.Path("out"), out.st_dev + 1);
+      if (call != c.moment || changed) return;
+      changed = true;
+      if (c.link) {
+        swapForLink();
+      } else {
+        world.fs.ReportDevice(dir.Path("out"), out.st_dev + 1);
+      }
     };
     CopyWatch watch;
-    watch.mediumDevice = out.st_dev;
     CopyFile(world.dos, D("SRC"), D("OUT") + "\\dst", buffer, stage, {}, &watch);
     world.fs.beforeCall = nullptr;
     world.fs.ReportDevice(dir.Path("out"), 0);
-    EXPECT_EQ(Error(), 71) << testing::FsCallName(moment);
+    world.drives.held().LetGoAll();
+    EXPECT_EQ(Error(), 71) << c.label;
     EXPECT_EQ(ErrorText(Error()), "Drive not ready");
-    EXPECT_EQ(ListDir(dir.Path("out")), "") << testing::FsCallName(moment);
+    EXPECT_EQ(ListDir(dir.Path("target")), "") << c.label;
+    EXPECT_EQ(ListDir(dir.Path(c.link ? "moved" : "out")), "") << c.label;
     EXPECT_FALSE(watch.source.open());
+    std::remove(dir.Path("out").c_str());
+    ::rmdir(dir.Path("out").c_str());
+    ::rmdir(dir.Path("moved").c_str());
   }
-  // On its medium, the copy is made and its source kept open as it stood.
+  // Where its path leads to it, the copy is made and its source kept open as it stood.
+  testing::MakeDir(dir.Path("out"));
+  ASSERT_EQ(world.drives.held().Hold(dir.Path("out")), 0);
   CopyWatch watch;
-  watch.mediumDevice = out.st_dev;
   CopyFile(world.dos, D("SRC"), D("OUT") + "\\dst", buffer, stage, {}, &watch);
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(ReadFile(dir.Path("out/dst")), "bytes");
   ASSERT_TRUE(watch.source.open());
   EXPECT_EQ(watch.source.stat().size, 5u);
 }
-
 
 // Which failures are the file's own: the run reports those and goes on; every other one
 // is the medium's and ends the file loop.
@@ -687,6 +724,7 @@ TEST(FileOwnFailureTest, SourceRefusalsNamesAndSizesOnly) {
       {kStageSourceOpened, 75, false},  {kStageSourceOpened, 61, false},
       {kStageSourceOpened, 70, false},  {kStageSourceOpened, 71, false},
       {kStageTooLarge, 61, true},       {kStageNothingOpened, 83, false},
+      {kStageSourceRead, 75, true},     {kStageSourceRead, 57, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileOwnFailure(c.stage, c.error), c.own) << c.stage << " " << c.error;

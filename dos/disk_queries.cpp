@@ -45,21 +45,17 @@ Medium MediumOf(Dos& dos, const std::string& dosDir) {
   return medium;
 }
 
-bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device) {
-  const host::DriveSetting* drive = dosDir.empty() ? nullptr : dos.drives->Setting(dosDir[0]);
-  if (drive == nullptr) return false;
-  std::string dir;
-  if (!HostDirectoryOf(dos, dosDir, &dir)) dir = drive->root;
-  host::FileStat st;
-  return dos.drives->DirectoryStatus(dir, &st) == 0 && st.device == device;
-}
-
 uint64_t DiskFree(Dos& dos, const std::string& drive) {
   return Measure(dos, drive, Figure::kFree);
 }
 
 uint64_t DiskTotal(Dos& dos, const std::string& drive) {
   return Measure(dos, drive, Figure::kTotal);
+}
+
+bool FixedSizeDrive(Dos& dos, const std::string& drive) {
+  const host::DriveSetting* setting = drive.empty() ? nullptr : dos.drives->Setting(drive[0]);
+  return setting != nullptr && setting->capacity.has_value();
 }
 
 void BeginDisk(Dos& dos, const std::string& drive) {

@@ -19,6 +19,9 @@ constexpr uint64_t kSpaceUntold = host::kUntoldSpace;
 uint64_t DiskFree(Dos& dos, const std::string& drive);
 // Total bytes, likewise.
 uint64_t DiskTotal(Dos& dos, const std::string& drive);
+// Whether the drive named by the text's first character is a fixed-size volume (a size
+// was given for it). Leaves the error state alone.
+bool FixedSizeDrive(Dos& dos, const std::string& drive);
 // A fresh disk is in the drive named by the text's first character: what its fixed-size
 // volume holds is measured afresh at the next DiskFree, not kept from the disk before.
 void BeginDisk(Dos& dos, const std::string& drive);
@@ -35,10 +38,6 @@ struct Medium {
 // The medium of DOS directory path `dosDir` (its first character the drive letter) as it
 // is now, read afresh. Leaves the error state alone.
 Medium MediumOf(Dos& dos, const std::string& dosDir);
-// Whether the directory MediumOf looks at for DOS directory path `dosDir` is on device
-// `device`, as its status was read within the open requests of a file (FileRequests).
-// Leaves the error state alone.
-bool OnDevice(Dos& dos, const std::string& dosDir, uint64_t device);
 
 // The host directory that DOS directory path `dosDir` names (a final "\" may be left
 // out); false when it cannot be reached. The error state is not touched.

@@ -5,6 +5,7 @@
 
 #include "host/ascii.h"
 #include "host/dos_path.h"
+#include "host/own_names.h"
 
 namespace merlox {
 
@@ -76,6 +77,7 @@ DosCode SearchPlainName(Dos& dos, const host::Drives::Location& where, Visit& vi
   }
   if (status == DosCode::Condition(host::kCondFileNotFound)) return DosCode::None();
   if (!status.ok()) return status;
+  if (host::IsOwnName(entry)) return DosCode::None();
   FileStat st;
   const int err = dos.drives->StatEntry(where.HostPath(entry), &st);
   if (err == 0 && st.type == FileStat::Type::kRegular) visit(entry, st);
@@ -118,6 +120,9 @@ void ScanListing(Dos& dos, const host::Drives::Location& where,
     // The listing already tells directories and special files apart; anything else
     // (files, links, unknown types) is looked at, following links.
     if (entry.type == host::DirEntry::Type::kDirectory) continue;
+    // The program's own hidden files (a copy being written, a source set aside for its
+    // deletion) are never anyone's source.
+    if (host::IsOwnName(entry.name)) continue;
     if (!MatchesWildcard(where.name, entry.name)) continue;
     if (IsOther(entry.type)) {
       notAFile(entry.name);

@@ -16,7 +16,7 @@ namespace merlox {
 bool MatchesWildcard(const std::string& pattern, const std::string& name);
 
 // The search lists regular files and links to them, never directories, devices, FIFOs or
-// dangling links. A name without "*" or "?" stands for the one entry a path of that name
+// dangling links, nor the program's own hidden files (host::IsOwnName). A name without "*" or "?" stands for the one entry a path of that name
 // resolves to (its exact case first, else the first entry equal to it without regard to
 // case), so the search agrees with what opening that name finds.
 //

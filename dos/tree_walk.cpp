@@ -41,8 +41,9 @@ HostDirectory FindHostDirectory(Dos& dos, const std::string& dosDir) {
 
 }  // namespace
 
-std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
-                                    const std::string& excludedDir, uint64_t& totalBytes) {
+std::vector<TreeDirectory> ReadTree(
+    Dos& dos, const std::string& spec, bool includeHidden, const std::string& excludedDir,
+    uint64_t& totalBytes, const std::function<void(const std::string& hostDir)>& beforeListing) {
   const size_t split = host::DirectoryPartLength(spec);
   const std::string top = spec.substr(0, split);
   const std::string name = spec.substr(split);
@@ -62,6 +63,12 @@ std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool incl
     if (dir.errorNumber != 0) continue;
 
     const std::string dirSpec = top + dir.relativePath + name;
+    // One scope for the directory's questions: its status is read once for them all.
+    host::Drives::Scope scope(*dos.drives);
+    if (beforeListing) {
+      host::Drives::Location at;
+      if (dos.drives->ResolveParent(dirSpec, &at).ok()) beforeListing(at.dir);
+    }
     const int64_t count = FileCount(dos, dirSpec);
     if (dos.error->ErrorFlag()) {
       if (index == 0) return {};

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ struct TreeDirectory {
 // The top directory is read as FileCount reads it: its failure is left in the error
 // state and nothing is returned. Otherwise the error state is clear and the top
 // directory is the first element. `totalBytes` is the sum of the sizes of every file
-// listed.
-std::vector<TreeDirectory> ReadTree(Dos& dos, const std::string& spec, bool includeHidden,
-                                    const std::string& excludedDir, uint64_t& totalBytes);
+// listed. `beforeListing`, when given, is told the host path of each directory right
+// before it is listed (the run takes back what an earlier run left there).
+std::vector<TreeDirectory> ReadTree(
+    Dos& dos, const std::string& spec, bool includeHidden, const std::string& excludedDir,
+    uint64_t& totalBytes,
+    const std::function<void(const std::string& hostDir)>& beforeListing = {});
 
 }  // namespace merlox
 

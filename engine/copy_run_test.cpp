@@ -464,11 +464,14 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
   }
 }
 
-// The questions about one file (whether the run wrote it, the space, whether it exists)
-// and its copy share their lookups: the destination directory and the destination name
-// are each asked about once, and the source is opened with no lookup before. Only right
-// before the copy is named is the destination directory read again: it must still be on
-// its medium.
+// The questions about one file (whether the run wrote it, whether it exists) and its copy
+// share their lookups: the destination directory and the destination name are each asked
+// about once, and the source is opened with no lookup before. The copy is made in the
+// destination directory held for the disk, its write-out to the device started after its
+// time stamp, and waited for before its name. Only right before the copy is named is the
+// destination directory's path read again: it must still lead to the directory held. The
+// free space, measured for the first file, is kept from there on as the files take it:
+// the second file asks nothing of it.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   // The calls of one file in their order, as one file at a time makes them: with files in
   // flight, a later file's bytes move while an earlier one is named.
@@ -508,7 +511,7 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
     if (lookup && !named) lookups->push_back(e);
   }
   std::sort(before.begin(), before.end());
-  EXPECT_EQ(before, (std::vector<std::string>{"space D", "stat D", "stat D/" + name}));
+  EXPECT_EQ(before, (std::vector<std::string>{"stat D", "stat D/" + name}));
   EXPECT_EQ(during, std::vector<std::string>{"stat D"});
   EXPECT_TRUE(named);
   EXPECT_FALSE(sourceLookedUp);
@@ -521,6 +524,66 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   }
   EXPECT_LT(lastCopy, reread);
   EXPECT_LT(reread, link);
+  // The copy's time stamp, then the wait for its write-out to the device, then its name.
+  size_t stamp = 0, writtenOut = 0;
+  for (size_t i = 0; i < second.size(); ++i) {
+    if (second[i] == "settimes D/(unnamed)") stamp = i;
+    if (second[i] == "writeout D/(unnamed)") writtenOut = i;
+  }
+  EXPECT_LT(stamp, writtenOut);
+  EXPECT_LT(writtenOut, link);
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// A transfer that fails reading its source ends the loop as any device error does, and
+// its error is about the source; one that fails writing the copy is about the copy. The
+// kernel's copy cannot tell the two apart: a read of the source where it stopped does.
+TEST_F(CopyRunTest, AFailedTransferNamesTheFileThatFailed) {
+  struct Case {
+    const char* label;
+    testing::FsCall call;
+    bool onSource;  // the call fails on the source, else on the copy
+    int error;
+    bool aboutSource;
+  };
+  const Case cases[] = {
+      {"a read of the source", testing::FsCall::kRead, true, 57, true},
+      {"a write of the copy", testing::FsCall::kWrite, false, 25, false},
+      {"the kernel's copy, the source unreadable", testing::FsCall::kCopyRange, true, 57, true},
+      {"the kernel's copy, the source readable", testing::FsCall::kCopyRange, false, 25, false},
+  };
+  for (const Case& c : cases) {
+    EmptyDir(src_.path());
+    EmptyDir(dst_.path());
+    world_.fs.Reset();
+    context_.jobs = 1;
+    WriteFile(src_.Path("a.txt"), std::string(20000, 'a'));
+    const std::string source = src_.Path("a.txt");
+    if (c.call == testing::FsCall::kCopyRange) {
+      world_.fs.Fail(testing::FsCall::kCopyRange, EIO);
+      if (c.onSource) world_.fs.Fail(testing::FsCall::kRead, EIO, source);
+    } else {
+      // Through the buffer, whose reads and writes tell their file.
+      world_.fs.Fail(testing::FsCall::kCopyRange, EXDEV);
+      if (c.onSource) {
+        world_.fs.Fail(c.call, EIO, source);
+      } else {
+        world_.fs.Fail(c.call, EIO);
+      }
+    }
+    const CopyOutcome outcome = RunCopy(context_, Spec(), DosPath(dst_.path()));
+    EXPECT_EQ(outcome.filesCopied, 0) << c.label;
+    EXPECT_EQ(ErrorNumber(), c.error) << c.label;
+    EXPECT_EQ(outcome.errorPath,
+              c.aboutSource ? DosPath(source) : DosPath(dst_.path()) + "\\a.txt")
+        << c.label;
+    EXPECT_EQ(ListDir(dst_.path()), "") << c.label;
+  }
 }
 
 }  // namespace

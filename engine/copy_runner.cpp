@@ -1,8 +1,10 @@
 #include "engine/copy_runner.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "dialogs/end_run.h"
+#include "dos/left_behind.h"
 #include "engine/verify_move.h"
 #include "host/held_signals.h"
 #include "screen/long_step.h"
@@ -31,10 +33,17 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       progress_(*context.dialogs.console, context.dialogs.colors->windowColor, &runPlace_),
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
-      destinations_(dos_, listing_.tree, destinationDir_) {}
+      destinations_(dos_, listing_.tree, destinationDir_,
+                    [this](const std::string& line) { Note(line); }) {}
+
+CopyRunner::~CopyRunner() {
+  writeOut_.BeforeSignalWriteOut(nullptr);
+  dos_.drives->held().LetGoAll();
+}
 
 CopyOutcome CopyRunner::Run() {
-  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, outcome_)) {
+  if (!ListRun(dos_, services_.options, sourceSpec_, destinationDir_, listing_, outcome_,
+               [this](const std::string& line) { Note(line); })) {
     return outcome_;
   }
   bool wentThroughEveryFile = SetUp();
@@ -96,11 +105,13 @@ bool CopyRunner::SetUp() {
   // measured on the file system the directory is on.
   disk_ = DiskFigures{};
   disk_.floppy = IsFloppyDestination(destinationDir_);
+  disk_.measuredPerFile = disk_.floppy || FixedSizeDrive(dos_, destinationDir_);
   disk_.capacity = DiskTotal(dos_, destinationDir_);
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
   const bool measured = !dos_.error->ErrorFlag();
   medium_ = MediumOf(dos_, destinationDir_);
+  HoldDestination();
   if (!measured) outcome_.errorPath = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
@@ -110,22 +121,47 @@ bool CopyRunner::SetUp() {
   return measured;
 }
 
+void CopyRunner::HoldDestination() {
+  host::HeldDirectories& held = dos_.drives->held();
+  held.LetGoAll();
+  diskDir_.clear();
+  // A destination that cannot be reached is held by nothing: its copies fail as they
+  // always did ("Path not found").
+  if (!HostDirectoryOf(dos_, destinationDir_, &diskDir_) || held.Hold(diskDir_) != 0) {
+    diskDir_.clear();
+    return;
+  }
+  ReturnLeftBehind(dos_, diskDir_, [this](const std::string& line) { Note(line); });
+}
+
+void CopyRunner::Note(const std::string& line) {
+  services_.dialogs.console->terminal->ReportAtEnd(line);
+}
+
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   const FileAtHand file = TakeUp(entry);
   TransferResult result;
+  // An ending signal is held back from the transfer until the file is finished, its
+  // verification and its log lines included (the wait for its worker too): it then ends
+  // the run after this file, as a run one file at a time does. Stop mode's box for a
+  // skipped file lets it act first (ReportSkip).
+  struct ReleaseAtEnd {
+    std::optional<host::HeldSignals>& held;
+    ~ReleaseAtEnd() { held.reset(); }
+  } releaseAtEnd{heldFile_};
   {
     // The file's tests and its transfer share their requests; they end with this block,
     // before anything that follows the transfer.
     FileRequests requests(dos_);
     const FileDecision decision = TestFile(file, requests);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    heldFile_.emplace();
     result = Transfer(file);
     if (watch_.notAFile) {
       // Not a regular file when it was opened (a FIFO or a link put in its place): it is
-      // reported as a file that cannot be examined, and the run goes on. A skipped file's
-      // size is not among the bytes used.
+      // reported as a file that cannot be examined, and the run goes on.
       progress_.Clear();
-      disk_.bytesUsed -= file.entry.size;
+      TakeOutOfBytesUsed(file);
       SkipWithError(kErrorFileNotFound, &CopyLog::LogSkipUnexamined, file.source,
                     requests.End());
       return true;
@@ -133,9 +169,11 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   }
   for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
     progress_.Clear();
+    heldFile_.reset();
     const FileDecision decision = TestAppearedName(file);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
     FileRequests requests(dos_);
+    heldFile_.emplace();
     result = Transfer(file);
   }
   return FinishFile(file, result);
@@ -167,15 +205,13 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   const ProgressHook progress = progress_.Pass();
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
-  // An ending signal is held back until the transfer is done, the wait for its worker
-  // included: it then ends the run after this file.
-  host::HeldSignals held;
+  // The caller holds back an ending signal from here on: it ends the run after this file.
   NoteStop(number_, previousSource_);
   TransferResult result;
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
-  watch_.mediumDevice = medium_.device;
+  watch_.spaceTaken = 0;
   StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
            &watch_, &staged);
@@ -196,10 +232,11 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
     NameTransferFailure(file, result);
     return false;
   }
+  NoteSpaceTaken(disk_, watch_.spaceTaken);
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_);
+                   progress_.Pass(), &watch_, &moves_);
     progress_.Clear();
   }
   if (Moving()) {

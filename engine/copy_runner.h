@@ -23,6 +23,7 @@
 #include "engine/run_listing.h"
 #include "engine/run_place.h"
 #include "engine/run_write_out.h"
+#include "host/held_signals.h"
 
 namespace merlox {
 
@@ -69,8 +70,8 @@ class CopyRunner {
   CopyRunner(const CopyContext& context, const std::string& sourceSpec,
              const std::string& destinationPath);
   // The members go in reverse order, the copies in flight first: a signal that acts
-  // after that must not reach for them.
-  ~CopyRunner() { writeOut_.BeforeSignalWriteOut(nullptr); }
+  // after that must not reach for them. The directories held for the run are let go.
+  ~CopyRunner();
   CopyRunner(const CopyRunner&) = delete;
   CopyRunner& operator=(const CopyRunner&) = delete;
 
@@ -116,12 +117,16 @@ class CopyRunner {
   void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
   // False when the existing file could not be backed up or examined: the loop ends.
   bool KeepExistingDestination(const FileAtHand& file, FileRequests& requests);
-  // False, with "Drive not ready" left, when the destination directory is no longer on
-  // the medium its disk began on (the medium pulled or changed): the loop ends.
-  bool StillOnDisk();
   // The medium in the drive once the user has changed the disk: false when it is none (a
   // mount point whose medium was pulled and not replaced), and the box comes again.
   bool TakeFreshDisk();
+  // At the start of each disk: the destination directory held for the names the run
+  // gives in it (a copy goes to no other directory, whatever its path leads to later,
+  // and the path is checked to lead to it before each name: "Drive not ready"
+  // otherwise), and what an ended run left there taken back.
+  void HoldDestination();
+  // Leaves `line` for standard error at the end of the run, without a change of status.
+  void Note(const std::string& line);
   // A copy met a file of its name that appeared after the file's tests (another program
   // wrote it): the tests of an existing destination run again for it, as if it had been
   // there from the start (a backup, or the file skipped under updateOnly).
@@ -144,6 +149,9 @@ class CopyRunner {
   // A transfer that failed for the file's own sake (FileOwnFailure): the file is
   // reported as skipped, its error cleared, and the run goes on.
   void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
+  // A file that passed the space tests and was then not copied: its size leaves "Bytes
+  // Used", which counts only the files copied, and the disk figures show it.
+  void TakeOutOfBytesUsed(const FileAtHand& file);
   // Names what the error of a failed transfer is about.
   void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
   // What the line on standard error says when a signal ends the run from here on: file
@@ -181,11 +189,14 @@ class CopyRunner {
   std::string actionWord_;
   DiskFigures disk_;
   Medium medium_;    // what the destination's directory was on when its disk began
+  std::string diskDir_;  // the host directory of the destination, held for this disk
   CopyWatch watch_;  // the copy of the file at hand: what the listing saw, its source
   // The number in the run of the file at hand (1 for the first); 0 before the first.
   int64_t number_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
   std::unique_ptr<FilesInFlight> inFlight_;
+  // The hold of the ending signals while the file at hand is transferred and finished.
+  std::optional<host::HeldSignals> heldFile_;
 };
 
 }  // namespace merlox

@@ -16,10 +16,6 @@ ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule
 FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
-  if (!StillOnDisk()) {
-    outcome_.errorPath = destinationDir_;
-    return FileDecision::kEndLoop;
-  }
   if (!KeepExistingDestination(file, requests)) {
     outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
@@ -61,15 +57,15 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
                   requests.End());
     return false;
   }
-  disk_.freeSpace = DiskFree(dos_, destinationDir_);
-  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
   const uint64_t size = file.entry.size;
-  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
-  // The copies in flight take room that a run one file at a time would still have: the
-  // file is decided on the space measured with none in flight.
-  if (size > disk_.freeSpace && inFlight_->DiscardAll(number_)) {
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  if (MeasureAgainFor(disk_, size)) {
+    // The copies in flight take room that a run one file at a time would still have: the
+    // space is measured with none in flight, and kept from there on as the files take it.
+    inFlight_->DiscardAll(number_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
   }
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
+  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
   if (size > disk_.freeSpace) MakeRoom(file, requests.End());
   disk_.bytesUsed += size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
@@ -113,8 +109,11 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
   // The directories made on this disk are done with: the next file's are made on the
   // fresh one.
   destinations_.Finish();
-  // The full disk may be pulled the moment the box shows.
+  // The full disk may be pulled the moment the box shows; nothing of the run holds it
+  // then, so that it can be unmounted.
   if (!writeOut_.BeforeDiskChange()) EndRun();
+  dos_.drives->held().LetGoAll();
+  diskDir_.clear();
   do {
     bool abortFlag = true;
     MessageBox(services_.dialogs, "Disk full - Please insert new disk", abortFlag,
@@ -124,7 +123,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       EndRun();
     }
     BeginDisk(dos_, destinationDir_);
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
   ++disk_.diskNumber;
@@ -136,13 +135,8 @@ bool CopyRunner::TakeFreshDisk() {
   const Medium now = MediumOf(dos_, destinationDir_);
   if (medium_.own && !now.own) return false;
   medium_ = now;
+  HoldDestination();
   return true;
-}
-
-bool CopyRunner::StillOnDisk() {
-  if (medium_.device == 0 || OnDevice(dos_, destinationDir_, medium_.device)) return true;
-  dos_.error->SetErrorNumber(kErrorDriveNotReady);
-  return false;
 }
 
 bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& requests) {
@@ -156,7 +150,7 @@ bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& r
 FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
   dos_.error->SetErrorNumber(0);
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) {
-    disk_.bytesUsed -= file.entry.size;
+    TakeOutOfBytesUsed(file);
     return FileDecision::kSkip;
   }
   if (!existing_.HandleExistingDestination(file.destination)) {

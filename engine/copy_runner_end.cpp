@@ -30,8 +30,10 @@ void CopyRunner::SkipWithReason(const std::string& reason, const std::string& pa
 void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
-  // Stop mode stops at the first error, with its box.
+  // Stop mode stops at the first error, with its box. The skipped file is done with: an
+  // ending signal held meanwhile need not wait for the box's key.
   if (services_.options.stopOnError) {
+    heldFile_.reset();
     bool abortFlag = false;
     MessageBox(services_.dialogs, boxText, abortFlag);
     EndRun();
@@ -43,9 +45,15 @@ void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   TellLine(services_.dialogs, boxText);
 }
 
+void CopyRunner::TakeOutOfBytesUsed(const FileAtHand& file) {
+  disk_.bytesUsed -= file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+}
+
 void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
   const int errorNumber = dos_.error->ErrorNumber();
   dos_.error->SetErrorNumber(0);
+  TakeOutOfBytesUsed(file);
   panel_.ShowState(PanelState::kSkipping);
   if (result.stage == kStageTooLarge) {
     ReportSkip(services_.log.LogSkipReason(kSkipFileSystemLimitText),
@@ -53,14 +61,16 @@ void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& re
     return;
   }
   const std::string errorText = ErrorText(errorNumber);
-  const std::string& path = result.stage == kStageSourceRefused ? file.source : file.destination;
+  const std::string& path = SourceFailure(result.stage) ? file.source : file.destination;
   ReportSkip(services_.log.LogSkipFailed(errorText), errorText + " - " + path);
 }
 
 void CopyRunner::NameTransferFailure(const FileAtHand& file, const TransferResult& result) {
-  // A missing directory is named as the directory, anything else as the file.
-  const bool sourceSide = result.stage == kStageSourceRefused;
-  if (dos_.error->ErrorNumber() == kErrorPathNotFound) {
+  // A missing directory is named as the directory, as is a destination directory whose
+  // path no longer leads to the one held for its disk; anything else as the file.
+  const bool sourceSide = SourceFailure(result.stage);
+  const int error = dos_.error->ErrorNumber();
+  if (error == kErrorPathNotFound || (error == kErrorDriveNotReady && !sourceSide)) {
     outcome_.errorPath = (sourceSide ? listing_.sourceDir : destinationDir_) + RelativeDir();
   } else {
     outcome_.errorPath = sourceSide ? file.source : file.destination;

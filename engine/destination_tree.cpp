@@ -1,8 +1,11 @@
 #include "engine/destination_tree.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "dos/disk_queries.h"
 #include "dos/file_changes.h"
+#include "dos/left_behind.h"
 
 namespace merlox {
 namespace {
@@ -12,8 +15,9 @@ constexpr unsigned kPermissionBits = 0777;
 }  // namespace
 
 DestinationTree::DestinationTree(Dos& dos, const std::vector<TreeDirectory>& tree,
-                                 const std::string& destinationPath)
-    : dos_(dos), tree_(tree), destinationPath_(destinationPath) {}
+                                 const std::string& destinationPath,
+                                 std::function<void(const std::string& line)> note)
+    : dos_(dos), tree_(tree), destinationPath_(destinationPath), note_(std::move(note)) {}
 
 bool DestinationTree::Prepare(size_t index) {
   if (index == ready_) return true;
@@ -31,10 +35,28 @@ bool DestinationTree::Prepare(size_t index) {
     const unsigned mode = (tree_[*it].mode & kPermissionBits) | host::kOwnerWrite;
     const bool made = MakeDirectory(dos_, PathOf(*it), mode);
     if (dos_.error->ErrorFlag()) return false;
-    if (made) made_.push_back(*it);
+    if (made) {
+      made_.push_back(*it);
+    } else if (takenBack_.insert(*it).second) {
+      if (std::string dir; HostDirectoryOf(dos_, PathOf(*it), &dir)) {
+        ReturnLeftBehind(dos_, dir, note_);
+      }
+    }
   }
   ready_ = index;
+  Hold(index);
   return true;
+}
+
+void DestinationTree::Hold(size_t index) {
+  host::HeldDirectories& held = dos_.drives->held();
+  if (!held_.empty()) held.LetGo(held_);
+  held_.clear();
+  // The top directory is held for the whole disk by the run.
+  if (index == 0 || index == TreeDirectory::kTop) return;
+  // A directory that cannot be held has its files made where its path leads, each
+  // holding it itself.
+  if (HostDirectoryOf(dos_, PathOf(index), &held_) && held.Hold(held_) != 0) held_.clear();
 }
 
 void DestinationTree::Finish() {
@@ -42,6 +64,9 @@ void DestinationTree::Finish() {
     Stamp(made_.back());
     made_.pop_back();
   }
+  if (!held_.empty()) dos_.drives->held().LetGo(held_);
+  held_.clear();
+  takenBack_.clear();
   // Nothing is known of the next disk.
   ready_ = TreeDirectory::kTop;
 }

@@ -72,6 +72,20 @@ StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progres
   if (!flying_.empty() && flying_.front().number != number) DiscardAll(number);
   if (flying_.empty()) HandOver(number, /*atTurn=*/true);
   HandOverAhead();
+  StagedCopy staged = WaitForOldest(progress);
+  // A full medium met beside other copies is not the file's result: the others took the
+  // room that one file at a time would have had. Nothing else in flight, the file is
+  // copied again at its turn, as one at a time copies it.
+  if (jobs_ > 1 && staged.metFullMedium()) {
+    staged = StagedCopy();
+    DiscardAll(number);
+    HandOver(number, /*atTurn=*/true);
+    staged = WaitForOldest(progress);
+  }
+  return staged;
+}
+
+StagedCopy FilesInFlight::WaitForOldest(const ProgressHook& progress) {
   const Flying& mine = flying_.front();
   while (!pool_.WaitOldest(kProgressStep)) {
     if (progress && mine.done != nullptr) progress(mine.done->load(), mine.bytes);

@@ -41,12 +41,17 @@ class FilesInFlight {
 
   // The staged copy of file `number`, once its worker is done, telling `progress` about
   // it meanwhile about every 100 ms. Copies in flight of earlier files (skipped since)
-  // are discarded first; later files are handed over as far as the jobs go.
+  // are discarded first; later files are handed over as far as the jobs go. A copy that
+  // met a full medium (ENOSPC, EDQUOT) while others could be in flight is no result: every
+  // copy in flight is discarded and the file copied again at its turn with nothing else
+  // in flight, so that it meets the medium as one file at a time would.
   StagedCopy CopyAtTurn(int64_t number, const ProgressHook& progress);
   // Waits for every copy in flight and discards them; true when there was one. The files
   // after `number` are handed over again as their turn comes.
   bool DiscardAll(int64_t number);
   int jobs() const { return jobs_; }
+  // How many copies in flight move bytes.
+  int staging() const { return staging_; }
 
  private:
   struct Flying {
@@ -56,6 +61,8 @@ class FilesInFlight {
   };
 
   void HandOver(int64_t number, bool atTurn);
+  // The staged copy of the oldest file in flight, once its worker is done.
+  StagedCopy WaitForOldest(const ProgressHook& progress);
   void HandOverAhead();
   void DiscardOldest();
 

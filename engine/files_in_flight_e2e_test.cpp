@@ -85,6 +85,9 @@ struct SameResultCase {
   const char* destination = "$OUT";
   // On a real tmpfs of this size (root only), which fills mid-run.
   const char* fullDisk = nullptr;
+  // How many runs with eight files in flight must each leave what the run one file at a
+  // time leaves: copies in flight meet a filling medium at moments that vary.
+  int runsInFlight = 1;
 };
 
 const SameResultCase kCases[] = {
@@ -129,7 +132,9 @@ const SameResultCase kCases[] = {
      {{"MERLOX_DRIVE_D", "$DIR/out"}, {"MERLOX_DRIVE_D_SIZE", "100K"}},
      "D:\\"},
     {"a disk that fills mid-run", {},
-     [](const std::string& d) { MakeFiles(d + "/src", 30, 20000); }, {}, "$OUT", "256k"},
+     [](const std::string& d) { MakeFiles(d + "/src", 30, 20000); }, {}, "$OUT", "256k", 20},
+    {"a disk that fills mid-run with many small files", {},
+     [](const std::string& d) { MakeFiles(d + "/src", 99, 5000); }, {}, "$OUT", "512k", 20},
     {"disk spanning on drive A",
      {},
      [](const std::string& d) {
@@ -208,12 +213,14 @@ TEST_P(SameResultTest, EightFilesInFlightLeaveWhatOneAtATimeLeaves) {
   const SameResultCase& c = GetParam();
   if (c.fullDisk != nullptr && !testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
   const Outcome one = RunWithJobs(c, "1");
-  const Outcome eight = RunWithJobs(c, "8");
-  EXPECT_EQ(eight.destination, one.destination) << c.label;
-  EXPECT_EQ(eight.source, one.source) << c.label;
-  EXPECT_EQ(eight.log, one.log) << c.label;
-  EXPECT_EQ(eight.err, one.err) << c.label;
-  EXPECT_EQ(eight.status, one.status) << c.label;
+  for (int run = 1; run <= c.runsInFlight; ++run) {
+    const Outcome eight = RunWithJobs(c, "8");
+    EXPECT_EQ(eight.destination, one.destination) << c.label << ", run " << run;
+    EXPECT_EQ(eight.source, one.source) << c.label << ", run " << run;
+    EXPECT_EQ(eight.log, one.log) << c.label << ", run " << run;
+    EXPECT_EQ(eight.err, one.err) << c.label << ", run " << run;
+    EXPECT_EQ(eight.status, one.status) << c.label << ", run " << run;
+  }
   // The run did something to compare.
   EXPECT_NE(one.log, "<no log>") << c.label;
   EXPECT_NE(one.destination, "") << c.label;

@@ -19,17 +19,22 @@ MoveGroup::~MoveGroup() { services_.dialogs.held = nullptr; }
 
 bool MoveGroup::Takes() const {
   const OptionSettings& options = services_.options;
-  return (options.moveFiles || options.quickMove) && !options.printerLog &&
-         !options.stopOnVerifyFail && services_.dos.flush != nullptr;
+  return (options.moveFiles || options.quickMove || options.verifyCopies) &&
+         !options.printerLog && !options.stopOnVerifyFail && services_.dos.flush != nullptr;
 }
 
-void MoveGroup::Defer(PendingDeletion pending, uint64_t bytes) {
+void MoveGroup::Take(uint64_t bytes) {
   if (files_ == 0) {
     began_ = services_.dialogs.console->clock->Now();
     signals_.emplace(host::HeldSignals::kSecondEndsAtOnce);
+    // The flush comes first of all that waits.
+    held_.Add([this] { Flush(); });
   }
   ++files_;
   bytes_ += bytes;
+}
+
+void MoveGroup::Defer(PendingDeletion pending) {
   held_.Add([this, pending = std::move(pending)] { Finish(pending); });
 }
 
@@ -41,16 +46,22 @@ void MoveGroup::EndIfDue() {
   }
 }
 
+void MoveGroup::Flush() {
+  ShowBeforeLongStep(*services_.dialogs.console);
+  onDevice_ = WriteOutToDevice(services_.dos, destinationDir_,
+                               progress_.WriteOutPass(BytesStillToWrite));
+  progress_.Clear();
+  if (*onDevice_) return;
+  // No box: the group ends at a box, after a file or at the end, where one would stand
+  // apart from what it is about; the end of the run tells it once.
+  ReportNotDone(services_.dialogs, "Device fault - " + destinationDir_);
+  services_.log.EndRunIfAbandoned(services_.log.LogGroupWriteOutFailed());
+}
+
 void MoveGroup::Finish(const PendingDeletion& pending) {
-  if (!onDevice_) {
-    ShowBeforeLongStep(*services_.dialogs.console);
-    onDevice_ = WriteOutToDevice(services_.dos, destinationDir_,
-                                 progress_.WriteOutPass(BytesStillToWrite));
-    progress_.Clear();
-  }
   // What failed before the group ended stays for its caller.
   KeptError kept(*services_.dos.error);
-  FinishPendingDeletion(services_, pending, *onDevice_);
+  FinishPendingDeletion(services_, pending, onDevice_.value_or(false));
 }
 
 void MoveGroup::Reset() {

@@ -20,18 +20,26 @@ struct PendingDeletion {
   bool quick = false;    // a quick move: nothing is logged of a deleted source
   bool checked = false;  // `copied` holds the source's status when its copy began
   host::FileStat copied;
+  // The copy's final name, and the copy as it was named there (CopyWatch::copy; a device
+  // of 0 when it is not known).
+  std::string destination;
+  host::FileStat copy;
 };
 
-// The sources of a group of moves, deleted after one flush of their copies to the device
-// instead of one flush per copy. Each file is still taken through its steps in its turn;
-// only its source's deletion waits, and the run's record of the files after it (log lines,
-// the lines for the end of the run) waits with it (HeldOutput), so the record reads as a
-// run one file at a time. The group ends, with the flush (a write-out of the destination)
-// and the deletions in their order, before any message box, before the end of the run,
-// and once it holds kMostFiles files, kMostBytes bytes or is kLongestMs old by the
-// console's clock, or an ending signal came. Ending signals are held while a group waits:
-// one that comes ends the group first, then the run; a second one ends the program at
-// once (the group's sources then stay).
+// The copies of a group whose record waits for one flush of the group to the device,
+// instead of one flush per copy: the log claims only what is on the device. Each file is
+// still taken through its steps in its turn; once its copy is named, what the run records
+// of it ("Verification passed." and every line after it, the lines for the end of the run)
+// and of the files after it waits (HeldOutput), and so does a moved source's deletion, so
+// that the record reads as a run one file at a time. The group ends, with the flush (a
+// write-out of the destination) and then the record and the deletions in their order,
+// before any message box, before a disk change, before the end of the run, and once it
+// holds kMostFiles files, kMostBytes bytes or is kLongestMs old by the console's clock,
+// or an ending signal came. Ending signals are held while a group waits: one that comes
+// ends the group first, then the run; a second one ends the program at once (the group's
+// sources then stay). A flush that the device refuses is logged where the group's record
+// begins ("Writing to the device failed - Device fault"), keeps every source of the group,
+// and leaves the line "Device fault - <destination>" for the end of the run.
 class MoveGroup {
  public:
   static constexpr int kMostFiles = 512;
@@ -46,21 +54,25 @@ class MoveGroup {
   MoveGroup(const MoveGroup&) = delete;
   MoveGroup& operator=(const MoveGroup&) = delete;
 
-  // Whether moves may wait in a group: a move with a flush of the run's own, with no
-  // printer log (whose user may give up at any line) and without stop on a failed
-  // verification (whose box must come at its file).
+  // Whether copies may wait in a group: a verification or a move, with a flush of the
+  // run's own, with no printer log (whose user may give up at any line) and without stop
+  // on a failed verification (whose box must come at its file).
   bool Takes() const;
-  // Leaves `pending` to the group; `bytes` is its copy's size.
-  void Defer(PendingDeletion pending, uint64_t bytes);
+  // Takes the file whose copy of `bytes` bytes was just named into the group: from now on
+  // the run's record waits for the group's flush. Once per file. REQUIRES: Takes().
+  void Take(uint64_t bytes);
+  // Leaves the deletion of `pending` to the group. REQUIRES: its file was taken.
+  void Defer(PendingDeletion pending);
   // Ends the group when it is due (full, old, or an ending signal noted).
   void EndIfDue();
-  // Ends the group now: the flush, then every deletion and the record held behind it.
+  // Ends the group now: the flush, then the record and every deletion held behind it.
   void End() {
     held_.Release();
     Reset();
   }
 
  private:
+  void Flush();
   void Finish(const PendingDeletion& pending);
   void Reset();
 

@@ -1,10 +1,12 @@
 #include "engine/move_group.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,17 +223,23 @@ TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
   MakeSources(3);
   world_.fs.Fail(FsCall::kSyncFileSystem, EIO);
   ASSERT_EQ(Run(), 3);
-  std::vector<std::string> kept;
+  // The refusal is told once for the group, where its record begins.
+  std::vector<std::string> kept = {"Device fault - " + Dst("")};
+  std::vector<std::string> lines = {"Moving " + Src(Name(0)) + " to " + Dst(Name(0)),
+                                    "Writing to the device failed - Device fault"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(Exists(src_.Path(Name(i))));
     EXPECT_EQ(ReadFile(dst_.Path(Name(i))), Content(Name(i)));
     kept.push_back("Source kept, not deleted - Device fault - " + Src(Name(i)));
+    if (i > 0) lines.push_back("Moving " + Src(Name(i)) + " to " + Dst(Name(i)));
+    lines.push_back("Verification passed.");
   }
   EXPECT_EQ(terminal_.endReports(), kept);
   EXPECT_TRUE(outcome_.notDone);
-  for (const std::string& line : LogLines()) {
-    EXPECT_EQ(line.find("has been deleted"), std::string::npos) << line;
-  }
+  std::vector<std::string> logged = LogLines();
+  ASSERT_FALSE(logged.empty());
+  logged.pop_back();  // the total
+  EXPECT_EQ(logged, lines);
 }
 
 }  // namespace
@@ -315,6 +323,155 @@ TEST_F(MoveGroupTest, AStickPulledAsTheFirstSourceGoesHoldsTheCopiesBeforeIt) {
     for (int i = 0; i < (c.printer ? 1 : 20); ++i) {
       EXPECT_EQ(ReadFile(pulled->path() + "/" + Name(i)), Content(Name(i))) << c.label << " " << Name(i);
     }
+  }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// Another program writes the name of a copy after the run named it and before its source
+// goes (a sync tool, a user saving there): truncating it, rewriting it in place, or
+// putting a file of its own in its place. The source stays, whenever that comes: before
+// the group's flush, while the source is set aside for its deletion, or (file by file,
+// with a printer log) before the copy's own flush. The log and the end of the run say so;
+// the other sources go.
+TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
+  const std::string changedContent = "another program's content";
+  struct Change {
+    const char* label;
+    std::function<void(const std::string& path)> apply;
+  };
+  const Change changes[] = {
+      {"truncated", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+      {"rewritten in place",
+       [](const std::string& path) { testing::Shell("printf X | dd of='" + path + "' conv=notrunc status=none"); }},
+      {"replaced by a rename",
+       [&](const std::string& path) {
+         WriteFile(path + ".theirs", changedContent);
+         ASSERT_EQ(std::rename((path + ".theirs").c_str(), path.c_str()), 0);
+       }},
+  };
+  struct Moment {
+    const char* label;
+    bool printer;
+    FsCall call;
+    bool onSource;  // the call is on the file's source (else on its copy or anywhere)
+  };
+  const Moment moments[] = {
+      {"before the group's flush", false, FsCall::kSyncFileSystem, false},
+      {"as its source is set aside", false, FsCall::kRenameNoReplace, true},
+      {"before the copy's own flush", true, FsCall::kSyncData, false},
+  };
+  struct Mode {
+    const char* label;
+    bool moveFiles, quickMove, verifyCopies;
+  };
+  const Mode modes[] = {{"/M", true, false, false}, {"/MQ", false, true, false},
+                        {"/V /M", true, false, true}};
+  for (const Mode& m : modes) {
+    for (const Moment& when : moments) {
+      for (const Change& change : changes) {
+        const std::string what =
+            std::string(m.label) + ", " + change.label + " " + when.label;
+        options_.moveFiles = m.moveFiles;
+        options_.quickMove = m.quickMove;
+        options_.verifyCopies = m.verifyCopies;
+        options_.printerLog = when.printer;
+        WriteFile(logDir_.Path("MX.LOG"), "");
+        OpenLog();
+        testing::Shell("rm -f '" + src_.path() + "'/* '" + dst_.path() + "'/*");
+        world_.fs.Reset();
+        const size_t reported = terminal_.endReports().size();
+        outcome_ = {};
+        MakeSources(3);
+        const std::string changed = dst_.Path(Name(1));
+        bool done = false;
+        world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
+          const std::string& on = when.onSource ? src_.Path(Name(1)) : changed;
+          if (done || call != when.call || (when.call != FsCall::kSyncFileSystem && path != on)) {
+            return;
+          }
+          done = true;
+          change.apply(changed);
+        };
+        ASSERT_EQ(Run(), 3) << what;
+        world_.fs.beforeCall = nullptr;
+        ASSERT_TRUE(done) << what << ": the moment came";
+        EXPECT_EQ(ReadFile(src_.Path(Name(1))), Content(Name(1))) << what;
+        EXPECT_FALSE(Exists(src_.Path(Name(0)))) << what;
+        EXPECT_FALSE(Exists(src_.Path(Name(2)))) << what;
+        EXPECT_EQ(std::vector<std::string>(terminal_.endReports().begin() +
+                                               static_cast<std::ptrdiff_t>(reported),
+                                           terminal_.endReports().end()),
+                  std::vector<std::string>{"Copy changed, source kept - " + Dst(Name(1))})
+            << what;
+        EXPECT_TRUE(outcome_.notDone) << what;
+        const std::vector<std::string> lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "Copy changed, source kept - " + Dst(Name(1))),
+                  lines.end())
+            << what;
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), Src(Name(1)) + " has been deleted!"),
+                  lines.end())
+            << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merlox
+
+namespace merlox {
+namespace {
+
+// A verification without a move claims only what is on the device: "Verification
+// passed." waits for the flush that puts the copy's name there, the group's (after its
+// files) or, file by file with a printer log, the copy's own.
+TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
+  struct Case {
+    const char* label;
+    bool printer;
+    FsCall flush;
+    int flushes;  // how many there are (the end of the run's has nothing left to write)
+  };
+  const Case cases[] = {
+      {"in a group", false, FsCall::kSyncFileSystem, 1},
+      {"file by file", true, FsCall::kSyncData, 3},
+  };
+  for (const Case& c : cases) {
+    options_.moveFiles = false;
+    options_.verifyCopies = true;
+    options_.printerLog = c.printer;
+    WriteFile(logDir_.Path("MX.LOG"), "");
+    OpenLog();
+    testing::Shell("rm -f '" + src_.path() + "'/* '" + dst_.path() + "'/*");
+    world_.fs.Reset();
+    MakeSources(3);
+    // The passed lines the log holds at each flush.
+    std::vector<int> passedAtFlush;
+    world_.fs.beforeCall = [&](FsCall call, const std::string&) {
+      if (call != c.flush) return;
+      const std::vector<std::string> lines = LogLines();
+      passedAtFlush.push_back(
+          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed.")));
+    };
+    ASSERT_EQ(Run(), 3) << c.label;
+    world_.fs.beforeCall = nullptr;
+    std::vector<int> expected;
+    for (int i = 0; i < c.flushes; ++i) expected.push_back(i);
+    EXPECT_EQ(passedAtFlush, expected) << c.label;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back("Copying " + Src(Name(i)) + " to " + Dst(Name(i)));
+      lines.push_back("Verification passed.");
+    }
+    lines.push_back("A total of 3 files were copied");
+    EXPECT_EQ(LogLines(), lines) << c.label;
+    EXPECT_FALSE(outcome_.notDone) << c.label;
   }
 }
 

@@ -34,21 +34,12 @@ using testing::DosPath;
 using testing::ListDir;
 using testing::WriteFile;
 
-// Bytes that differ from file to file and from place to place, so that a copy that is
-// short, shifted or mixed up with another is never equal to its source.
-std::string Pattern(size_t size, uint32_t seed) {
-  std::mt19937 bits(seed);
-  std::string data(size, '\0');
-  for (char& c : data) c = static_cast<char>(bits());
-  return data;
-}
-
 // The sources of every trial: a few files of some MiB and a small one.
 const std::map<std::string, std::string>& Sources() {
   static const std::map<std::string, std::string> sources = {
-      {"alpha.bin", Pattern(4 << 20, 1)},
-      {"beta.bin", Pattern(3 << 20, 2)},
-      {"delta.bin", Pattern(2 << 20, 3)},
+      {"alpha.bin", testing::SeededBytes(4 << 20, 1)},
+      {"beta.bin", testing::SeededBytes(3 << 20, 2)},
+      {"delta.bin", testing::SeededBytes(2 << 20, 3)},
       {"gamma.txt", "a small file\n"},
   };
   return sources;
@@ -264,7 +255,7 @@ TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
     testing::MakeDir(dir_.Path("src"));
     testing::MakeDir(dir_.Path("dst"));
     for (int i = 0; i < kFiles; ++i) {
-      WriteFile(dir_.Path("src/f" + std::to_string(i)), Pattern(4096, static_cast<uint32_t>(i)));
+      WriteFile(dir_.Path("src/f" + std::to_string(i)), testing::SeededBytes(4096, static_cast<uint32_t>(i)));
     }
     const pid_t pid = Start(mode, "8");
     bool ended = false;
@@ -289,7 +280,7 @@ TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
     if (!there) {
       ++gone;
       EXPECT_EQ(testing::ReadFile(dir_.Path("dst/" + name)),
-                Pattern(4096, static_cast<uint32_t>(i)))
+                testing::SeededBytes(4096, static_cast<uint32_t>(i)))
           << name;
     }
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "dos/disk_queries.h"
 #include "dos/file_queries.h"
+#include "dos/left_behind.h"
 #include "engine/copy_run.h"
 #include "host/dos_path.h"
 
@@ -11,7 +13,10 @@ namespace {
 
 // The listing of a run over the source directory alone.
 bool ListDirectory(Dos& dos, const std::string& sourceSpec, RunListing& listing,
-                   CopyOutcome& outcome) {
+                   CopyOutcome& outcome, const std::function<void(const std::string&)>& note) {
+  if (std::string dir; HostDirectoryOf(dos, listing.sourceDir, &dir)) {
+    ReturnLeftBehind(dos, dir, note, /*keepListing=*/true);
+  }
   listing.filesFound = FileCount(dos, sourceSpec);
   if (dos.error->ErrorFlag()) {
     outcome.errorPath = listing.sourceDir;
@@ -41,13 +46,16 @@ bool ListDirectory(Dos& dos, const std::string& sourceSpec, RunListing& listing,
 
 // The listing of a run over the whole tree (includeSubdirectories).
 bool ListTree(Dos& dos, const OptionSettings& options, const std::string& sourceSpec,
-              const std::string& destinationDir, RunListing& listing,
-              CopyOutcome& outcome) {
+              const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome,
+              const std::function<void(const std::string&)>& note) {
   // The walk starts from the source directory in full, so that no directory name below
   // it (one holding a ":") can be read as a drive.
   const std::string name = sourceSpec.substr(host::DirectoryPartLength(sourceSpec));
   listing.tree = ReadTree(dos, listing.sourceDir + name, options.includeAllFiles,
-                          destinationDir, listing.totalBytes);
+                          destinationDir, listing.totalBytes,
+                          [&](const std::string& dir) {
+                            ReturnLeftBehind(dos, dir, note, /*keepListing=*/true);
+                          });
   if (dos.error->ErrorFlag()) {
     outcome.errorPath = listing.sourceDir;
     return false;
@@ -82,11 +90,13 @@ size_t RunListing::DirectoryOf(int64_t number) const {
 }
 
 bool ListRun(Dos& dos, const OptionSettings& options, const std::string& sourceSpec,
-             const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome) {
+             const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome,
+             const std::function<void(const std::string& line)>& note) {
   listing.sourceDir = SourceDirectory(dos, sourceSpec);
-  const bool listed = options.includeSubdirectories
-                          ? ListTree(dos, options, sourceSpec, destinationDir, listing, outcome)
-                          : ListDirectory(dos, sourceSpec, listing, outcome);
+  const bool listed =
+      options.includeSubdirectories
+          ? ListTree(dos, options, sourceSpec, destinationDir, listing, outcome, note)
+          : ListDirectory(dos, sourceSpec, listing, outcome, note);
   if (!listed) return false;
   listing.firstNumber.clear();
   int64_t number = 1;

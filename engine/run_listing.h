@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,12 @@ size_t TreeLevels(const std::string& relativePath);
 // when the run takes no file, its error left in the error state and outcome.errorPath
 // naming what it is about: 53 ("File not found") with the pattern when nothing matched
 // (unless a directory of the tree could not be read: that run goes on, to report it), the
-// failure of counting or listing with the source directory.
+// failure of counting or listing with the source directory. Right before each directory
+// is listed, what an ended run left in it is taken back (ReturnLeftBehind), each file
+// that stays under a hidden name told to `note`.
 bool ListRun(Dos& dos, const OptionSettings& options, const std::string& sourceSpec,
-             const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome);
+             const std::string& destinationDir, RunListing& listing, CopyOutcome& outcome,
+             const std::function<void(const std::string& line)>& note);
 
 }  // namespace merlox
 

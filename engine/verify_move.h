@@ -40,8 +40,10 @@ bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& 
                        int& failedSide, const ProgressHook& progress = {},
                        bool readBack = false);
 
-// Compares the copy `destination` with its `source`. True when it passed
-// ("Verification passed." logged). A copy that differs gives false after "Verification
+// Compares the copy `destination` with its `source`. True when it passed: the copy is
+// flushed to the device, then "Verification passed." is logged (a copy that cannot be
+// flushed gives false after "Writing to the device failed - Device fault", and the line
+// "Device fault - <destination>" for the end of the run). A copy that differs gives false after "Verification
 // failed!" (and "Copy process aborted" with stopOnVerifyFail). A file that cannot be
 // opened or read gives false after the box "<error text> error reading <its path>",
 // with nothing logged; when that box answers abort (Esc, or stopOnError) the run ends
@@ -56,11 +58,13 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 // The copy run's verification of a transferred file, shown as '{ Verifying}'.
 // `verifyResult` is false when it failed: with stopOnVerifyFail the box
 // "<displayName> fails verify!" is shown and the run ends after its key; otherwise the
-// state word becomes '{  Failed! }' and the run goes on.
+// state word becomes '{  Failed! }' and the run goes on. With a `group` that takes files,
+// the file is taken into it, and the verification's record waits for the group's flush
+// instead of a flush of the copy alone.
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult, const ProgressHook& progress = {},
-                    const CopyWatch* copy = nullptr);
+                    const CopyWatch* copy = nullptr, MoveGroup* group = nullptr);
 
 // Decides about the source once its copy exists.
 //  - moveFiles: a copy whose verification failed keeps its source. Without verifyCopies
@@ -77,8 +81,11 @@ void VerifyTransfer(CopyServices& services, const std::string& displayName,
 // unchanged (same inode, size, modification and change time); otherwise it stays,
 // "Source changed, not deleted" is logged (for a quick move too) and the run is marked as
 // not done. The error state is left clear. `progress` is handed to a comparison it makes.
-// With a `group` that takes moves, the flush and the deletion are left to it
-// (FinishPendingDeletion, at the group's end).
+// Right before the deletion, with `copy`, the copy's name must still stand for the copy
+// the run named (StillTheCopy); otherwise the source stays, "Copy changed, source kept -
+// <destination>" is logged, and the same line is left for the end of the run. With a
+// `group` that takes files, the file is taken into it (unless its verification did) and
+// the flush and the deletion are left to it (FinishPendingDeletion, at the group's end).
 void FinishMove(CopyServices& services, const std::string& source,
                 const std::string& destination, bool& verifyResult,
                 const ProgressHook& progress = {}, const CopyWatch* copy = nullptr,

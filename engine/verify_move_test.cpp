@@ -369,6 +369,37 @@ TEST_F(ChangedSourceTest, AWriterInTheLastMomentLosesNothing) {
   }
 }
 
+// A source set aside whose removal fails, and whose name a writer has taken meanwhile, so
+// that it cannot have it back, stays under the hidden name: the line at the end of the
+// run names it there, where the user finds it (and the next run gives it its name back
+// once the name is free).
+TEST_F(ChangedSourceTest, ASourceKeptUnderItsHiddenNameIsToldThere) {
+  const std::string original(100000, 'o');
+  options_.moveFiles = true;
+  CopyWatch watch;
+  CopyAfresh(original, watch);
+  const std::string source = dir_.Path("src.log");
+  std::string aside;
+  world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
+    if (call != FsCall::kUnlink || !aside.empty()) return;
+    aside = path;
+    world_.fs.Fail(FsCall::kUnlink, EIO, path);
+    WriteFile(source, "a writer's new file\n");
+  };
+  bool verifyResult = true;
+  FinishMove(services_, Src(), Dst(), verifyResult, {}, &watch);
+  world_.fs.beforeCall = nullptr;
+  world_.fs.Fail(FsCall::kUnlink, 0, aside);
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(ReadFile(aside), original);
+  EXPECT_EQ(ReadFile(source), "a writer's new file\n");
+  EXPECT_EQ(terminal_.endReports(),
+            std::vector<std::string>{"Source kept, not deleted - Device fault - " + DosPath(aside)});
+  EXPECT_TRUE(outcome_.notDone);
+  EXPECT_EQ(world_.error.ErrorNumber(), 0);
+  std::remove(aside.c_str());
+}
+
 // ---- The verification and the move in the copy run ----
 
 const std::string kChecking = "{ Checking }";
@@ -718,19 +749,45 @@ class CaseFoldingFileSystem : public host::PosixFileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override {
     return PosixFileSystem::RenameNoReplace(Fold(from), Fold(to));
   }
-  int LinkUnnamed(int fd, const std::string& path) override {
-    return PosixFileSystem::LinkUnnamed(fd, Fold(path));
+  int LinkUnnamed(int fd, int dirFd, const std::string& name) override {
+    return PosixFileSystem::LinkUnnamed(fd, dirFd, FoldIn(dirFd, name));
+  }
+  int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode, int* fd) override {
+    return PosixFileSystem::OpenAt(dirFd, FoldIn(dirFd, name), flags, mode, fd);
+  }
+  int StatAt(int dirFd, const std::string& name, host::FileStat* stat) override {
+    return PosixFileSystem::StatAt(dirFd, FoldIn(dirFd, name), stat);
+  }
+  int UnlinkAt(int dirFd, const std::string& name) override {
+    return PosixFileSystem::UnlinkAt(dirFd, FoldIn(dirFd, name));
+  }
+  int RenameAt(int dirFd, const std::string& from, const std::string& to) override {
+    return PosixFileSystem::RenameAt(dirFd, FoldIn(dirFd, from), FoldIn(dirFd, to));
+  }
+  int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override {
+    return PosixFileSystem::RenameNoReplaceAt(dirFd, FoldIn(dirFd, from), FoldIn(dirFd, to));
   }
 
  private:
   std::string Fold(const std::string& path) const {
     const size_t slash = path.rfind('/');
     if (path.compare(0, slash, dir_) != 0 || slash != dir_.size()) return path;
-    const std::string name = path.substr(slash + 1);
+    return dir_ + "/" + FoldName(path.substr(slash + 1));
+  }
+  std::string FoldName(const std::string& name) const {
     for (const std::string& entry : Split(ListDir(dir_))) {
-      if (host::SameIgnoringCase(entry, name)) return dir_ + "/" + entry;
+      if (host::SameIgnoringCase(entry, name)) return entry;
     }
-    return path;
+    return name;
+  }
+  // `name` folded where `dirFd` is the folding directory.
+  std::string FoldIn(int dirFd, const std::string& name) {
+    host::FileStat held, folding;
+    if (FileStatOf(dirFd, &held) != 0 || PosixFileSystem::Stat(dir_, &folding) != 0 ||
+        !held.SameFileAs(folding)) {
+      return name;
+    }
+    return FoldName(name);
   }
   static std::vector<std::string> Split(const std::string& listing) {
     std::vector<std::string> names;

@@ -42,7 +42,7 @@ class DeviceFlush : public FileSystem {
   DeviceFlush& operator=(const DeviceFlush&) = delete;
 
   // True when something was written since the last flush.
-  bool Dirty() const { return noted_.load() != nullptr; }
+  bool Dirty() const { return noted_.load() != nullptr || unnoted_.load(); }
   // Flushes the file system of host directory `dir`, and every path noted since the last
   // flush where that is needed, and waits for it, calling `wait` meanwhile. Nothing is
   // done when nothing was written. Returns 0, or the errno value of the first write-out
@@ -71,14 +71,19 @@ class DeviceFlush : public FileSystem {
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
   int Seek(int fd, int64_t offset, int whence, int64_t* position) override;
   int CopyRange(int in, int out, size_t count, size_t* done) override;
-  int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
-  int LinkUnnamed(int fd, const std::string& path) override;
+  int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode, int* fd) override;
+  int OpenUnnamed(int dirFd, unsigned mode, int* fd) override;
+  int LinkUnnamed(int fd, int dirFd, const std::string& name) override;
   int Stat(const std::string& path, FileStat* stat) override;
+  int StatAt(int dirFd, const std::string& name, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  int UnlinkAt(int dirFd, const std::string& name) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
@@ -87,6 +92,7 @@ class DeviceFlush : public FileSystem {
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
+  int StartWriteOut(int fd) override;
   int DropCache(int fd) override;
   int Prefetch(int fd) override;
   int SyncFileSystem(const std::string& path) override;
@@ -111,6 +117,11 @@ class DeviceFlush : public FileSystem {
   void NoteWithDirectory(const std::string& path);
   // The new name, its directory and the directory the old name left.
   void NoteRenamed(const std::string& from, const std::string& to);
+  // The host path of entry `name` of the directory open as `dirFd` (as it was opened here,
+  // else where the kernel says the descriptor leads); "" when that cannot be told (noting
+  // "" marks the flush as due all the same).
+  std::string PathIn(int dirFd, const std::string& name);
+  void NoteRenamedIn(int dirFd, const std::string& from, const std::string& to);
   void NoteDescriptor(int fd);
   void StartFlushThread();
   void Serve();
@@ -122,6 +133,9 @@ class DeviceFlush : public FileSystem {
   std::unordered_set<std::string> notedSet_;
   std::unordered_map<int, std::string> descriptors_;
   std::atomic<Node*> noted_{nullptr};
+  // Something was written in a directory opened elsewhere, whose path is not known here:
+  // the file system's flush still takes it.
+  std::atomic<bool> unnoted_{false};
 
   std::thread thread_;
   int requests_[2] = {-1, -1};  // pipe: one byte per flush asked for, 'q' to stop

@@ -31,6 +31,7 @@ Drives::Drives(FileSystem* fs, std::map<char, DriveSetting> drives,
       currentDir_("\\"),
       currentDirFailure_(TranslateErrno(workingDirError, Request::kDirectory)),
       listings_(fs),
+      held_(fs),
       usage_(fs) {
   std::string cwd = WithoutTrailingSlash(workingDir);
   size_t best = 0;

@@ -12,6 +12,7 @@
 #include "host/dos_code.h"
 #include "host/drive_settings.h"
 #include "host/file_system.h"
+#include "host/held_directory.h"
 #include "host/listing_cache.h"
 #include "host/volume_usage.h"
 
@@ -147,6 +148,9 @@ class Drives {
   // fixed-size volume.
   std::optional<uint64_t> WriteRoom(const std::string& dir);
 
+  // The directories the run holds for the names it gives in them.
+  HeldDirectories& held() { return held_; }
+
   // A host path as a DOS path under the drive map ("C:\USR\BIN\X" keeps the host bytes:
   // "C:\usr\bin\x"); empty when no drive holds it or a name on the way holds a "\".
   std::string DosPathOf(const std::string& hostPath) const;
@@ -199,6 +203,7 @@ class Drives {
   std::string currentDir_;  // of the current drive, in DOS form ("\" or "\A\B")
   DosCode currentDirFailure_;
   ListingCache listings_;
+  HeldDirectories held_;
   VolumeUsage usage_;
   // Directories resolved before, by drive letter and the components as given; an entry
   // is used only while its host directory still exists.

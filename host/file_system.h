@@ -27,6 +27,8 @@ struct FileStat {
   // The file system's block for this file (st_blksize): on FAT through fusefat, its
   // cluster. 0 where it is not known.
   uint64_t blockSize = 0;
+  // The bytes the file takes on its medium, as the file system tells its blocks.
+  uint64_t allocated = 0;
 
   // The same file on the same device.
   bool SameFileAs(const FileStat& o) const { return device == o.device && inode == o.inode; }
@@ -94,15 +96,20 @@ class FileSystem {
   // only 0 bytes moved marks the end of `in`. EXDEV, EINVAL, EOPNOTSUPP or ENOSYS say the
   // kernel declines for these two files, and the bytes go through Read and Write instead.
   virtual int CopyRange(int in, int out, size_t count, size_t* done) = 0;
-  // Creates an unnamed regular file of directory `dir`, open for writing, with permission
-  // bits `mode` under the umask (O_TMPFILE): nothing of it stays on the disk unless
-  // LinkUnnamed names it. EOPNOTSUPP (EISDIR from an older kernel) when the file system
-  // has no unnamed files.
-  virtual int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) = 0;
-  // Gives the unnamed file open as `fd` the name `path` in its directory (linkat);
+  // The calls that take a `dirFd` name an entry `name` (one component) of the directory
+  // open as `dirFd` (opened with O_PATH | O_DIRECTORY, see HeldDirectory), so that they
+  // reach that very directory, whatever its path leads to by then.
+  virtual int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode, int* fd) = 0;
+  // Creates an unnamed regular file of directory `dirFd`, open for writing, with
+  // permission bits `mode` under the umask (O_TMPFILE): nothing of it stays on the disk
+  // unless LinkUnnamed names it. EOPNOTSUPP (EISDIR from an older kernel) when the file
+  // system has no unnamed files.
+  virtual int OpenUnnamed(int dirFd, unsigned mode, int* fd) = 0;
+  // Gives the unnamed file open as `fd` the name `name` in directory `dirFd` (linkat);
   // EEXIST when an entry of that name exists, which stays as it was.
-  virtual int LinkUnnamed(int fd, const std::string& path) = 0;
+  virtual int LinkUnnamed(int fd, int dirFd, const std::string& name) = 0;
   virtual int Stat(const std::string& path, FileStat* stat) = 0;  // follows links
+  virtual int StatAt(int dirFd, const std::string& name, FileStat* stat) = 0;  // likewise
   virtual int FileStatOf(int fd, FileStat* stat) = 0;
   virtual int ReadDir(const std::string& path, std::vector<DirEntry>* entries) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
@@ -110,7 +117,11 @@ class FileSystem {
   // system has neither a rename that refuses to replace nor hard links (FAT and exFAT
   // through FUSE), the new name is seen to be free (lstat) and the file then renamed.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Rename and RenameNoReplace of two entries of directory `dirFd`.
+  virtual int RenameAt(int dirFd, const std::string& from, const std::string& to) = 0;
+  virtual int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  virtual int UnlinkAt(int dirFd, const std::string& name) = 0;
   // Makes a directory with the permission bits `mode`, under the umask.
   virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
   // Sets the modification time (and the access time to the same) of an open file.
@@ -130,6 +141,9 @@ class FileSystem {
   // Writes the dirty pages of an open file to the device and waits for them
   // (sync_file_range): all that dropping its pages needs, without flushing its metadata.
   virtual int WriteOut(int fd) = 0;
+  // Starts writing the dirty pages of an open file to the device (sync_file_range), and
+  // does not wait: a WriteOut after it waits only for what is still on its way.
+  virtual int StartWriteOut(int fd) = 0;
   // Drops the cached pages of an open file, so the next read comes from the device.
   virtual int DropCache(int fd) = 0;
   // Starts reading all of an open file into the cache (posix_fadvise WILLNEED): after
@@ -160,14 +174,19 @@ class PosixFileSystem : public FileSystem {
   int Write(int fd, const void* buffer, size_t count, size_t* done) override;
   int Seek(int fd, int64_t offset, int whence, int64_t* position) override;
   int CopyRange(int in, int out, size_t count, size_t* done) override;
-  int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
-  int LinkUnnamed(int fd, const std::string& path) override;
+  int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode, int* fd) override;
+  int OpenUnnamed(int dirFd, unsigned mode, int* fd) override;
+  int LinkUnnamed(int fd, int dirFd, const std::string& name) override;
   int Stat(const std::string& path, FileStat* stat) override;
+  int StatAt(int dirFd, const std::string& name, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  int UnlinkAt(int dirFd, const std::string& name) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
@@ -176,6 +195,7 @@ class PosixFileSystem : public FileSystem {
   int SyncData(int fd) override;
   int SyncDirectory(const std::string& path) override;
   int WriteOut(int fd) override;
+  int StartWriteOut(int fd) override;
   int DropCache(int fd) override;
   int Prefetch(int fd) override;
   int SyncFileSystem(const std::string& path) override;

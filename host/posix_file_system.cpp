@@ -1,16 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 
 #include "host/file_system.h"
 
@@ -34,6 +29,7 @@ void FillStat(const struct stat& st, FileStat* out) {
   out->ctimeSec = st.st_ctim.tv_sec;
   out->ctimeNsec = st.st_ctim.tv_nsec;
   out->blockSize = st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : 0;
+  out->allocated = st.st_blocks > 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
 }
 
 DirEntry::Type EntryType(unsigned char d_type) {
@@ -46,38 +42,51 @@ DirEntry::Type EntryType(unsigned char d_type) {
   }
 }
 
-// The type of the mounted file system whose device is `device`, as the kernel lists its
-// mounts ("fuse.fusefat"); "" when it is not found.
-std::string MountType(uint64_t device) {
-  std::ifstream mounts("/proc/self/mountinfo");
-  const std::string wanted =
-      std::to_string(major(device)) + ":" + std::to_string(minor(device));
-  std::string line;
-  while (std::getline(mounts, line)) {
-    // "36 35 98:0 /root /mnt/point rw,noatime shared:1 - ext3 /dev/root rw"
-    const size_t idStart = line.find(' ', line.find(' ') + 1);
-    if (idStart == std::string::npos) continue;
-    const size_t idEnd = line.find(' ', idStart + 1);
-    if (line.compare(idStart + 1, idEnd - idStart - 1, wanted) != 0) continue;
-    const size_t dash = line.find(" - ");
-    if (dash == std::string::npos) return "";
-    const size_t typeEnd = line.find(' ', dash + 3);
-    return line.substr(dash + 3, typeEnd == std::string::npos ? std::string::npos
-                                                               : typeEnd - dash - 3);
+// Opens `name` relative to `dirFd` (AT_FDCWD: a path), retrying an interrupted open.
+int OpenIn(int dirFd, const char* name, int flags, unsigned mode, int* fd) {
+  int result;
+  do {
+    result = ::openat(dirFd, name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return errno;
+  *fd = result;
+  return 0;
+}
+
+int StatIn(int dirFd, const char* name, FileStat* out) {
+  struct stat st;
+  if (::fstatat(dirFd, name, &st, 0) < 0) return errno;
+  FillStat(st, out);
+  return 0;
+}
+
+// Renames without replacing, between two directories (AT_FDCWD: paths). Where the file
+// system has no rename that refuses to replace, a hard link cannot replace either; where
+// it has no hard links (FAT and exFAT sticks through FUSE), the name is seen to be free,
+// then the file is renamed. Only another program that makes the name in between can lose
+// its file; the program's own run never does.
+int RenameNoReplaceIn(int fromDir, const char* from, int toDir, const char* to) {
+  if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::linkat(fromDir, from, toDir, to, 0) == 0) {
+    return ::unlinkat(fromDir, from, 0) < 0 ? errno : 0;
   }
-  return "";
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  struct stat st;
+  if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(fromDir, from, toDir, to) < 0 ? errno : 0;
 }
 
 }  // namespace
 
 int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode, int* fd) {
-  int result;
-  do {
-    result = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return errno;
-  *fd = result;
-  return 0;
+  return OpenIn(AT_FDCWD, path.c_str(), flags, mode, fd);
+}
+
+int PosixFileSystem::OpenAt(int dirFd, const std::string& name, int flags, unsigned mode,
+                            int* fd) {
+  return OpenIn(dirFd, name.c_str(), flags, mode, fd);
 }
 
 int PosixFileSystem::SetBlocking(int fd) {
@@ -143,36 +152,31 @@ int PosixFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
   return 0;
 }
 
-int PosixFileSystem::OpenUnnamed(const std::string& dir, unsigned mode, int* fd) {
-  int result;
-  do {
-    result = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return errno;
-  *fd = result;
-  return 0;
+int PosixFileSystem::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
+  return OpenIn(dirFd, ".", O_TMPFILE | O_WRONLY, mode, fd);
 }
 
-int PosixFileSystem::LinkUnnamed(int fd, const std::string& path) {
+int PosixFileSystem::LinkUnnamed(int fd, int dirFd, const std::string& name) {
   // Linking by the descriptor itself (AT_EMPTY_PATH) spares the kernel the walk through
   // /proc, but it needs a privilege; the descriptor's /proc name does not. Where the
   // descriptor is refused, the run uses only the /proc name from then on.
   if (!linkByDescriptorRefused_) {
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT) return errno;
   }
-  char name[64];
-  std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, name, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) < 0) return errno;
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) < 0) return errno;
   linkByDescriptorRefused_ = true;
   return 0;
 }
 
 int PosixFileSystem::Stat(const std::string& path, FileStat* out) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) < 0) return errno;
-  FillStat(st, out);
-  return 0;
+  return StatIn(AT_FDCWD, path.c_str(), out);
+}
+
+int PosixFileSystem::StatAt(int dirFd, const std::string& name, FileStat* out) {
+  return StatIn(dirFd, name.c_str(), out);
 }
 
 int PosixFileSystem::FileStatOf(int fd, FileStat* out) {
@@ -216,22 +220,24 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the no-replace rename: a hard link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) < 0 ? errno : 0;
-  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-  // Nor hard links (FAT and exFAT sticks through FUSE): the name is seen to be free, then
-  // the file is renamed. Only another program that makes the name in between can lose
-  // its file; the program's own run never does.
-  struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+  return RenameNoReplaceIn(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+int PosixFileSystem::RenameAt(int dirFd, const std::string& from, const std::string& to) {
+  return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::RenameNoReplaceAt(int dirFd, const std::string& from,
+                                       const std::string& to) {
+  return RenameNoReplaceIn(dirFd, from.c_str(), dirFd, to.c_str());
 }
 
 int PosixFileSystem::Unlink(const std::string& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::UnlinkAt(int dirFd, const std::string& name) {
+  return ::unlinkat(dirFd, name.c_str(), 0) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
@@ -248,97 +254,6 @@ int PosixFileSystem::SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) {
 
 int PosixFileSystem::SetMode(int fd, unsigned mode) {
   return ::fchmod(fd, static_cast<mode_t>(mode)) < 0 ? errno : 0;
-}
-
-int PosixFileSystem::Space(const std::string& path, uint64_t* total, uint64_t* available) {
-  struct statvfs vfs;
-  if (::statvfs(path.c_str(), &vfs) < 0) return errno;
-  if (vfs.f_blocks == 0) {
-    // A file system that tells no size (fusefat gives 0 blocks, and 0 free, whatever the
-    // medium holds): not a disk without room, which would refuse every file.
-    *total = *available = kUntoldSpace;
-    return 0;
-  }
-  *total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
-  *available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-  return 0;
-}
-
-int PosixFileSystem::LargestFile(const std::string& dir, uint64_t* bytes) {
-  *bytes = UINT64_MAX;
-  struct statfs fs;
-  if (::statfs(dir.c_str(), &fs) < 0) return errno;
-  if (fs.f_type == MSDOS_SUPER_MAGIC) {
-    *bytes = kFatLargestFile;
-  } else if (fs.f_type == FUSE_SUPER_MAGIC) {
-    // A FUSE file system names its driver only in the mount table.
-    struct stat st;
-    if (::stat(dir.c_str(), &st) < 0) return errno;
-    if (MountType(st.st_dev) == "fuse.fusefat") *bytes = kFatLargestFile;
-  }
-  return 0;
-}
-
-int PosixFileSystem::SyncData(int fd) {
-  return ::fdatasync(fd) < 0 ? errno : 0;
-}
-
-int PosixFileSystem::SyncDirectory(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) < 0 ? errno : 0;
-  ::close(fd);
-  return err;
-}
-
-int PosixFileSystem::WriteOut(int fd) {
-  int result;
-  do {
-    result = ::sync_file_range(fd, 0, 0,
-                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                   SYNC_FILE_RANGE_WAIT_AFTER);
-  } while (result < 0 && errno == EINTR);
-  return result < 0 ? errno : 0;
-}
-
-int PosixFileSystem::DropCache(int fd) {
-  return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-}
-
-int PosixFileSystem::Prefetch(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED); }
-
-int PosixFileSystem::SyncFileSystem(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  int err = ::syncfs(fd) < 0 ? errno : 0;
-  // A FUSE server writes its medium through the cache of the device or image file it
-  // keeps open (fusefat does, and answers fsync without writing that cache), which no
-  // syncfs of the FUSE mount reaches: only sync(2), which writes every cache, does.
-  struct statfs fs;
-  if (err == 0 && ::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC) ::sync();
-  ::close(fd);
-  return err;
-}
-
-bool PosixFileSystem::SyncSkipsFiles(const std::string& path) {
-  // The kernel answers syncfs on a FUSE mount itself: the server that keeps the medium is
-  // not asked, while it is asked for each fsync.
-  struct statfs fs;
-  return ::statfs(path.c_str(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC;
-}
-
-int PosixFileSystem::SyncPath(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  const int err = ::fsync(fd) < 0 ? errno : 0;
-  ::close(fd);
-  return err;
 }
 
 }  // namespace merlox::host

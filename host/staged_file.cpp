@@ -2,42 +2,32 @@
 
 #include "host/dos_path.h"
 #include "host/exit_hooks.h"
+#include "host/own_names.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
-#include <mutex>
-#include <random>
 
 namespace merlox::host {
 
-// Copies are staged on several threads at once: the generator is shared under a lock.
-std::string HiddenTemporaryName(unsigned serial) {
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  static std::mutex randomLock;
-  static std::mt19937 random(static_cast<unsigned>(::getpid()) * 2654435761u ^
-                             static_cast<unsigned>(::time(nullptr)));
-  std::lock_guard<std::mutex> lock(randomLock);
-  std::string name = ".~mx";
-  unsigned value = random() ^ serial;
-  for (int i = 0; i < 8; ++i) {
-    name += kDigits[value % 36];
-    value /= 36;
-    if (value == 0) value = random();
-  }
-  return name + ".tmp";
-}
-
 StagedFile::~StagedFile() { Abandon(); }
 
-int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing,
-                       bool unnamedOnly) {
-  dir_ = dir;
+int StagedFile::TakeDirectory(const std::string& dir, const HeldDirectory* held) {
+  dir_ = held;
+  if (held != nullptr) {
+    ownDir_.LetGo();
+    return 0;
+  }
+  return ownDir_.Hold(dir);
+}
+
+int StagedFile::Create(const std::string& dir, const HeldDirectory* held, unsigned mode,
+                       bool replacing, bool unnamedOnly) {
   replacing_ = replacing;
+  if (const int err = TakeDirectory(dir, held); err != 0) return err;
   if (!replacing) {
-    int err = fs_->OpenUnnamed(dir, mode, &fd_);
+    int err = fs_->OpenUnnamed(Dir().fd(), mode, &fd_);
     if (err == 0) {
       unnamed_ = true;
       return 0;
@@ -53,12 +43,12 @@ int StagedFile::Create(const std::string& dir, unsigned mode, bool replacing,
 
 int StagedFile::CreateHidden(unsigned mode) {
   for (unsigned attempt = 0;; ++attempt) {
-    std::string path = JoinHostPath(dir_, HiddenTemporaryName(attempt));
-    int err = fs_->Open(path, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
+    std::string name = TemporaryName(attempt);
+    int err = fs_->OpenAt(Dir().fd(), name, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
     if (err == 0) {
-      tempPath_ = path;
+      tempName_ = name;
       // A crash while the copy is written must not leave the temporary file behind.
-      SetCrashCleanupPath(tempPath_.c_str());
+      SetCrashCleanupPath(JoinHostPath(Dir().path(), tempName_).c_str());
       return 0;
     }
     fd_ = -1;
@@ -86,6 +76,20 @@ int StagedFile::CopyFrom(int in, size_t count, size_t* done) {
   return err;
 }
 
+int StagedFile::Finish(int64_t mtimeSec, int64_t mtimeNsec, bool wait) {
+  // The time stamp first: the journal must not record a name, a size and a time whose
+  // data it does not hold, so all three wait for the data on the device.
+  int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
+  onDevice_ = wait || Dir().serverFlushes();
+  if (err == 0) {
+    err = Dir().serverFlushes() ? fs_->SyncData(fd_)
+          : wait                ? fs_->WriteOut(fd_)
+                                : fs_->StartWriteOut(fd_);
+  }
+  finished_ = err == 0;
+  return err;
+}
+
 bool StagedFile::NameRefused(int err) {
   // A file of the final name would be replaced: the name is one the file system holds.
   if (replacing_) return false;
@@ -94,51 +98,40 @@ bool StagedFile::NameRefused(int err) {
   // Drivers that say "not permitted" or "no such file" for a name they cannot hold: the
   // temporary file beside it still there tells that the directory takes entries.
   FileStat st;
-  return fs_->Stat(tempPath_, &st) == 0;
+  return fs_->StatAt(Dir().fd(), tempName_, &st) == 0;
 }
 
-int StagedFile::PutInPlace(const std::string& finalPath) {
+int StagedFile::PutInPlace(const std::string& finalName) {
   // A file of the final name that appeared while the copy was written (a second run into
   // the same directory) is another program's: it is never replaced unseen.
   int err;
   if (unnamed_) {
-    err = fs_->LinkUnnamed(fd_, finalPath);
+    err = fs_->LinkUnnamed(fd_, Dir().fd(), finalName);
   } else if (replacing_) {
-    err = fs_->Rename(tempPath_, finalPath);
+    err = fs_->RenameAt(Dir().fd(), tempName_, finalName);
   } else {
-    err = fs_->RenameNoReplace(tempPath_, finalPath);
+    err = fs_->RenameNoReplaceAt(Dir().fd(), tempName_, finalName);
   }
   nameRefused_ = err != 0 && NameRefused(err);
   return err;
 }
 
-int StagedFile::CheckMedium(uint64_t mediumDevice) {
-  FileStat dir;
-  int err = fs_->Stat(dir_, &dir);
-  if (err == ENOENT || err == ENOTDIR) return ENODEV;
-  if (err != 0) return err;
-  if (dir.device != identity_.device) return ENODEV;
-  if (mediumDevice != 0 && dir.device != mediumDevice) return ENODEV;
-  return 0;
-}
-
 int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
-                       bool durable, uint64_t mediumDevice) {
-  int err = fs_->SetTimes(fd_, mtimeSec, mtimeNsec);
+                       bool durable) {
+  int err = !finished_ ? Finish(mtimeSec, mtimeNsec) : onDevice_ ? 0 : fs_->WriteOut(fd_);
   if (err == 0 && durable) err = fs_->SyncData(fd_);
   if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
-  if (err == 0) err = CheckMedium(mediumDevice);
-  const std::string finalPath = JoinHostPath(dir_, finalName);
+  if (err == 0) err = Dir().CheckPath();
   if (unnamed_) {
     // The unnamed file is named through its descriptor, so it is closed after.
-    if (err == 0) err = PutInPlace(finalPath);
+    if (err == 0) err = PutInPlace(finalName);
     if (err != 0) return err;
     err = fs_->Close(fd_);
     fd_ = -1;
     if (err != 0) {
       // A delayed write error (a full disk on a network file system) shows at close: the
       // name given a moment ago goes again.
-      fs_->Unlink(finalPath);
+      fs_->UnlinkAt(Dir().fd(), finalName);
       return err;
     }
   } else {
@@ -147,22 +140,28 @@ int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t m
       err = fs_->Close(fd_);
       fd_ = -1;
     }
-    if (err == 0) err = PutInPlace(finalPath);
+    if (err == 0) err = PutInPlace(finalName);
     if (err != 0) return err;
     SetCrashCleanupPath(nullptr);
-    tempPath_.clear();
-    SetTimesAgain(finalPath, mtimeSec, mtimeNsec);
+    tempName_.clear();
+    SetTimesAgain(finalName, mtimeSec, mtimeNsec);
   }
-  if (durable) fs_->SyncDirectory(dir_);
+  // A medium that numbers files anew may also keep its own time for a file named (fusefat
+  // sets the time of the rename): the copy is what the medium shows under its name.
+  FileStat named;
+  if (!Dir().numbersKept() && fs_->StatAt(Dir().fd(), finalName, &named) == 0) identity_ = named;
+  if (durable) fs_->SyncDirectory(Dir().path());
   return 0;
 }
 
-void StagedFile::SetTimesAgain(const std::string& finalPath, int64_t mtimeSec,
+void StagedFile::SetTimesAgain(const std::string& finalName, int64_t mtimeSec,
                                int64_t mtimeNsec) {
   // FAT through fusefat writes a renamed file's entry with the time of the rename: the
   // time set before it is kept only when it is set again under the final name.
   int fd = -1;
-  if (fs_->Open(finalPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) != 0) return;
+  if (fs_->OpenAt(Dir().fd(), finalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) != 0) {
+    return;
+  }
   // FUSE may number the file anew under its new name: it is known by its device and size.
   FileStat st;
   if (fs_->FileStatOf(fd, &st) == 0 && st.type == FileStat::Type::kRegular &&
@@ -174,17 +173,18 @@ void StagedFile::SetTimesAgain(const std::string& finalPath, int64_t mtimeSec,
   fs_->Close(fd);
 }
 
-bool StagedFile::MoveTo(const std::string& dir) {
+bool StagedFile::MoveTo(const std::string& dir, const HeldDirectory* held) {
   if (!unnamed_ || fd_ < 0) return false;
-  const std::string below = dir_ == "/" ? dir_ : dir_ + "/";
+  const std::string& from = Dir().path();
+  const std::string below = from == "/" ? from : from + "/";
   if (dir.size() <= below.size() || dir.compare(0, below.size(), below) != 0) return false;
-  FileStat there;
+  HeldDirectory there(fs_);
+  if (held == nullptr && there.Hold(dir) != 0) return false;
+  const HeldDirectory& target = held != nullptr ? *held : there;
   FileStat file;
-  if (fs_->Stat(dir, &there) != 0 || there.type != FileStat::Type::kDirectory ||
-      fs_->FileStatOf(fd_, &file) != 0 || there.device != file.device) {
-    return false;
-  }
-  dir_ = dir;
+  if (fs_->FileStatOf(fd_, &file) != 0 || target.stat().device != file.device) return false;
+  dir_ = held;
+  ownDir_.TakeOver(there);
   return true;
 }
 
@@ -193,10 +193,10 @@ void StagedFile::Abandon() {
     fs_->Close(fd_);
     fd_ = -1;
   }
-  if (!tempPath_.empty()) {
-    fs_->Unlink(tempPath_);
+  if (!tempName_.empty()) {
+    fs_->UnlinkAt(Dir().fd(), tempName_);
     SetCrashCleanupPath(nullptr);
-    tempPath_.clear();
+    tempName_.clear();
   }
 }
 

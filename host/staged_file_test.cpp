@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -55,16 +58,105 @@ TEST(StagedFileMoveTest, AnUnnamedCopyIsNamedBelowItsDirectoryOnItsFileSystemOnl
     testing::FaultFileSystem fs;
     if (c.hiddenOnly) fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
     StagedFile file(&fs);
-    ASSERT_EQ(file.Create(c.madeIn(), 0644, false), 0) << c.label;
+    ASSERT_EQ(file.Create(c.madeIn(), nullptr, 0644, false), 0) << c.label;
     size_t done = 0;
     ASSERT_EQ(file.Write("moved", 5, &done), 0) << c.label;
-    EXPECT_EQ(file.MoveTo(c.target()), c.moves) << c.label;
+    EXPECT_EQ(file.MoveTo(c.target(), nullptr), c.moves) << c.label;
     // What did not move is abandoned where it was made (nothing is left there).
     if (!c.moves) continue;
-    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0, false), 0) << c.label;
+    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0), 0) << c.label;
     EXPECT_EQ(ReadFile(JoinHostPath(c.target(), "copy.txt")), "moved") << c.label;
     EXPECT_FALSE(Exists(JoinHostPath(c.madeIn(), "copy.txt"))) << c.label;
     std::remove(JoinHostPath(c.target(), "copy.txt").c_str());
+  }
+}
+
+// A copy is on the device before it has its name: its time stamp is set and its data
+// written out (to the file system's server where that is what reaches the medium), and
+// only then is it named, whichever way it is named. A renamed copy has its time set again
+// under its name, which fusefat would give the time of the rename.
+TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
+  struct Case {
+    const char* label;
+    bool hiddenOnly;
+    bool serverFlushes;  // a FUSE medium
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"unnamed", false, false, {"settimes", "writeout", "fstat", "stat", "link", "close"}},
+      {"hidden", true, false,
+       {"settimes", "writeout", "fstat", "stat", "close", "rename-noreplace", "open", "fstat",
+        "settimes", "fstat", "close"}},
+      {"through FUSE", true, true,
+       {"settimes", "sync", "fstat", "stat", "close", "rename-noreplace", "open", "fstat",
+        "settimes", "fstat", "close", "stat"}},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    testing::FaultFileSystem fs;
+    fs.syncSkipsFiles = c.serverFlushes;
+    if (c.hiddenOnly) fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0) << c.label;
+    size_t done = 0;
+    ASSERT_EQ(file.Write("bytes", 5, &done), 0) << c.label;
+    fs.Reset();
+    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 7), 0) << c.label;
+    std::vector<std::string> calls;
+    for (const std::string& event : fs.events) calls.push_back(event.substr(0, event.find(' ')));
+    EXPECT_EQ(calls, c.calls) << c.label;
+    EXPECT_EQ(ReadFile(tmp.Path("copy.txt")), "bytes") << c.label;
+    EXPECT_EQ(file.identity().size, 5u) << c.label;
+    EXPECT_EQ(file.identity().mtimeSec, 1000000000) << c.label;
+    EXPECT_EQ(file.identity().mtimeNsec, 7) << c.label;
+  }
+}
+
+// A copy finished ahead (on a worker) is not stamped again when it is named; its name
+// waits for what is still on its way to the device where the write-out was only started.
+TEST(StagedFileCommitTest, AFinishedCopyIsNamedOnceItsWriteOutEnded) {
+  for (const bool waited : {true, false}) {
+    TempDir tmp;
+    testing::FaultFileSystem fs;
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0);
+    ASSERT_EQ(file.Finish(1000000000, 0, waited), 0);
+    EXPECT_TRUE(file.finished());
+    EXPECT_EQ(fs.Count(testing::FsCall::kWriteOut), waited ? 1 : 0);
+    EXPECT_EQ(fs.Count(testing::FsCall::kStartWriteOut), waited ? 0 : 1);
+    fs.Reset();
+    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0), 0);
+    std::vector<std::string> calls;
+    for (const std::string& event : fs.events) calls.push_back(event.substr(0, event.find(' ')));
+    std::vector<std::string> expected = {"fstat", "stat", "link", "close"};
+    if (!waited) expected.insert(expected.begin(), "writeout");
+    EXPECT_EQ(calls, expected) << waited;
+    EXPECT_TRUE(Exists(tmp.Path("copy.txt")));
+  }
+}
+
+// The directory a copy is made in is held by its descriptor: renamed and swapped for a
+// link before the copy is named, it takes no name, and neither does the link's target;
+// a directory that only moved, with its path still leading to it, is named as usual.
+TEST(StagedFileCommitTest, ADirectorySwappedForALinkTakesNoName) {
+  for (const bool hiddenOnly : {false, true}) {
+    TempDir tmp;
+    MakeDir(tmp.Path("out"));
+    MakeDir(tmp.Path("target"));
+    testing::FaultFileSystem fs;
+    if (hiddenOnly) fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
+    HeldDirectories held(&fs);
+    ASSERT_EQ(held.Hold(tmp.Path("out")), 0);
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(tmp.Path("out"), held.Find(tmp.Path("out")), 0644, false), 0);
+    size_t done = 0;
+    ASSERT_EQ(file.Write("bytes", 5, &done), 0);
+    ASSERT_EQ(std::rename(tmp.Path("out").c_str(), tmp.Path("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(tmp.Path("target").c_str(), tmp.Path("out").c_str()), 0);
+    EXPECT_EQ(file.Commit("copy.txt", 1000000000, 0), ENODEV) << hiddenOnly;
+    file.Abandon();
+    EXPECT_EQ(testing::ListDir(tmp.Path("target")), "") << hiddenOnly;
+    EXPECT_EQ(testing::ListDir(tmp.Path("moved")), "") << hiddenOnly;
   }
 }
 

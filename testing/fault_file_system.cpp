@@ -20,7 +20,7 @@ const CallName kCallNames[] = {
     {FsCall::kOpenUnnamed, "unnamed"}, {FsCall::kLinkUnnamed, "link"},
     {FsCall::kWriteOut, "writeout"}, {FsCall::kMakeDirectory, "mkdir"},
     {FsCall::kSyncFileSystem, "syncfs"}, {FsCall::kSyncPath, "fsync"},
-    {FsCall::kPrefetch, "prefetch"},
+    {FsCall::kPrefetch, "prefetch"}, {FsCall::kStartWriteOut, "startwriteout"},
 };
 
 }  // namespace
@@ -115,6 +115,11 @@ std::string FaultFileSystem::PathOf(int fd) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto name = names_.find(fd);
   return name != names_.end() ? name->second : "fd" + std::to_string(fd);
+}
+
+std::string FaultFileSystem::PathIn(int dirFd, const std::string& name) const {
+  const std::string dir = PathOf(dirFd);
+  return dir == "/" ? dir + name : dir + "/" + name;
 }
 
 void FaultFileSystem::NoteOpen(int fd, const std::string& name) {
@@ -254,18 +259,58 @@ int FaultFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
   return PosixFileSystem::CopyRange(in, out, count, done);
 }
 
-int FaultFileSystem::OpenUnnamed(const std::string& dir, unsigned mode, int* fd) {
+int FaultFileSystem::OpenAt(int dirFd, const std::string& name, int flags, unsigned mode,
+                            int* fd) {
+  const std::string path = PathIn(dirFd, name);
+  if (const int err = Enter(FsCall::kOpen, path)) return err;
+  const int err = PosixFileSystem::OpenAt(dirFd, name, flags, mode, fd);
+  if (err == 0) NoteOpen(*fd, path);
+  return err;
+}
+
+int FaultFileSystem::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
+  const std::string dir = PathOf(dirFd);
   if (const int err = Enter(FsCall::kOpenUnnamed, dir)) return err;
-  const int err = PosixFileSystem::OpenUnnamed(dir, mode, fd);
+  const int err = PosixFileSystem::OpenUnnamed(dirFd, mode, fd);
   if (err == 0) NoteOpen(*fd, dir + "/(unnamed)");
   return err;
 }
 
-int FaultFileSystem::LinkUnnamed(int fd, const std::string& path) {
+int FaultFileSystem::LinkUnnamed(int fd, int dirFd, const std::string& name) {
+  const std::string path = PathIn(dirFd, name);
   if (const int err = Enter(FsCall::kLinkUnnamed, path)) return err;
-  const int err = PosixFileSystem::LinkUnnamed(fd, path);
+  const int err = PosixFileSystem::LinkUnnamed(fd, dirFd, name);
   if (err == 0) NoteOpen(fd, path);
   return err;
+}
+
+int FaultFileSystem::StatAt(int dirFd, const std::string& name, host::FileStat* stat) {
+  const std::string path = PathIn(dirFd, name);
+  if (const int err = Enter(FsCall::kStat, path)) return err;
+  const int err = PosixFileSystem::StatAt(dirFd, name, stat);
+  if (err == 0) ApplyDevice(path, stat);
+  return err;
+}
+
+int FaultFileSystem::RenameAt(int dirFd, const std::string& from, const std::string& to) {
+  if (const int err = Enter(FsCall::kRename, PathIn(dirFd, from), " " + PathIn(dirFd, to))) {
+    return err;
+  }
+  return PosixFileSystem::RenameAt(dirFd, from, to);
+}
+
+int FaultFileSystem::RenameNoReplaceAt(int dirFd, const std::string& from,
+                                       const std::string& to) {
+  if (const int err = Enter(FsCall::kRenameNoReplace, PathIn(dirFd, from),
+                            " " + PathIn(dirFd, to))) {
+    return err;
+  }
+  return PosixFileSystem::RenameNoReplaceAt(dirFd, from, to);
+}
+
+int FaultFileSystem::UnlinkAt(int dirFd, const std::string& name) {
+  if (const int err = Enter(FsCall::kUnlink, PathIn(dirFd, name))) return err;
+  return PosixFileSystem::UnlinkAt(dirFd, name);
 }
 
 int FaultFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
@@ -276,6 +321,11 @@ int FaultFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
 int FaultFileSystem::WriteOut(int fd) {
   if (const int err = Enter(FsCall::kWriteOut, PathOf(fd))) return err;
   return PosixFileSystem::WriteOut(fd);
+}
+
+int FaultFileSystem::StartWriteOut(int fd) {
+  if (const int err = Enter(FsCall::kStartWriteOut, PathOf(fd))) return err;
+  return PosixFileSystem::StartWriteOut(fd);
 }
 
 int FaultFileSystem::SyncFileSystem(const std::string& path) {

@@ -19,7 +19,7 @@ enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
-  kSyncFileSystem, kSyncPath, kPrefetch,
+  kSyncFileSystem, kSyncPath, kPrefetch, kStartWriteOut,
 };
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
@@ -87,6 +87,13 @@ class FaultFileSystem : public host::PosixFileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  // The calls in a directory held by a descriptor are logged and fail as those by path,
+  // with the path the directory was opened with followed by the entry's name.
+  int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode, int* fd) override;
+  int StatAt(int dirFd, const std::string& name, host::FileStat* stat) override;
+  int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
+  int UnlinkAt(int dirFd, const std::string& name) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;
@@ -97,9 +104,10 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Logged as "copyrange <path of in> <count>"; an unnamed file is named by its directory
   // followed by "/(unnamed)", and "link" names the path it gets.
   int CopyRange(int in, int out, size_t count, size_t* done) override;
-  int OpenUnnamed(const std::string& dir, unsigned mode, int* fd) override;
-  int LinkUnnamed(int fd, const std::string& path) override;
+  int OpenUnnamed(int dirFd, unsigned mode, int* fd) override;
+  int LinkUnnamed(int fd, int dirFd, const std::string& name) override;
   int WriteOut(int fd) override;
+  int StartWriteOut(int fd) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   // Logged as "syncfs <path>" and "fsync <path>".
   int SyncFileSystem(const std::string& path) override;
@@ -110,6 +118,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   // Logs the call and returns the errno value it must fail with, 0 when it goes ahead.
   int Enter(FsCall call, const std::string& path, const std::string& detail = "");
   std::string PathOf(int fd) const;
+  std::string PathIn(int dirFd, const std::string& name) const;
   void NoteOpen(int fd, const std::string& name);
   void NoteClosed(int fd);
   void ApplyDevice(const std::string& path, host::FileStat* stat);

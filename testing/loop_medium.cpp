@@ -17,7 +17,11 @@ const KindCommands kKinds[] = {
     {LoopMedium::Kind::kExt4, "mkfs.ext4 -q -F", "mount -t ext4", "umount -l"},
     {LoopMedium::Kind::kExfatFuse, "mkfs.exfat", "mount.exfat-fuse", "umount -l"},
     {LoopMedium::Kind::kFatFuse, "mkfs.vfat", "fusefat -o rw+", "fusermount -u -z"},
+    {LoopMedium::Kind::kXfs, "mkfs.xfs -q -f", "mount -t xfs", "umount -l"},
 };
+
+// The least size mkfs.xfs makes a file system of.
+constexpr const char* kLeastXfsSize = "300M";
 
 const KindCommands& CommandsOf(LoopMedium::Kind kind) {
   for (const KindCommands& k : kKinds) {
@@ -32,7 +36,8 @@ LoopMedium::LoopMedium(const std::string& size, const std::string& imageDir, Kin
     : kind_(kind) {
   if (!IsRoot()) return;
   image_ = (imageDir.empty() ? images_.path() : imageDir) + "/medium.img";
-  if (Shell("truncate -s " + size + " " + ShellQuote(image_) + " && " +
+  const std::string made = kind == Kind::kXfs ? kLeastXfsSize : size;
+  if (Shell("truncate -s " + made + " " + ShellQuote(image_) + " && " +
             CommandsOf(kind_).make + " " + ShellQuote(image_) + " >/dev/null 2>&1") != 0) {
     return;
   }
@@ -54,6 +59,22 @@ LoopMedium::~LoopMedium() {
           " >/dev/null 2>&1");
   }
   if (!device_.empty()) Shell("losetup -d " + ShellQuote(device_) + " 2>/dev/null");
+}
+
+bool LoopMedium::ShutDown() const {
+  return mounted_ && Shell("xfs_io -x -c shutdown " + ShellQuote(mount_.path()) +
+                           " >/dev/null 2>&1") == 0;
+}
+
+bool LoopMedium::MountAgain() {
+  if (device_.empty()) return false;
+  // Not lazily: the medium is mounted again only once nothing holds the old mount.
+  if (mounted_ && Shell("umount " + ShellQuote(mount_.path()) + " >/dev/null 2>&1") != 0) {
+    return false;
+  }
+  mounted_ = Shell(std::string(CommandsOf(kind_).mount) + " " + ShellQuote(device_) + " " +
+                   ShellQuote(mount_.path()) + " >/dev/null 2>&1") == 0;
+  return mounted_;
 }
 
 std::unique_ptr<LoopMedium> LoopMedium::PulledNow() const {

@@ -10,11 +10,13 @@ namespace merlox::testing {
 
 // An image file on a loop device with a file system on it, mounted for the test's life:
 // a medium that is written through the page cache as a stick is. Needs root (mounted()
-// is false otherwise) and, for the FUSE kinds, their packages (exfat-fuse, fusefat).
-// The image lies in `imageDir`, a fresh directory when it is empty.
+// is false otherwise) and, for the FUSE kinds and xfs, their packages (exfat-fuse,
+// fusefat, xfsprogs). The image lies in `imageDir`, a fresh directory when it is empty.
+// An xfs medium is 300 MiB, the least its tools make, whatever the size asked (the image
+// is sparse).
 class LoopMedium {
  public:
-  enum class Kind { kExt4, kExfatFuse, kFatFuse };
+  enum class Kind { kExt4, kExfatFuse, kFatFuse, kXfs };
   explicit LoopMedium(const std::string& size, const std::string& imageDir = "",
                       Kind kind = Kind::kExt4);
   ~LoopMedium();
@@ -25,6 +27,14 @@ class LoopMedium {
   // this moment, copied, and mounted as when it is plugged in again (an ext4 journal
   // replayed). Null when that fails.
   std::unique_ptr<LoopMedium> PulledNow() const;
+
+  // Pulls the medium as a machine that loses its power does (ext4 and xfs): the file
+  // system stops at once, without writing its log (xfs_io -x -c shutdown), and every
+  // later request of it fails. True when it stopped.
+  bool ShutDown() const;
+  // Mounts the medium again, as when it is plugged in again after a pull (its log
+  // replayed): what the device holds. True when it is mounted.
+  bool MountAgain();
 
   bool mounted() const { return mounted_; }
   // The mount point.

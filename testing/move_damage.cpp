@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 
+#include <optional>
 #include <vector>
 
+#include "host/own_names.h"
 #include "testing/temp_dir.h"
 
 namespace merlox::testing {
@@ -25,9 +27,8 @@ std::vector<std::string> Names(const std::string& dir) {
 // holding one of the sources whole.
 bool SetAsideSource(const std::string& name, const std::string& content,
                     const std::map<std::string, std::string>& sources) {
-  const bool hidden = name.rfind(".~mx", 0) == 0 && name.size() > 4 &&
-                      name.compare(name.size() - 4, 4, ".tmp") == 0;
-  if (!hidden) return false;
+  const std::optional<host::OwnName> own = host::ParseOwnName(name);
+  if (!own || own->kind != host::OwnName::Kind::kSetAside) return false;
   for (const auto& [sourceName, sourceContent] : sources) {
     if (content == sourceContent) return true;
   }

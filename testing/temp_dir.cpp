@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -96,6 +97,13 @@ std::string ListDir(const std::string& path) {
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
   return joined;
+}
+
+std::string SeededBytes(size_t size, uint32_t seed) {
+  std::mt19937 bits(seed);
+  std::string data(size, '\0');
+  for (char& c : data) c = static_cast<char>(bits());
+  return data;
 }
 
 int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {

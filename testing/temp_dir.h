@@ -37,6 +37,10 @@ void PutFile(const std::string& path, const std::string& content);
 void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
 // The entries of a directory, sorted, "." and ".." left out, joined by spaces.
 std::string ListDir(const std::string& path);
+// `size` bytes drawn from `seed`: they differ from seed to seed and from place to place,
+// so that a copy that is short, shifted or mixed up with another is never equal to its
+// source.
+std::string SeededBytes(size_t size, uint32_t seed);
 // Seconds since the epoch of a local date and time, so that cases hold in any time zone.
 int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0);
 // Everything that can be read from a descriptor now (a FIFO's reader opened without

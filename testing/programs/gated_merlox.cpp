@@ -9,6 +9,10 @@
 //   has been opened and closed by a writer, and then leaves a file of that name followed
 //   by ".done", so that the test holds a flush to the device as long as it likes and sees
 //   whether it was finished;
+// - a file system that, once MERLOX_TEST_STOP_AT_DELETION names a file, stops for good
+//   right before it removes a source set aside for its deletion (a hidden name of the
+//   program's own): it makes that file first, so that the test knows the program stands
+//   there and kills it;
 // - a file system whose reads of a file with "GATED" in its path wait until the FIFO named
 //   by MERLOX_TEST_READ_GATE has a writer, and then until that writer closes it, so that
 //   the test holds a check run in the middle of a file while it reads the terminal;
@@ -31,12 +35,14 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "control/host_run.h"
 #include "control/internal_error.h"
 #include "host/file_system.h"
+#include "host/own_names.h"
 #include "host/real_clock.h"
 
 namespace {
@@ -82,6 +88,15 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   }
   // The steps let through the gate so far.
   int64_t StepsPassed() const { return steps_.load(); }
+  int Unlink(const std::string& path) override {
+    const std::optional<merlox::host::OwnName> own =
+        merlox::host::ParseOwnName(path.substr(path.rfind('/') + 1));
+    if (!stopAtDeletion_.empty() && own && own->kind == merlox::host::OwnName::Kind::kSetAside) {
+      ::close(::open(stopAtDeletion_.c_str(), O_WRONLY | O_CREAT, 0644));
+      while (true) ::pause();
+    }
+    return PosixFileSystem::Unlink(path);
+  }
   // Runs on the flush's own thread, also while the run's thread waits in a signal
   // handler: it allocates nothing.
   int SyncFileSystem(const std::string& path) override {
@@ -143,6 +158,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   const bool gateOnlyGated_ = !Setting("MERLOX_TEST_GATE_ONLY_GATED").empty();
   std::atomic<int64_t> steps_{0};
   const std::string syncGate_ = Setting("MERLOX_TEST_SYNC_GATE");
+  const std::string stopAtDeletion_ = Setting("MERLOX_TEST_STOP_AT_DELETION");
   const std::string syncDone_ = syncGate_ + ".done";
   std::atomic<bool> syncGatePassed_{false};
   std::mutex readGateLock_;

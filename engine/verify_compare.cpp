@@ -1,0 +1,100 @@
+// The comparisons of a verification (declared in verify_move.h): a copy read back from
+// its device, in step with its source.
+#include "engine/verify_move.h"
+
+#include <memory>
+
+#include "dos/file_handles.h"
+#include "dos/file_queries.h"
+
+namespace merlox {
+namespace {
+
+bool ReadChunk(Dos& dos, int handle, char* block, size_t chunk) {
+  ReadBytes(dos, handle, block, chunk);
+  return !dos.error->ErrorFlag();
+}
+
+// Compares the open `first` file, from its start up to `firstLength` bytes (-1: its
+// length now), with the copy `second`, which is opened here and closed after. The first
+// file stays open: it is its caller's.
+bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::string& second,
+                     int& failedSide, const ProgressHook& progress, bool readBack) {
+  failedSide = kNoSide;
+  int secondHandle = -1;
+  OpenFileForReading(dos, second, secondHandle);
+  if (dos.error->ErrorFlag()) {
+    failedSide = kSecondSide;
+    return false;
+  }
+  auto fail = [&](int side) {
+    failedSide = side;
+    KeptError kept(*dos.error);
+    CloseFile(dos, secondHandle);
+    return false;
+  };
+  // The copy is read as the device holds it: what the cache kept of the transfer would
+  // hide a write that never reached the medium.
+  if (!readBack) {
+    DropCachedPages(dos, secondHandle);
+    if (dos.error->ErrorFlag()) return fail(kSecondSide);
+  }
+
+  if (firstLength < 0) firstLength = FileLength(dos, firstHandle);
+  else if (!RewindFile(dos, firstHandle)) firstLength = -1;
+  const int64_t secondLength = FileLength(dos, secondHandle);
+  // Neither could be measured: a failure of the second query, as in a failed read.
+  if (firstLength < 0 && secondLength < 0) return fail(kSecondSide);
+  if (firstLength != secondLength || firstLength == 0) {
+    CloseFile(dos, secondHandle);
+    dos.error->SetErrorNumber(0);
+    return firstLength == secondLength;
+  }
+
+  const uint64_t length = static_cast<uint64_t>(firstLength);
+  const size_t block = length < kCompareBlock ? static_cast<size_t>(length) : kCompareBlock;
+  // Left uninitialised: every byte compared was read first, and a small file's blocks
+  // cost nothing to set up.
+  std::unique_ptr<char[]> firstBlock(new char[block]);
+  std::unique_ptr<char[]> secondBlock(new char[block]);
+  bool same = true;
+  for (uint64_t remaining = length; remaining > 0;) {
+    const size_t chunk = remaining <= block ? static_cast<size_t>(remaining) : block;
+    if (!ReadChunk(dos, firstHandle, firstBlock.get(), chunk)) return fail(kFirstSide);
+    if (!ReadChunk(dos, secondHandle, secondBlock.get(), chunk)) return fail(kSecondSide);
+    if (!CompareBytes(firstBlock.get(), secondBlock.get(), chunk)) {
+      same = false;
+      break;
+    }
+    remaining -= chunk;
+    if (progress) progress(length - remaining, length);
+  }
+  CloseFile(dos, secondHandle);
+  dos.error->SetErrorNumber(0);
+  return same;
+}
+
+}  // namespace
+
+bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
+                  int& failedSide, const ProgressHook& progress) {
+  failedSide = kNoSide;
+  int firstHandle = -1;
+  OpenFileForReading(dos, first, firstHandle);
+  if (dos.error->ErrorFlag()) {
+    failedSide = kFirstSide;
+    return false;
+  }
+  const bool same = CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress, false);
+  KeptError kept(*dos.error);
+  CloseFile(dos, firstHandle);
+  return same;
+}
+
+bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
+                       int& failedSide, const ProgressHook& progress, bool readBack) {
+  return CompareWithOpen(dos, source.handle(), static_cast<int64_t>(source.stat().size), copy,
+                         failedSide, progress, readBack);
+}
+
+}  // namespace merlox
