@@ -1,6 +1,7 @@
 #include "engine/copy_runner.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "dialogs/end_run.h"
 #include "dos/left_behind.h"
@@ -28,7 +29,8 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       services_{context, panel_, &outcome_},
       dos_(services_.dos),
       existing_(services_),
-      progress_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      runPlace_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      progress_(*context.dialogs.console, context.dialogs.colors->windowColor, &runPlace_),
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
       destinations_(dos_, listing_.tree, destinationDir_,
@@ -48,14 +50,17 @@ CopyOutcome CopyRunner::Run() {
   }
   bool wentThroughEveryFile = SetUp();
   StartFlight();
+  runPlace_.Begin(listing_.filesFound, listing_.totalBytes);
   for (size_t d = 0; wentThroughEveryFile && d < listing_.tree.size(); ++d) {
     if (!EnterDirectory(d)) continue;
     for (size_t i = 0; i < listing_.tree[d].files.size(); ++i) {
       number_ = listing_.FileNumber(d, i);
-      if (!ProcessFile(listing_.tree[d].files[i])) {
+      const DirectoryRecord& entry = listing_.tree[d].files[i];
+      if (!ProcessFile(entry)) {
         wentThroughEveryFile = false;
         break;
       }
+      runPlace_.FileDone(entry.size);
     }
   }
   moves_.End();
@@ -102,6 +107,7 @@ bool CopyRunner::SetUp() {
   // measured on the file system the directory is on.
   disk_ = DiskFigures{};
   disk_.floppy = IsFloppyDestination(destinationDir_);
+  disk_.measuredPerFile = disk_.floppy || FixedSizeDrive(dos_, destinationDir_);
   disk_.capacity = DiskTotal(dos_, destinationDir_);
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
@@ -137,19 +143,27 @@ void CopyRunner::Note(const std::string& line) {
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   const FileAtHand file = TakeUp(entry);
   TransferResult result;
+  // An ending signal is held back from the transfer until the file is finished, its
+  // verification and its log lines included (the wait for its worker too): it then ends
+  // the run after this file, as a run one file at a time does. Stop mode's box for a
+  // skipped file lets it act first (ReportSkip).
+  struct ReleaseAtEnd {
+    std::optional<host::HeldSignals>& held;
+    ~ReleaseAtEnd() { held.reset(); }
+  } releaseAtEnd{heldFile_};
   {
     // The file's tests and its transfer share their requests; they end with this block,
     // before anything that follows the transfer.
     FileRequests requests(dos_);
     const FileDecision decision = TestFile(file, requests);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    heldFile_.emplace();
     result = Transfer(file);
     if (watch_.notAFile) {
       // Not a regular file when it was opened (a FIFO or a link put in its place): it is
-      // reported as a file that cannot be examined, and the run goes on. A skipped file's
-      // size is not among the bytes used.
+      // reported as a file that cannot be examined, and the run goes on.
       progress_.Clear();
-      disk_.bytesUsed -= file.entry.size;
+      TakeOutOfBytesUsed(file);
       SkipWithError(kErrorFileNotFound, &CopyLog::LogSkipUnexamined, file.source,
                     requests.End());
       return true;
@@ -157,9 +171,11 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   }
   for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
     progress_.Clear();
+    heldFile_.reset();
     const FileDecision decision = TestAppearedName(file);
     if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
     FileRequests requests(dos_);
+    heldFile_.emplace();
     result = Transfer(file);
   }
   return FinishFile(file, result);
@@ -186,17 +202,18 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
 }
 
 TransferResult CopyRunner::Transfer(const FileAtHand& file) {
+  // The pass begins before its state word is shown: nothing that the screen shows of the
+  // transfer comes before the moment its progress line counts from.
+  const ProgressHook progress = progress_.Pass();
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
-  // An ending signal is held back until the transfer is done, the wait for its worker
-  // included: it then ends the run after this file.
-  host::HeldSignals held;
+  // The caller holds back an ending signal from here on: it ends the run after this file.
   NoteStop(number_, previousSource_);
   TransferResult result;
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
-  const ProgressHook progress = progress_.Pass();
+  watch_.spaceTaken = 0;
   StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
            &watch_, &staged);
@@ -217,6 +234,7 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
     NameTransferFailure(file, result);
     return false;
   }
+  NoteSpaceTaken(disk_, watch_.spaceTaken);
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,

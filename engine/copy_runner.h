@@ -21,7 +21,9 @@
 #include "engine/move_group.h"
 #include "engine/progress_panel.h"
 #include "engine/run_listing.h"
+#include "engine/run_place.h"
 #include "engine/run_write_out.h"
+#include "host/held_signals.h"
 
 namespace merlox {
 
@@ -147,6 +149,9 @@ class CopyRunner {
   // A transfer that failed for the file's own sake (FileOwnFailure): the file is
   // reported as skipped, its error cleared, and the run goes on.
   void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
+  // A file that passed the space tests and was then not copied: its size leaves "Bytes
+  // Used", which counts only the files copied, and the disk figures show it.
+  void TakeOutOfBytesUsed(const FileAtHand& file);
   // Names what the error of a failed transfer is about.
   void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
   // What the line on standard error says when a signal ends the run from here on: file
@@ -161,7 +166,7 @@ class CopyRunner {
 
   // The order of these members matters where one holds another: `services_` holds
   // `panel_` and `outcome_`; `existing_`, `writeOut_` and `moves_` hold `services_` and
-  // `progress_`; `destinations_` holds the listing. They go in reverse order, so that a
+  // `progress_`, which holds `runPlace_`; `destinations_` holds the listing. They go in reverse order, so that a
   // signal held by `moves_` and released as it goes (an early end unwinding) still finds
   // the write-out, the panel and the progress line it draws on.
   const std::string sourceSpec_;
@@ -172,6 +177,7 @@ class CopyRunner {
   CopyServices services_;
   Dos& dos_;
   ExistingDestination existing_;
+  RunPlace runPlace_;      // the run's files and bytes done, and its time left
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   RunWriteOut writeOut_;
   MoveGroup moves_;  // the moved sources that wait for one flush of their copies
@@ -189,6 +195,8 @@ class CopyRunner {
   int64_t number_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
   std::unique_ptr<FilesInFlight> inFlight_;
+  // The hold of the ending signals while the file at hand is transferred and finished.
+  std::optional<host::HeldSignals> heldFile_;
 };
 
 }  // namespace merlox

@@ -57,15 +57,15 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
                   requests.End());
     return false;
   }
-  disk_.freeSpace = DiskFree(dos_, destinationDir_);
-  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
   const uint64_t size = file.entry.size;
-  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
-  // The copies in flight take room that a run one file at a time would still have: the
-  // file is decided on the space measured with none in flight.
-  if (size > disk_.freeSpace && inFlight_->DiscardAll(number_)) {
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  if (MeasureAgainFor(disk_, size)) {
+    // The copies in flight take room that a run one file at a time would still have: the
+    // space is measured with none in flight, and kept from there on as the files take it.
+    inFlight_->DiscardAll(number_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
   }
+  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
+  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
   if (size > disk_.freeSpace) MakeRoom(file, requests.End());
   disk_.bytesUsed += size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
@@ -123,7 +123,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       EndRun();
     }
     BeginDisk(dos_, destinationDir_);
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
   ++disk_.diskNumber;
@@ -150,7 +150,7 @@ bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& r
 FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
   dos_.error->SetErrorNumber(0);
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) {
-    disk_.bytesUsed -= file.entry.size;
+    TakeOutOfBytesUsed(file);
     return FileDecision::kSkip;
   }
   if (!existing_.HandleExistingDestination(file.destination)) {

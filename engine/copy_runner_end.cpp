@@ -30,8 +30,10 @@ void CopyRunner::SkipWithReason(const std::string& reason, const std::string& pa
 void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
-  // Stop mode stops at the first error, with its box.
+  // Stop mode stops at the first error, with its box. The skipped file is done with: an
+  // ending signal held meanwhile need not wait for the box's key.
   if (services_.options.stopOnError) {
+    heldFile_.reset();
     bool abortFlag = false;
     MessageBox(services_.dialogs, boxText, abortFlag);
     EndRun();
@@ -43,9 +45,15 @@ void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   TellLine(services_.dialogs, boxText);
 }
 
+void CopyRunner::TakeOutOfBytesUsed(const FileAtHand& file) {
+  disk_.bytesUsed -= file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+}
+
 void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
   const int errorNumber = dos_.error->ErrorNumber();
   dos_.error->SetErrorNumber(0);
+  TakeOutOfBytesUsed(file);
   panel_.ShowState(PanelState::kSkipping);
   if (result.stage == kStageTooLarge) {
     ReportSkip(services_.log.LogSkipReason(kSkipFileSystemLimitText),
@@ -82,6 +90,8 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // Steps that ran after the last transfer (a failed space query, say) leave nothing
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  // The run's place says nothing more: what follows is the end's box and flush.
+  runPlace_.End();
   // The failures that had no box of their own have been told line by line; at a terminal
   // one key for them, before the completion, with every file not copied counted. A file
   // larger than the disk alone is a skip by the rules, told by its line as ever.

@@ -224,8 +224,8 @@ const PullCase kPulls[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pulls, PullTest, ::testing::ValuesIn(kPulls),
-                         [](const ::testing::TestParamInfo<PullCase>& info) {
-                           return testing::TestNameOf(info.param.label);
+                         [](const ::testing::TestParamInfo<PullCase>& pull) {
+                           return testing::TestNameOf(pull.param.label);
                          });
 
 }  // namespace

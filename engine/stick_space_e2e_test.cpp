@@ -102,6 +102,7 @@ TEST_P(StickSpanEndToEndTest, EveryFileIsWholeOnOneStickWithItsTime) {
   ASSERT_TRUE(second.MountAt(first.path()));
   run.Press("Enter");
   ASSERT_TRUE(run.WaitFor("AFTER-MARK", 300)) << run.session().Capture();
+  ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 0) << run.session().Capture();
   const std::string log = ReadFile(work.Path("run.log"));
   EXPECT_NE(log.find("\r\nA total of 30 files were copied\r\n"), std::string::npos) << log;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sticks, StickSpanEndToEndTest,
     ::testing::Values(SpanCase{"Fat32GivenASize", FuseMedium::Kind::kFat32, "60M", 15},
                       SpanCase{"Fat16ThatTellsItsSize", FuseMedium::Kind::kFat16, "", 16}),
-    [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<SpanCase>& span) { return std::string(span.param.what); });
 
 // No size given, and fusefat tells none: the panel's Free Space field stays empty, and
 // the stick that is full ends the run with "Disk is full", the medium's failure (fusefat
@@ -148,6 +149,7 @@ TEST(StickSpaceEndToEndTest, AFullStickWithoutASizeSaysDiskIsFull) {
   ASSERT_TRUE(run.WaitFor("Disk is full", 300)) << run.session().Capture();
   run.Press("Enter");
   ASSERT_TRUE(run.WaitFor("AFTER-MARK", 60)) << run.session().Capture();
+  ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 1);
   ASSERT_FALSE(run.PanelRow(14).empty()) << run.session().Capture();
   EXPECT_EQ(testing::Glyphs(run.PanelRow(14), 42, 25), "Free Space :" + std::string(13, ' '));

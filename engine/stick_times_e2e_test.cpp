@@ -52,6 +52,7 @@ TEST_P(StickTimesEndToEndTest, EveryCopyInEveryFolderKeepsItsTime) {
     start.after = "printf 'AFTER-MARK\\n'";
     testing::MerloxRun run(start);
     ASSERT_TRUE(run.WaitFor("AFTER-MARK", 120)) << run.session().Capture();
+    ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
     EXPECT_EQ(run.ExitStatus(), 0) << run.session().Capture();
   } else {
     const testing::HeadlessResult result = testing::RunHeadless(start);
@@ -78,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StickCase{FuseMedium::Kind::kFat32, true},
                       StickCase{FuseMedium::Kind::kExfat, false},
                       StickCase{FuseMedium::Kind::kExfat, true}),
-    [](const ::testing::TestParamInfo<StickCase>& info) {
-      return std::string(info.param.kind == FuseMedium::Kind::kFat32 ? "Fat32" : "Exfat") +
-             (info.param.terminal ? "AtATerminal" : "Headless");
+    [](const ::testing::TestParamInfo<StickCase>& stick) {
+      return std::string(stick.param.kind == FuseMedium::Kind::kFat32 ? "Fat32" : "Exfat") +
+             (stick.param.terminal ? "AtATerminal" : "Headless");
     });
 
 }  // namespace
