@@ -34,6 +34,11 @@ void DeviceFlush::NoteRenamed(const std::string& from, const std::string& to) {
 }
 
 std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
+  const std::string dir = DirectoryPath(dirFd);
+  return dir.empty() ? dir : JoinHostPath(dir, name);
+}
+
+std::string DeviceFlush::DirectoryPath(int dirFd) {
   std::string dirPath;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -52,7 +57,7 @@ std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
     }
     dirPath.assign(target, static_cast<size_t>(length));
   }
-  return JoinHostPath(dirPath, name);
+  return dirPath;
 }
 
 void DeviceFlush::NoteRenamedIn(int dirFd, const std::string& from, const std::string& to) {
@@ -124,9 +129,9 @@ int DeviceFlush::OpenAt(int dirFd, const std::string& name, int flags, unsigned 
 int DeviceFlush::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
   const int err = fs_.OpenUnnamed(dirFd, mode, fd);
   if (err == 0) {
+    const std::string dir = DirectoryPath(dirFd);
     std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
+    Note(dir);
   }
   return err;
 }
@@ -181,9 +186,9 @@ int DeviceFlush::RenameNoReplaceAt(int dirFd, const std::string& from, const std
 int DeviceFlush::UnlinkAt(int dirFd, const std::string& name) {
   const int err = fs_.UnlinkAt(dirFd, name);
   if (err == 0) {
+    const std::string dir = DirectoryPath(dirFd);
     std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
+    Note(dir);
   }
   return err;
 }
