@@ -16,8 +16,10 @@
 // - a file system whose reads of a file with "GATED" in its path wait until the FIFO named
 //   by MERLOX_TEST_READ_GATE has a writer, and then until that writer closes it, so that
 //   the test holds a check run in the middle of a file while it reads the terminal;
-// - a clock on which every reading of the time is 600 ms after the one before, so that the
-//   line shows from the first step with figures that do not depend on the machine.
+// - a clock on which every reading of the time is 600 ms after the one before, so that a
+//   line of progress shows at once; with MERLOX_TEST_STEP_CLOCK set, a clock that stands
+//   at 600 ms for every transfer step done, so that the line of each step shows figures
+//   that depend neither on the machine nor on how often the run looks at the time.
 // Everything else is the program's own (RunOnHost).
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,8 +85,14 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   }
   int CopyRange(int in, int out, size_t count, size_t* done) override {
     WaitForGate();
-    return PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
+    const int err = PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
+    // Counted before the caller tells what moved: a reading of the time that finds the
+    // bytes of a step done finds the step counted.
+    if (err == 0 && *done > 0) ++stepsDone_;
+    return err;
   }
+  // The transfer steps that moved bytes so far; read by the clock on any thread.
+  uint64_t stepsDone() const { return stepsDone_.load(); }
   int Unlink(const std::string& path) override {
     const std::optional<merlox::host::OwnName> own =
         merlox::host::ParseOwnName(path.substr(path.rfind('/') + 1));
@@ -143,6 +151,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
 
   int gate_ = -1;
   bool closed_ = false;
+  std::atomic<uint64_t> stepsDone_{0};
   const std::string syncGate_ = Setting("MERLOX_TEST_SYNC_GATE");
   const std::string stopAtDeletion_ = Setting("MERLOX_TEST_STOP_AT_DELETION");
   const std::string syncDone_ = syncGate_ + ".done";
@@ -155,11 +164,17 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
 
 class SteppingClock : public merlox::host::Clock {
  public:
+  // With `steps`, the time is 600 ms for each of its transfer steps done.
+  explicit SteppingClock(const GatedFileSystem* steps) : steps_(steps) {}
   void Sleep(double milliseconds) override { real_.Sleep(milliseconds); }
-  double Now() const override { return now_ += 600; }
+  double Now() const override {
+    if (steps_ != nullptr) return 600.0 * static_cast<double>(steps_->stepsDone());
+    return now_ += 600;
+  }
 
  private:
   merlox::host::RealClock real_;
+  const GatedFileSystem* steps_;
   mutable double now_ = 0;
 };
 
@@ -168,7 +183,7 @@ int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& t
   input.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   input.standardOutput = &std::cout;
   GatedFileSystem fs;
-  SteppingClock clock;
+  SteppingClock clock(std::getenv("MERLOX_TEST_STEP_CLOCK") != nullptr ? &fs : nullptr);
   return merlox::RunOnHost(input, fs, clock, terminal);
 }
 
