@@ -38,6 +38,8 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
 
 CopyRunner::~CopyRunner() {
   writeOut_.BeforeSignalWriteOut(nullptr);
+  // No copy in flight may outlive the directory it is made in.
+  if (inFlight_) inFlight_->DiscardAll(0);
   dos_.drives->held().LetGoAll();
 }
 

@@ -8,24 +8,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace merlox::host {
 
 StagedFile::~StagedFile() { Abandon(); }
 
-int StagedFile::TakeDirectory(const std::string& dir, const HeldDirectory* held) {
-  dir_ = held;
-  if (held != nullptr) {
+int StagedFile::TakeDirectory(const std::string& dir,
+                              std::shared_ptr<const HeldDirectory> held) {
+  dir_ = std::move(held);
+  if (dir_ != nullptr) {
     ownDir_.LetGo();
     return 0;
   }
   return ownDir_.Hold(dir);
 }
 
-int StagedFile::Create(const std::string& dir, const HeldDirectory* held, unsigned mode,
-                       bool replacing, bool unnamedOnly) {
+int StagedFile::Create(const std::string& dir, std::shared_ptr<const HeldDirectory> held,
+                       unsigned mode, bool replacing, bool unnamedOnly) {
   replacing_ = replacing;
-  if (const int err = TakeDirectory(dir, held); err != 0) return err;
+  if (const int err = TakeDirectory(dir, std::move(held)); err != 0) return err;
   if (!replacing) {
     int err = fs_->OpenUnnamed(Dir().fd(), mode, &fd_);
     if (err == 0) {
@@ -191,7 +193,7 @@ void StagedFile::SetTimesAgain(const std::string& finalName, int64_t mtimeSec,
   fs_->Close(fd);
 }
 
-bool StagedFile::MoveTo(const std::string& dir, const HeldDirectory* held) {
+bool StagedFile::MoveTo(const std::string& dir, std::shared_ptr<const HeldDirectory> held) {
   if (!unnamed_ || fd_ < 0) return false;
   const std::string& from = Dir().path();
   const std::string below = from == "/" ? from : from + "/";
@@ -201,7 +203,7 @@ bool StagedFile::MoveTo(const std::string& dir, const HeldDirectory* held) {
   const HeldDirectory& target = held != nullptr ? *held : there;
   FileStat file;
   if (fs_->FileStatOf(fd_, &file) != 0 || target.stat().device != file.device) return false;
-  dir_ = held;
+  dir_ = std::move(held);
   ownDir_.TakeOver(there);
   return true;
 }

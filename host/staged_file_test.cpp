@@ -217,11 +217,11 @@ TEST(StagedFileCommitTest, ARefusalWithTheCopyGoneIsTheNamesWhereTheDirectoryTak
     fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
     StagedFile file(&fs);
     ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0) << c.label;
-    const std::string copy = tmp.Path(file.tempName());
     fs.Fail(testing::FsCall::kRenameNoReplace, c.renameErr);
     if (c.newEntryErr != 0) fs.Fail(testing::FsCall::kOpen, c.newEntryErr);
-    fs.beforeCall = [&](testing::FsCall call, const std::string&) {
-      if (call == testing::FsCall::kRenameNoReplace && c.copyDropped) std::remove(copy.c_str());
+    // The rename's path is the temporary copy's.
+    fs.beforeCall = [&](testing::FsCall call, const std::string& path) {
+      if (call == testing::FsCall::kRenameNoReplace && c.copyDropped) std::remove(path.c_str());
     };
     EXPECT_EQ(file.Commit("copy.txt", 1000000000, 0), c.renameErr) << c.label;
     EXPECT_EQ(file.nameRefused(), c.refused) << c.label;
