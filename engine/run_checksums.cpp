@@ -91,7 +91,8 @@ int RunChecksums::Write() {
   if (!on() || !changed_) return 0;
   // A list that could not be put in place is reported once, not tried again.
   changed_ = false;
-  if (readError_ != 0) return readError_;
+  failedReading_ = readError_ != 0;
+  if (failedReading_) return readError_;
   Dos& dos = services_.dos;
   const std::string bytes = list_.Bytes();
   const int err = WriteChecksumList(*dos.fs, dir_, bytes, host::NowSeconds(),
@@ -105,8 +106,8 @@ int RunChecksums::Write() {
 }
 
 void RunChecksums::Report(int err, bool boxed) {
-  const std::string errorText =
-      ErrorText(ErrorNumberOf(host::TranslateErrno(err, host::Request::kWrite)));
+  const std::string errorText = ErrorText(ErrorNumberOf(
+      host::TranslateErrno(err, failedReading_ ? host::Request::kRead : host::Request::kWrite)));
   MarkNotDone(services_.dialogs);
   // The run ends or completes after this either way: an abandoned printer changes nothing.
   services_.log.LogChecksumListFailed(errorText);

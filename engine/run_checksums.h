@@ -79,6 +79,7 @@ class RunChecksums {
   bool changed_ = false;
   // Why the list on the disk could not be read (0 when it could, or there is none).
   int readError_ = 0;
+  bool failedReading_ = false;  // the last Write failed for that
   bool there_ = false;    // a list is on the disk
   uint64_t onDisk_ = 0;   // its bytes
   // The unit in which the destination's file system gives room to a file.
