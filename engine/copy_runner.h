@@ -23,6 +23,7 @@
 #include "engine/run_checksums.h"
 #include "engine/run_listing.h"
 #include "engine/run_write_out.h"
+#include "host/held_signals.h"
 
 namespace merlox {
 
@@ -155,6 +156,9 @@ class CopyRunner {
   // A transfer that failed for the file's own sake (FileOwnFailure): the file is
   // reported as skipped, its error cleared, and the run goes on.
   void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
+  // A file that passed the space tests and was then not copied: its size leaves "Bytes
+  // Used", which counts only the files copied, and the disk figures show it.
+  void TakeOutOfBytesUsed(const FileAtHand& file);
   // Names what the error of a failed transfer is about.
   void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
   // What the line on standard error says when a signal ends the run from here on: file
@@ -199,6 +203,8 @@ class CopyRunner {
   std::string previousSource_;  // the source path of the last file taken up
   bool startPending_ = false;   // the start line of the file at hand is still to be written
   std::unique_ptr<FilesInFlight> inFlight_;
+  // The hold of the ending signals while the file at hand is transferred and finished.
+  std::optional<host::HeldSignals> heldFile_;
 };
 
 }  // namespace merlox

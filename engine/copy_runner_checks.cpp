@@ -70,25 +70,25 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
                   requests.End());
     return false;
   }
-  disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  const uint64_t size = file.entry.size;
+  // With checksums a disk holds its list too: a file fits where it and the list do.
+  const std::string& name = file.entry.hostName;
+  const uint64_t needed = size + checksums_.RoomWith(RelativeDir(), name);
+  if (MeasureAgainFor(disk_, needed)) {
+    // The copies in flight take room that a run one file at a time would still have: the
+    // space is measured with none in flight, and kept from there on as the files take it.
+    inFlight_->DiscardAll(number_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
+  }
   // The start line comes once the space test has decided: a fresh disk's line before it.
   if (existing_.SkipsForUpdate(file.entry, file.destination)) {
     LogStart(file);
     existing_.ReportUpdateSkip();
     return false;
   }
-  const uint64_t size = file.entry.size;
-  // With checksums a disk holds its list too: a file fits where it and the list do.
-  const std::string& name = file.entry.hostName;
   if (size + checksums_.RoomAlone(RelativeDir(), name) > disk_.capacity) {
     LogStart(file);
     return PassesCapacityTest(file, requests.End());
-  }
-  const uint64_t needed = size + checksums_.RoomWith(RelativeDir(), name);
-  // The copies in flight take room that a run one file at a time would still have: the
-  // file is decided on the space measured with none in flight.
-  if (needed > disk_.freeSpace && inFlight_->DiscardAll(number_)) {
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
   }
   if (needed > disk_.freeSpace) MakeRoom(file, requests.End());
   LogStart(file);
@@ -158,7 +158,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       EndRun();
     }
     BeginDisk(dos_, destinationDir_);
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (!FitsFreshDisk(file));
   ++disk_.diskNumber;
@@ -200,7 +200,7 @@ bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& r
 FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
   dos_.error->SetErrorNumber(0);
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) {
-    disk_.bytesUsed -= file.entry.size;
+    TakeOutOfBytesUsed(file);
     return FileDecision::kSkip;
   }
   if (!existing_.HandleExistingDestination(file.destination)) {

@@ -25,11 +25,12 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   const DirectoryRecord& entry = listing_.File(d, number);
   const std::string& relativeDir = listing_.tree[d].relativePath;
   // Ahead of its turn only a file that its tests will most likely pass, that fits the free
-  // space left by the copies before it, and not onto a disk that may be changed.
+  // space left by the copies before it (in whole blocks: they must not take the room of the
+  // file at hand), and not onto a disk that may be changed.
   if (!atTurn &&
       (SkipByListing(entry, LookUpAttribute(entry.Attribute()), services_.options,
                      relativeDir) != ListedSkip::kNone ||
-       disk_.floppy || entry.size + bytesAhead > disk_.freeSpace)) {
+       disk_.floppy || !FitsAhead(disk_, entry.size, bytesAhead, inFlight_->staging()))) {
     return std::nullopt;
   }
   host::Drives::Scope scope(*dos_.drives);
