@@ -117,6 +117,7 @@ bool CopyRunner::SetUp() {
   const bool measured = !dos_.error->ErrorFlag();
   medium_ = MediumOf(dos_, destinationDir_);
   HoldDestination();
+  checksums_.WithdrawAhead(listing_.tree);
   if (!measured) outcome_.errorPath = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();

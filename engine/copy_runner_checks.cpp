@@ -161,6 +161,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
     NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (!FitsFreshDisk(file));
+  checksums_.WithdrawAhead(listing_.tree);
   ++disk_.diskNumber;
   // Nothing the run wrote is on the fresh disk, whatever its inode numbers.
   dos_.memory.ForgetWritten();

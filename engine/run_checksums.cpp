@@ -57,6 +57,21 @@ void RunChecksums::EndDisk() {
   blockSize_ = kLeastBlock;
 }
 
+void RunChecksums::WithdrawAhead(const std::vector<TreeDirectory>& tree) {
+  if (!on() || dir_.empty() || list_.size() == 0) return;
+  ChecksumList ahead = list_;
+  const size_t before = ahead.size();
+  for (const TreeDirectory& dir : tree) {
+    for (const DirectoryRecord& file : dir.files) {
+      ahead.Forget(ChecksumPathOf(dir.relativePath, file.hostName));
+    }
+  }
+  if (ahead.size() == before) return;
+  // The run's own list goes in place later whatever it then holds: the disk's holds less.
+  changed_ = true;
+  PutInPlace(ahead.Bytes());
+}
+
 void RunChecksums::Record(const std::string& relativeDir, const std::string& name,
                           const host::Sha256Digest& digest) {
   if (!on()) return;
@@ -93,8 +108,11 @@ int RunChecksums::Write() {
   changed_ = false;
   failedReading_ = readError_ != 0;
   if (failedReading_) return readError_;
+  return PutInPlace(list_.Bytes());
+}
+
+int RunChecksums::PutInPlace(const std::string& bytes) {
   Dos& dos = services_.dos;
-  const std::string bytes = list_.Bytes();
   const int err = WriteChecksumList(*dos.fs, dir_, bytes, host::NowSeconds(),
                                     dos.drives->held().Find(dir_), dos.drives->WriteRoom(dir_));
   if (err != 0) return err;

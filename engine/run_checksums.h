@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/checksum_list.h"
+#include "dos/tree_walk.h"
 #include "engine/copy_services.h"
 #include "host/sha256.h"
 
@@ -29,6 +31,10 @@ bool NamesChecksumList(const std::string& relativeDir, const std::string& name);
 //  - A file that a copy replaced has no entry until that copy is recorded (Replaced), so
 //    that no entry vouches for bytes that no verification passed.
 // A file that reaches its name without being read back has no entry until it is recorded.
+// A run ended at any moment (a kill, a pulled medium) leaves on the disk the list as it
+// was or as the run put it in place, whole, and every entry in it checks: before the run
+// changes anything on a disk whose list names files of the run, that list is put in place
+// without them (WithdrawAhead); their entries come back with the disk's next list.
 // A list on the disk that cannot be read is never replaced by one without its entries:
 // the disk's list is then one that cannot be written. Files are named by their directory
 // below the destination ("" or "SUB\DIR\") and their name. Only the run's thread calls it;
@@ -46,6 +52,12 @@ class RunChecksums {
   void BeginDisk(const std::string& dir);
   // The disk is done with (its list was put in place): nothing is kept for it.
   void EndDisk();
+  // Once the disk is taken, before anything of the run is written there: where the disk's
+  // list has entries for files of `tree` (the run's directories, as the listing gives
+  // them), which the run may replace or back up, the list is put in place without them,
+  // and they wait in the run's list for the next Write. A failure here is told by the
+  // next Write, which fails the same way.
+  void WithdrawAhead(const std::vector<TreeDirectory>& tree);
 
   void Record(const std::string& relativeDir, const std::string& name,
               const host::Sha256Digest& digest);
@@ -72,6 +84,9 @@ class RunChecksums {
   bool WriteOrReport();
 
  private:
+  // Writes `bytes` as the disk's list (WriteChecksumList); 0 or an errno value.
+  int PutInPlace(const std::string& bytes);
+
   CopyServices& services_;
   const std::string destinationDir_;
   std::string dir_;  // the host directory of the disk's list; empty when none is kept

@@ -178,6 +178,36 @@ TEST_F(RunChecksumsTest, ABackupTakesItsEntryAndTheNewCopyGetsItsOwn) {
   EXPECT_FALSE(outcome_.notDone);
 }
 
+// Whenever the run is stopped, the list on the disk names no file that the run may have
+// replaced or backed up meanwhile: the entries of the run's files are withdrawn before
+// anything is written, and come back with the list of the run's end; the entry of a file
+// the run does not touch stays all along.
+TEST_F(RunChecksumsTest, TheListOnTheDiskNeverVouchesForAFileBeingReplaced) {
+  WriteFile(src_ + "/a.txt", "first a");
+  WriteFile(src_ + "/b.txt", "first b");
+  WriteFile(src_ + "/c.txt", "not in the second run");
+  ASSERT_EQ(Run(DosPath(dst_)).filesCopied, 3);
+  std::filesystem::remove(src_ + "/c.txt");
+  WriteFile(src_ + "/a.txt", "second a");
+  options_.updateOnly = true;  // b.txt is skipped: its entry must come back
+  testing::SetMtime(src_ + "/a.txt", 2000000000);
+  testing::SetMtime(src_ + "/b.txt", 1000000000);
+
+  std::vector<std::string> seen;  // the list on the disk at each rename of the run
+  world_.fs.beforeCall = [&](FsCall call, const std::string&) {
+    if (call != FsCall::kRename && call != FsCall::kLinkUnnamed) return;
+    seen.push_back(ReadFile(dst_ + "/MX.SHA256"));
+  };
+  ASSERT_EQ(Run(DosPath(dst_)).filesCopied, 1);
+  world_.fs.beforeCall = nullptr;
+  const std::string untouched = Sha256sumOf(dst_, {"c.txt"});
+  ASSERT_GE(seen.size(), 2u);  // the backup's rename and the copy's name
+  // The first one puts the list without the run's files in place; every later one sees it.
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], untouched) << i;
+  EXPECT_EQ(ReadFile(dst_ + "/MX.SHA256"), Sha256sumOf(dst_, {"a.SAV", "a.txt", "b.txt", "c.txt"}));
+  EXPECT_TRUE(Sha256sumPasses(dst_));
+}
+
 // A copy that replaced a file without a backup (/O) and then could not be read back has
 // no entry: neither the old file's digest nor one for bytes no verification passed.
 TEST_F(RunChecksumsTest, AReplacedCopyThatFailedItsVerificationHasNoEntry) {
