@@ -2,7 +2,6 @@
 // coreutils' sha256sum, which knows nothing of MERLOX, checks each medium alone: a tree on
 // ext4 with awkward names, a byte flipped on the medium under it, the sticks of a spanned
 // run swapped at one mount point, and runs killed at random moments.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -108,17 +107,7 @@ TEST(ChecksumsEndToEndTest, ATreeCopiedWithChecksumsIsCheckedBySha256sumAlone) {
   EXPECT_EQ(check.out, ok + "7 files checked: 7 OK, 0 failed, 0 missing, 0 not in the list\n");
 
   // One byte of the photo changes on the medium itself, found in the image that backs it.
-  const std::string image = ReadFile(medium.image());
-  const std::string head = photo.substr(0, 512);
-  const size_t at = image.find(head);
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(image.find(head, at + 1), std::string::npos);
-  const int fd = ::open(medium.image().c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const char flipped = static_cast<char>(photo[100] ^ 0x01);
-  ASSERT_EQ(::pwrite(fd, &flipped, 1, static_cast<off_t>(at + 100)), 1);
-  ASSERT_EQ(::fsync(fd), 0);
-  ::close(fd);
+  ASSERT_TRUE(medium.ChangeByte(photo.substr(0, 512), 100, static_cast<char>(photo[100] ^ 0x01)));
   ASSERT_EQ(::unlink((m + "/plain.txt").c_str()), 0);
   testing::PutFile(m + "/sub/added.txt", "added later");
 
@@ -160,11 +149,8 @@ TEST(ChecksumsEndToEndTest, EachStickOfASpannedRunIsCheckedAlone) {
   start.env = {{"MERLOX_DRIVE_A", first.path()}};
   start.after = "printf 'AFTER-MARK\\n'";
   testing::MerloxRun run(start);
-  ASSERT_TRUE(run.WaitFor("Disk full - Please insert new disk", 300)) << run.session().Capture();
-  ASSERT_TRUE(first.Unmount());
-  ASSERT_TRUE(second.MountAt(first.path()));
-  run.Press("Enter");
-  ASSERT_TRUE(run.WaitFor("AFTER-MARK", 300)) << run.session().Capture();
+  ASSERT_TRUE(testing::SwapSticksAtTheBox(run, first, second, "AFTER-MARK"))
+      << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 0) << run.session().Capture();
   ASSERT_TRUE(second.Unmount());
 

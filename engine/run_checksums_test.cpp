@@ -20,7 +20,6 @@ namespace merlox {
 namespace {
 
 using testing::DosPath;
-using testing::FsCall;
 using testing::ListDir;
 using testing::ReadFile;
 using testing::ShellOutput;
@@ -194,8 +193,8 @@ TEST_F(RunChecksumsTest, TheListOnTheDiskNeverVouchesForAFileBeingReplaced) {
   testing::SetMtime(src_ + "/b.txt", 1000000000);
 
   std::vector<std::string> seen;  // the list on the disk at each rename of the run
-  world_.fs.beforeCall = [&](FsCall call, const std::string&) {
-    if (call != FsCall::kRename && call != FsCall::kLinkUnnamed) return;
+  world_.fs.beforeCall = [&](testing::FsCall call, const std::string&) {
+    if (call != testing::FsCall::kRename && call != testing::FsCall::kLinkUnnamed) return;
     seen.push_back(ReadFile(dst_ + "/MX.SHA256"));
   };
   ASSERT_EQ(Run(DosPath(dst_)).filesCopied, 1);
@@ -217,9 +216,9 @@ TEST_F(RunChecksumsTest, AReplacedCopyThatFailedItsVerificationHasNoEntry) {
   WriteFile(src_ + "/a.txt", "new a");
   WriteFile(src_ + "/b.txt", "new b");
   options_.overwriteExisting = true;
-  world_.fs.Fail(FsCall::kRead, EIO, dst_ + "/a.txt");
+  world_.fs.Fail(testing::FsCall::kRead, EIO, dst_ + "/a.txt");
   Run(DosPath(dst_));
-  world_.fs.Fail(FsCall::kRead, 0, dst_ + "/a.txt");
+  world_.fs.Fail(testing::FsCall::kRead, 0, dst_ + "/a.txt");
   EXPECT_EQ(boxes_.texts,
             std::vector<std::string>{"Device I/O error error reading " + DosPath(dst_) + "\\a.txt"});
   EXPECT_EQ(ReadFile(dst_ + "/MX.SHA256"), Sha256sumOf(dst_, {"b.txt"}));
@@ -250,9 +249,9 @@ TEST_F(RunChecksumsTest, AListThatCannotBeReadIsLeftAsItWas) {
   WriteFile(src_ + "/a.txt", "a");
   const std::string earlier = std::string(64, '0') + "  old.txt\n";
   WriteFile(dst_ + "/MX.SHA256", earlier);
-  world_.fs.Fail(FsCall::kOpen, EIO, dst_ + "/MX.SHA256");
+  world_.fs.Fail(testing::FsCall::kOpen, EIO, dst_ + "/MX.SHA256");
   EXPECT_EQ(Run(DosPath(dst_)).filesCopied, 1);
-  world_.fs.Fail(FsCall::kOpen, 0, dst_ + "/MX.SHA256");
+  world_.fs.Fail(testing::FsCall::kOpen, 0, dst_ + "/MX.SHA256");
   EXPECT_EQ(boxes_.texts,
             std::vector<std::string>{"Device I/O error - " + DosPath(dst_) + "\\MX.SHA256"});
   EXPECT_NE(LogAfterHeader().find("Checksum list not written - Device I/O error\r\n"),
