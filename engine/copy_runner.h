@@ -52,7 +52,7 @@ enum class ListedSkip {
 };
 // The one place that decides it, for the file's tests at its turn and for a copy ahead
 // of its turn alike; `relativeDir` is the file's directory below the source ("" or
-// "SUB\DIR").
+// "SUB\DIR\").
 ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule,
                          const OptionSettings& options, const std::string& relativeDir);
 
