@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "host/dos_path.h"
 #include "host/staged_file.h"
@@ -205,14 +206,14 @@ int ReadChecksumList(host::FileSystem& fs, const std::string& dir, std::string* 
 }
 
 int WriteChecksumList(host::FileSystem& fs, const std::string& dir, const std::string& bytes,
-                      int64_t nowSeconds, const host::HeldDirectory* held,
+                      int64_t nowSeconds, std::shared_ptr<const host::HeldDirectory> held,
                       std::optional<uint64_t> room) {
   host::FileStat there;
   const bool replacing =
       (held != nullptr ? fs.StatAt(held->fd(), kChecksumListName, &there)
                        : fs.Stat(host::JoinHostPath(dir, kChecksumListName), &there)) == 0;
   host::StagedFile list(&fs);
-  int err = list.Create(dir, held, 0666, replacing);
+  int err = list.Create(dir, std::move(held), 0666, replacing);
   list.LimitTo(room);
   for (size_t at = 0; err == 0 && at < bytes.size();) {
     size_t done = 0;

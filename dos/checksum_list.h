@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +111,8 @@ int ReadChecksumList(host::FileSystem& fs, const std::string& dir, std::string* 
 // `room` (a fixed-size volume's bytes left) a list larger than that fails with ENOSPC.
 // Returns 0 or an errno value.
 int WriteChecksumList(host::FileSystem& fs, const std::string& dir, const std::string& bytes,
-                      int64_t nowSeconds, const host::HeldDirectory* held = nullptr,
+                      int64_t nowSeconds,
+                      std::shared_ptr<const host::HeldDirectory> held = nullptr,
                       std::optional<uint64_t> room = std::nullopt);
 
 }  // namespace merlox

@@ -42,7 +42,7 @@ void RunChecksums::BeginDisk(const std::string& dir) {
   there_ = err == 0;
   onDisk_ = bytes.size();
   list_ = ChecksumList(ParseChecksumList(bytes));
-  if (const host::HeldDirectory* held = dos.drives->held().Find(dir)) {
+  if (const auto held = dos.drives->held().Find(dir)) {
     blockSize_ = std::max(kLeastBlock, held->stat().blockSize);
   }
 }
