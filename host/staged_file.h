@@ -85,8 +85,9 @@ class StagedFile {
 
   // After a Commit that failed: true when the file system refused the final name itself,
   // not the directory or the medium (the file was made in the directory a moment ago and
-  // is still there). FAT media refuse "what?.txt" as EINVAL, and through FUSE drivers as
-  // EPERM or ENOENT.
+  // is still there, or the directory takes a new one). FAT media refuse "what?.txt" as
+  // EINVAL, and through FUSE drivers as EPERM (fusefat, which drops the file with it) or
+  // ENOENT.
   bool nameRefused() const { return nameRefused_; }
   bool unnamed() const { return unnamed_; }
   uint64_t written() const { return written_; }
@@ -99,7 +100,12 @@ class StagedFile {
   const HeldDirectory& Dir() const { return dir_ != nullptr ? *dir_ : ownDir_; }
   // Holds `dir` here unless `held` is given; 0 or an errno value.
   int TakeDirectory(const std::string& dir, std::shared_ptr<const HeldDirectory> held);
+  // Opens a new file of a hidden temporary name in the directory: 0, with its name and
+  // descriptor, or an errno value.
+  int OpenHidden(unsigned mode, std::string* name, int* fd);
   int CreateHidden(unsigned mode);
+  // Whether the directory takes a new entry now: a hidden file made and removed again.
+  bool TakesEntries();
   int PutInPlace(const std::string& finalName);
   // Whether `err`, the failure of giving the final name, is the name's own.
   bool NameRefused(int err);
