@@ -249,6 +249,8 @@ namespace {
 
 // A copy to be verified is written out and read back from the device by its worker: its
 // turn compares it with its source without dropping it again, reading it by its name.
+// With one job nothing is made ahead: the comparison at the file's turn drops the named
+// copy's pages itself.
 TEST_F(InFlightTest, AVerifiedCopyIsReadBackFromTheDeviceAheadOfItsTurn) {
   for (int jobs : {1, 8}) {
     Prepare(jobs, /*old=*/false);
@@ -256,19 +258,19 @@ TEST_F(InFlightTest, AVerifiedCopyIsReadBackFromTheDeviceAheadOfItsTurn) {
     EXPECT_FALSE(Run()) << jobs;
     EXPECT_FALSE(outcome_.notDone) << jobs;
     int prefetched = 0;
-    int dropped = 0;
+    int droppedUnnamed = 0;
+    int droppedByName = 0;
     int readByName = 0;
     for (const std::string& e : world_.fs.events) {
       const bool unnamed = e.find("/(unnamed)") != std::string::npos;
       if (e.rfind("prefetch ", 0) == 0) prefetched += unnamed;
-      if (e.rfind("drop ", 0) == 0) {
-        EXPECT_TRUE(unnamed) << jobs << ": " << e;
-        ++dropped;
-      }
+      if (e.rfind("drop ", 0) == 0) (unnamed ? droppedUnnamed : droppedByName) += 1;
       if (e.rfind("read " + Dst() + "/f", 0) == 0) ++readByName;
     }
-    EXPECT_EQ(prefetched, kFiles) << jobs;
-    EXPECT_EQ(dropped, kFiles) << jobs;
+    const int ahead = jobs > 1 ? kFiles : 0;
+    EXPECT_EQ(prefetched, ahead) << jobs;
+    EXPECT_EQ(droppedUnnamed, ahead) << jobs;
+    EXPECT_EQ(droppedByName, kFiles - ahead) << jobs;
     EXPECT_GE(readByName, kFiles) << jobs;
     std::string expected;
     for (int i = 1; i <= kFiles; ++i) expected += "f" + std::to_string(i) + ".dat=new ";
