@@ -29,7 +29,8 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       services_{context, panel_, &outcome_},
       dos_(services_.dos),
       existing_(services_),
-      progress_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      runPlace_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      progress_(*context.dialogs.console, context.dialogs.colors->windowColor, &runPlace_),
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
       destinations_(dos_, listing_.tree, destinationDir_,
@@ -37,6 +38,8 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
 
 CopyRunner::~CopyRunner() {
   writeOut_.BeforeSignalWriteOut(nullptr);
+  // No copy in flight may outlive the directory it is made in.
+  if (inFlight_) inFlight_->DiscardAll(0);
   dos_.drives->held().LetGoAll();
 }
 
@@ -47,14 +50,17 @@ CopyOutcome CopyRunner::Run() {
   }
   bool wentThroughEveryFile = SetUp();
   StartFlight();
+  runPlace_.Begin(listing_.filesFound, listing_.totalBytes);
   for (size_t d = 0; wentThroughEveryFile && d < listing_.tree.size(); ++d) {
     if (!EnterDirectory(d)) continue;
     for (size_t i = 0; i < listing_.tree[d].files.size(); ++i) {
       number_ = listing_.FileNumber(d, i);
-      if (!ProcessFile(listing_.tree[d].files[i])) {
+      const DirectoryRecord& entry = listing_.tree[d].files[i];
+      if (!ProcessFile(entry)) {
         wentThroughEveryFile = false;
         break;
       }
+      runPlace_.FileDone(entry.size);
     }
   }
   moves_.End();
@@ -196,6 +202,9 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
 }
 
 TransferResult CopyRunner::Transfer(const FileAtHand& file) {
+  // The pass begins before its state word is shown: nothing that the screen shows of the
+  // transfer comes before the moment its progress line counts from.
+  const ProgressHook progress = progress_.Pass();
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
   // The caller holds back an ending signal from here on: it ends the run after this file.
@@ -205,7 +214,6 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
   watch_.spaceTaken = 0;
-  const ProgressHook progress = progress_.Pass();
   StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
            &watch_, &staged);

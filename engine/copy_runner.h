@@ -21,6 +21,7 @@
 #include "engine/move_group.h"
 #include "engine/progress_panel.h"
 #include "engine/run_listing.h"
+#include "engine/run_place.h"
 #include "engine/run_write_out.h"
 #include "host/held_signals.h"
 
@@ -165,7 +166,7 @@ class CopyRunner {
 
   // The order of these members matters where one holds another: `services_` holds
   // `panel_` and `outcome_`; `existing_`, `writeOut_` and `moves_` hold `services_` and
-  // `progress_`; `destinations_` holds the listing. They go in reverse order, so that a
+  // `progress_`, which holds `runPlace_`; `destinations_` holds the listing. They go in reverse order, so that a
   // signal held by `moves_` and released as it goes (an early end unwinding) still finds
   // the write-out, the panel and the progress line it draws on.
   const std::string sourceSpec_;
@@ -176,6 +177,7 @@ class CopyRunner {
   CopyServices services_;
   Dos& dos_;
   ExistingDestination existing_;
+  RunPlace runPlace_;      // the run's files and bytes done, and its time left
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   RunWriteOut writeOut_;
   MoveGroup moves_;  // the moved sources that wait for one flush of their copies

@@ -90,6 +90,8 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // Steps that ran after the last transfer (a failed space query, say) leave nothing
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  // The run's place says nothing more: what follows is the end's box and flush.
+  runPlace_.End();
   // The failures that had no box of their own have been told line by line; at a terminal
   // one key for them, before the completion, with every file not copied counted. A file
   // larger than the disk alone is a skip by the rules, told by its line as ever.

@@ -41,11 +41,11 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   StagedOrder order;
   order.sourcePath = source.HostPath(source.name);
   order.destinationDir = destination.dir;
-  // Only the directory held for the whole disk outlives every copy in flight; a copy made
-  // elsewhere holds its directory itself.
-  if (!diskDir_.empty() && destination.dir == diskDir_) {
-    order.held = dos_.drives->held().Find(diskDir_);
-  }
+  // A directory held now outlives the copy: the disk's is held until nothing is in flight
+  // (a disk change, the end), a tree's until the run goes on to another directory, once
+  // every file of this one has been taken back. A copy made elsewhere holds its
+  // directory itself.
+  order.held = dos_.drives->held().Find(destination.dir);
   order.listedFile = {entry.device, entry.inode};
   order.treeLevels = TreeLevels(relativeDir);
   order.bufferBytes = transferBuffer_.size();
