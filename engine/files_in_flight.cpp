@@ -13,10 +13,6 @@ constexpr std::chrono::milliseconds kProgressStep{100};
 // Files that need no worker (skipped at their turn, or copied by the run's thread) still
 // hold their place in the pool's order; at most this many stand in flight at once.
 constexpr size_t kMostPlaces = 64;
-// A worker woken for a batch of copies takes them one after another: a small copy is over
-// in a moment, so one worker is woken for every few of them, and one for each large one.
-constexpr uint64_t kSmallCopy = 1u << 20;
-constexpr int kSmallCopiesPerWorker = 4;
 
 }  // namespace
 
@@ -54,11 +50,6 @@ bool FilesInFlight::DiscardAll(int64_t number) {
 void FilesInFlight::HandOver(int64_t number, bool atTurn) {
   std::optional<StagedOrder> order = orderFor_(number, atTurn, bytesInFlight_);
   Flying flying{number, 0, nullptr};
-  if (!order || order->listedSize < kSmallCopy) {
-    ++smallHandedOver_;
-  } else {
-    ++largeHandedOver_;
-  }
   if (!order) {
     pool_->Submit([] { return StagedCopy(); }, /*wake=*/false);
   } else {
@@ -81,14 +72,7 @@ void FilesInFlight::HandOverAhead(bool atTurnHandedOver) {
   while (due && next_ <= files_ && staging_ < jobs_ && flying_.size() < kMostPlaces) {
     HandOver(next_, /*atTurn=*/false);
   }
-  WakeWorkers();
-}
-
-void FilesInFlight::WakeWorkers() {
-  const int small = (smallHandedOver_ + kSmallCopiesPerWorker - 1) / kSmallCopiesPerWorker;
-  pool_->Wake(largeHandedOver_ + small);
-  smallHandedOver_ = 0;
-  largeHandedOver_ = 0;
+  pool_->Wake();
 }
 
 StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progress) {
@@ -107,7 +91,7 @@ StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progres
     staged = StagedCopy();
     DiscardAll(number);
     HandOver(number, /*atTurn=*/true);
-    WakeWorkers();
+    pool_->Wake();
     staged = WaitForOldest(progress);
   }
   return staged;

@@ -67,8 +67,6 @@ class FilesInFlight {
   // Hands over the files after the last one handed over, as far as the jobs go, and
   // wakes the workers for them. `atTurnHandedOver`: the file at hand has just been.
   void HandOverAhead(bool atTurnHandedOver);
-  // Wakes as many workers as the copies handed over since the last wake-up need.
-  void WakeWorkers();
   void DiscardOldest();
 
   host::FileSystem* fs_;
@@ -79,9 +77,6 @@ class FilesInFlight {
   int64_t next_ = 1;           // the first file not handed over
   int staging_ = 0;            // the copies in flight that move bytes
   uint64_t bytesInFlight_ = 0;
-  // Handed over since the workers were last woken: small copies and large ones.
-  int smallHandedOver_ = 0;
-  int largeHandedOver_ = 0;
   std::optional<InOrderPool<StagedCopy>> pool_;  // none for one job
 };
 

@@ -129,18 +129,21 @@ TEST_F(InFlightTest, AFileIsTooLargeOnlyForTheRoomMeasuredWithNoneInFlight) {
   std::condition_variable read;
   std::map<std::string, int> reads;
   bool released = false;
+  bool madeAhead = false;
   world_.fs.beforeRead = [&](const std::string& path) {
     std::unique_lock<std::mutex> lock(mutex);
     ++reads[path];
     read.notify_all();
     if (path != order[0] || released) return;
     released = true;
-    read.wait_for(lock, std::chrono::seconds(60), [&] {
+    madeAhead = read.wait_for(lock, std::chrono::seconds(60), [&] {
       return reads[order[1]] >= 2 && reads[order[2]] >= 2 && reads[order[3]] >= 2;
     });
   };
   EXPECT_FALSE(Run(medium.path()));
   world_.fs.beforeRead = nullptr;
+  // The later copies were made while the first one's worker waited.
+  EXPECT_TRUE(madeAhead);
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{});
   EXPECT_EQ(ListDir(medium.path()), "f1.dat f2.dat f3.dat f4.dat");
   EXPECT_FALSE(outcome_.notDone);

@@ -1,7 +1,6 @@
 #ifndef MERLOX_ENGINE_IN_ORDER_POOL_H_
 #define MERLOX_ENGINE_IN_ORDER_POOL_H_
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -27,8 +26,8 @@ namespace merlox {
 //
 // A worker with nothing to do sleeps until a job is handed over, and the run's thread
 // sleeps until the oldest result is done: nobody spins. A job handed over wakes one
-// sleeping worker, where one sleeps (a batch of jobs wakes them at once); a finished job
-// wakes the run's thread only when it is the oldest.
+// sleeping worker, where one sleeps (a batch of jobs wakes one, which wakes the next); a
+// finished job wakes the run's thread only when it is the oldest.
 //
 // A job must not throw, and must not touch the screen, the log, the error state or
 // anything else of the run's thread: it gives back a value. `Result` is moved, so a
@@ -70,17 +69,16 @@ class InOrderPool {
     }
     if (wake && sleeper) jobReady_.notify_one();
   }
-  // Wakes up to `most` sleeping workers, no more than there are jobs waiting, for the jobs
-  // handed over without waking them. A worker that is woken or awake takes job after job
-  // until none is left, so a batch of small jobs needs fewer workers than jobs.
-  void Wake(int most) {
-    size_t wake = 0;
+  // Wakes a sleeping worker for the jobs handed over without waking one; each worker that
+  // takes a job and leaves more behind wakes the next, so the caller pays one wake-up for
+  // a whole batch.
+  void Wake() {
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      wake = std::min({queue_.size(), static_cast<size_t>(sleeping_),
-                       static_cast<size_t>(std::max(most, 0))});
+      wake = sleeping_ > 0 && !queue_.empty();
     }
-    for (size_t i = 0; i < wake; ++i) jobReady_.notify_one();
+    if (wake) jobReady_.notify_one();
   }
 
   // Jobs handed over whose results have not been taken back.
@@ -139,7 +137,9 @@ class InOrderPool {
       if (queue_.empty()) return;  // closing, and nothing is left to run
       Queued next = std::move(queue_.front());
       queue_.pop_front();
+      const bool more = !queue_.empty() && sleeping_ > 0;
       lock.unlock();
+      if (more) jobReady_.notify_one();
       Result result = next.job();
       next.job = nullptr;  // what the job holds goes before the lock is taken again
       lock.lock();
