@@ -58,18 +58,46 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
     return false;
   }
   const uint64_t size = file.entry.size;
-  if (MeasureAgainFor(disk_, size)) {
-    // The copies in flight take room that a run one file at a time would still have: the
-    // space is measured with none in flight, and kept from there on as the files take it.
-    inFlight_->DiscardAll(number_);
-    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
-  }
+  freeMeasuredForFile_ = MeasureAgainFor(disk_, size);
+  if (freeMeasuredForFile_) MeasureFreeSpace();
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
   if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
   if (size > disk_.freeSpace) MakeRoom(file, requests.End());
   disk_.bytesUsed += size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
   return true;
+}
+
+void CopyRunner::MeasureFreeSpace() {
+  // The copies in flight take room that a run one file at a time would still have: the
+  // space is measured with none in flight, and kept from there on as the files take it.
+  inFlight_->DiscardAll(number_);
+  NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
+}
+
+bool CopyRunner::FullOnKeptFigure(const TransferResult& result) const {
+  return result.failed && !freeMeasuredForFile_ && result.stage == kStageSourceOpened &&
+         dos_.error->ErrorNumber() == kErrorDiskFull;
+}
+
+void CopyRunner::DecideAgainAfterFullMedium(const FileAtHand& file, TransferResult& result) {
+  // The kept figure is what the files since the last measurement left of it; the medium
+  // also holds what others wrote since, and what its file system spends beside the files.
+  // The file is decided as one at a time decides it on a figure measured for it, and
+  // copied again where that figure still takes it.
+  // An ending signal acts at the box as it does at a box of the file's tests.
+  progress_.Clear();
+  heldFile_.reset();
+  dos_.error->SetErrorNumber(0);
+  disk_.bytesUsed -= file.entry.size;
+  FileRequests requests(dos_);
+  MeasureFreeSpace();
+  freeMeasuredForFile_ = true;
+  if (file.entry.size > disk_.freeSpace) MakeRoom(file, requests.End());
+  disk_.bytesUsed += file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  heldFile_.emplace();
+  result = Transfer(file);
 }
 
 bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended&) {
