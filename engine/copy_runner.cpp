@@ -6,6 +6,7 @@
 #include "dialogs/end_run.h"
 #include "dos/left_behind.h"
 #include "engine/verify_move.h"
+#include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "screen/long_step.h"
 
@@ -34,7 +35,15 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
       destinations_(dos_, listing_.tree, destinationDir_,
-                    [this](const std::string& line) { Note(line); }) {}
+                    [this](const std::string& line) { Note(line); }),
+      checksums_(services_, destinationDir_) {
+  // A backup takes its file's entry in the checksum list along.
+  existing_.onBackup = [this](const std::string& destinationName, const std::string& backup) {
+    checksums_.Renamed(RelativeDir(),
+                       destinationName.substr(host::DirectoryPartLength(destinationName)),
+                       backup.substr(host::DirectoryPartLength(backup)));
+  };
+}
 
 CopyRunner::~CopyRunner() {
   writeOut_.BeforeSignalWriteOut(nullptr);
@@ -114,6 +123,7 @@ bool CopyRunner::SetUp() {
   const bool measured = !dos_.error->ErrorFlag();
   medium_ = MediumOf(dos_, destinationDir_);
   HoldDestination();
+  checksums_.WithdrawAhead(listing_.tree);
   if (!measured) outcome_.errorPath = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
@@ -131,9 +141,11 @@ void CopyRunner::HoldDestination() {
   // always did ("Path not found").
   if (!HostDirectoryOf(dos_, destinationDir_, &diskDir_) || held.Hold(diskDir_) != 0) {
     diskDir_.clear();
+    checksums_.BeginDisk(diskDir_);
     return;
   }
   ReturnLeftBehind(dos_, diskDir_, [this](const std::string& line) { Note(line); });
+  checksums_.BeginDisk(diskDir_);
 }
 
 void CopyRunner::Note(const std::string& line) {
@@ -197,9 +209,15 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
                    file.rule.attrText},
                   {disk_.estimatedDisks, listing_.filesFound, listing_.totalBytes});
   UpdateScreen();
+  startPending_ = true;
+  return file;
+}
+
+void CopyRunner::LogStart(const FileAtHand& file) {
+  if (!startPending_) return;
+  startPending_ = false;
   services_.log.EndFileEventIfAbandoned(
       services_.log.LogFileStart(actionWord_, file.source, file.destination));
-  return file;
 }
 
 TransferResult CopyRunner::Transfer(const FileAtHand& file) {
@@ -219,6 +237,9 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
            &watch_, &staged);
   result.failed = dos_.error->ErrorFlag();
+  // Whatever the name held before, no digest stands for the copy until it passes; this
+  // is noted before an ending signal held meanwhile can put the list in place.
+  if (!result.failed) checksums_.Replaced(RelativeDir(), file.entry.hostName);
   return result;
 }
 
@@ -238,9 +259,11 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
   NoteSpaceTaken(disk_, watch_.spaceTaken);
   bool verified = true;
   if (services_.options.verifyCopies) {
+    host::Sha256Digest digest{};
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_, &moves_);
+                   progress_.Pass(), &watch_, &moves_, checksums_.on() ? &digest : nullptr);
     progress_.Clear();
+    if (verified) checksums_.Record(RelativeDir(), file.entry.hostName, digest);
   }
   if (Moving()) {
     FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),

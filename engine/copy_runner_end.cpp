@@ -98,11 +98,13 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   if (outcome_.failedWithoutBox > 0) {
     DisplayBox(services_.dialogs, NotCopiedText(outcome_.notCopied));
   }
-  writeOut_.AtCompletion();
+  // The checksum list claims only copies that are on the device.
+  const int listError = writeOut_.AtCompletion() ? checksums_.Write() : 0;
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);
   const bool abandoned = services_.log.LogSummary(outcome_.filesCopied, outcome_.notFiles);
   writeOut_.ReportAfterSummary();
+  if (listError != 0) checksums_.Report(listError);
   services_.log.EndRunIfAbandoned(abandoned);
   // Not files to the program, so the status stays; still, the user hears of them.
   if (outcome_.notFiles > 0) {
@@ -117,7 +119,12 @@ void CopyRunner::EndEarly() {
     // The log failed while the group ended: the sources not yet deleted stay.
   }
   if (inFlight_) inFlight_->DiscardAll(0);
-  writeOut_.AtEarlyEnd();
+  if (!writeOut_.AtEarlyEnd()) return;
+  try {
+    checksums_.WriteOrReport();
+  } catch (const EndOfRun&) {
+    // The log failed while the list was reported: the run ends as it does anyway.
+  }
 }
 
 }  // namespace merlox

@@ -11,24 +11,28 @@ void CopyRunner::StartFlight() {
         return OrderFor(n, atTurn, bytesAhead);
       });
   // An ending signal takes no further file: the copies in flight are finished and taken
-  // back (never named) before the run ends.
+  // back (never named) before the run ends, and the checksum list is put in place once
+  // the copies are on the device.
   writeOut_.BeforeSignalWriteOut([this] { inFlight_->DiscardAll(0); });
+  writeOut_.AfterSignalWriteOut([this] {
+    if (const int err = checksums_.Write(); err != 0) checksums_.Report(err, /*boxed=*/false);
+  });
 }
 
 std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
                                                 uint64_t bytesAhead) {
   const size_t d = listing_.DirectoryOf(number);
   const DirectoryRecord& entry = listing_.File(d, number);
+  const std::string& relativeDir = listing_.tree[d].relativePath;
   // Ahead of its turn only a file that its tests will most likely pass, that fits the free
   // space left by the copies before it (in whole blocks: they must not take the room of the
   // file at hand), and not onto a disk that may be changed.
   if (!atTurn &&
-      (SkipByListing(entry, LookUpAttribute(entry.Attribute()), services_.options) !=
-           ListedSkip::kNone ||
+      (SkipByListing(entry, LookUpAttribute(entry.Attribute()), services_.options,
+                     relativeDir) != ListedSkip::kNone ||
        disk_.floppy || !FitsAhead(disk_, entry.size, bytesAhead, inFlight_->staging()))) {
     return std::nullopt;
   }
-  const std::string& relativeDir = listing_.tree[d].relativePath;
   host::Drives::Scope scope(*dos_.drives);
   host::Drives::Location source;
   host::Drives::Location destination;

@@ -124,15 +124,27 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     if (!readGate_.empty() && !readGatePassed_.exchange(true)) PassGate(readGate_.c_str());
   }
 
+  // The gate's reading end, opened once, by the first step of any worker: that open waits
+  // for the test's writer, and the steps of the other workers wait for it. A second open
+  // after the writer let go would wait for good.
+  int Gate() {
+    std::call_once(gateOpened_, [this] {
+      const char* path = std::getenv("MERLOX_TEST_GATE");
+      if (path == nullptr) return;
+      do {
+        gate_ = ::open(path, O_RDONLY);
+      } while (gate_ < 0 && errno == EINTR);
+    });
+    return gate_;
+  }
+
+  // Runs on the copy run's workers, several at once.
   void WaitForGate() {
     if (closed_) return;
-    if (gate_ < 0) {
-      const char* path = std::getenv("MERLOX_TEST_GATE");
-      gate_ = path != nullptr ? ::open(path, O_RDONLY) : -1;
-      if (gate_ < 0) {
-        closed_ = true;
-        return;
-      }
+    const int gate = Gate();
+    if (gate < 0) {
+      closed_ = true;
+      return;
     }
     const int waits = ::open((std::string(std::getenv("MERLOX_TEST_GATE")) + ".waits").c_str(),
                              O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -144,7 +156,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     }
     ssize_t n;
     do {
-      n = ::read(gate_, &byte, 1);
+      n = ::read(gate, &byte, 1);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       closed_ = true;
@@ -153,8 +165,9 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     }
   }
 
-  int gate_ = -1;
-  bool closed_ = false;
+  std::once_flag gateOpened_;
+  int gate_ = -1;  // set once, under gateOpened_
+  std::atomic<bool> closed_{false};
   const bool gateOnlyGated_ = !Setting("MERLOX_TEST_GATE_ONLY_GATED").empty();
   std::atomic<int64_t> steps_{0};
   const std::string syncGate_ = Setting("MERLOX_TEST_SYNC_GATE");
