@@ -57,8 +57,19 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
                   requests.End());
     return false;
   }
-  disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  // A rename takes no room: the free space is measured for it only to be shown, once.
+  if (!file.byRename || !disk_.freeMeasured) {
+    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    disk_.freeMeasured = true;
+  }
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
+  if (!file.byRename && !PassesSpaceTests(file, requests)) return false;
+  disk_.bytesUsed += file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  return true;
+}
+
+bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests) {
   const uint64_t size = file.entry.size;
   if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
   // The copies in flight take room that a run one file at a time would still have: the
@@ -67,8 +78,6 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
     disk_.freeSpace = DiskFree(dos_, destinationDir_);
   }
   if (size > disk_.freeSpace) MakeRoom(file, requests.End());
-  disk_.bytesUsed += size;
-  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
   return true;
 }
 

@@ -17,6 +17,7 @@ struct DiskFigures {
   bool floppy = false;         // a floppy-class drive, whose full disk is changed
   uint64_t capacity = 0;       // measured at the set-up
   uint64_t freeSpace = 0;      // measured for the file at hand
+  bool freeMeasured = false;   // whether freeSpace has been measured on this run
   int64_t estimatedDisks = 1;  // "Total Disks"
   int64_t diskNumber = 1;      // "Disk No"
   uint64_t bytesUsed = 0;      // "Bytes Used": what the run's files take of the disks

@@ -150,6 +150,14 @@ int DeviceFlush::StatAt(int dirFd, const std::string& name, FileStat* stat) {
 
 int DeviceFlush::FileStatOf(int fd, FileStat* stat) { return fs_.FileStatOf(fd, stat); }
 
+int DeviceFlush::StatNoFollow(const std::string& path, FileStat* stat) {
+  return fs_.StatNoFollow(path, stat);
+}
+
+int DeviceFlush::MountOf(const std::string& path, uint64_t* mount) {
+  return fs_.MountOf(path, mount);
+}
+
 int DeviceFlush::ReadDir(const std::string& path, std::vector<DirEntry>* entries) {
   return fs_.ReadDir(path, entries);
 }
@@ -175,6 +183,23 @@ int DeviceFlush::RenameAt(int dirFd, const std::string& from, const std::string&
 int DeviceFlush::RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) {
   const int err = fs_.RenameNoReplaceAt(dirFd, from, to);
   if (err == 0) NoteRenamedIn(dirFd, from, to);
+  return err;
+}
+
+int DeviceFlush::RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                            bool replace) {
+  const int err = fs_.RenameInto(from, toDirFd, to, replace);
+  if (err == 0) NoteRenamed(from, PathIn(toDirFd, to));
+  return err;
+}
+
+int DeviceFlush::RemoveDirectoryAt(int dirFd, const std::string& name) {
+  const int err = fs_.RemoveDirectoryAt(dirFd, name);
+  if (err == 0) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto dir = descriptors_.find(dirFd);
+    Note(dir != descriptors_.end() ? dir->second : "");
+  }
   return err;
 }
 

@@ -21,6 +21,8 @@ const CallName kCallNames[] = {
     {FsCall::kWriteOut, "writeout"}, {FsCall::kMakeDirectory, "mkdir"},
     {FsCall::kSyncFileSystem, "syncfs"}, {FsCall::kSyncPath, "fsync"},
     {FsCall::kPrefetch, "prefetch"}, {FsCall::kStartWriteOut, "startwriteout"},
+    {FsCall::kStatNoFollow, "lstat"}, {FsCall::kMountOf, "mount"},
+    {FsCall::kRemoveDirectory, "rmdir"},
 };
 
 }  // namespace
@@ -83,6 +85,15 @@ void FaultFileSystem::ReportDevice(const std::string& hostPath, uint64_t device)
     devices_.erase(hostPath);
   } else {
     devices_[hostPath] = device;
+  }
+}
+
+void FaultFileSystem::ReportMount(const std::string& hostPath, uint64_t mount) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mount == 0) {
+    mounts_.erase(hostPath);
+  } else {
+    mounts_[hostPath] = mount;
   }
 }
 
@@ -192,6 +203,26 @@ int FaultFileSystem::FileStatOf(int fd, host::FileStat* stat) {
   const int err = PosixFileSystem::FileStatOf(fd, stat);
   if (err == 0) ApplyDevice(path, stat);
   return err;
+}
+
+int FaultFileSystem::StatNoFollow(const std::string& path, host::FileStat* stat) {
+  if (const int err = Enter(FsCall::kStatNoFollow, path)) return err;
+  const int err = PosixFileSystem::StatNoFollow(path, stat);
+  if (err == 0) ApplyDevice(path, stat);
+  return err;
+}
+
+int FaultFileSystem::MountOf(const std::string& path, uint64_t* mount) {
+  if (const int err = Enter(FsCall::kMountOf, path)) return err;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto reported = mounts_.find(path);
+    if (reported != mounts_.end()) {
+      *mount = reported->second;
+      return 0;
+    }
+  }
+  return PosixFileSystem::MountOf(path, mount);
 }
 
 int FaultFileSystem::ReadDir(const std::string& path, std::vector<host::DirEntry>* entries) {
@@ -311,6 +342,20 @@ int FaultFileSystem::RenameNoReplaceAt(int dirFd, const std::string& from,
 int FaultFileSystem::UnlinkAt(int dirFd, const std::string& name) {
   if (const int err = Enter(FsCall::kUnlink, PathIn(dirFd, name))) return err;
   return PosixFileSystem::UnlinkAt(dirFd, name);
+}
+
+int FaultFileSystem::RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                                bool replace) {
+  if (const int err = Enter(replace ? FsCall::kRename : FsCall::kRenameNoReplace, from,
+                            " " + PathIn(toDirFd, to))) {
+    return err;
+  }
+  return PosixFileSystem::RenameInto(from, toDirFd, to, replace);
+}
+
+int FaultFileSystem::RemoveDirectoryAt(int dirFd, const std::string& name) {
+  if (const int err = Enter(FsCall::kRemoveDirectory, PathIn(dirFd, name))) return err;
+  return PosixFileSystem::RemoveDirectoryAt(dirFd, name);
 }
 
 int FaultFileSystem::MakeDirectory(const std::string& path, unsigned mode) {
