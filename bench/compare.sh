@@ -33,6 +33,11 @@
 #                 cp -p -R and rsync -a on 5,000 x 4 KiB
 #   --profile     after the tables, one merlox run of every row under strace -c -f -w and
 #                 one under perf record
+# The tables go to standard output, each as soon as its section is done; every round's
+# times go to standard error. The whole table with --runs 3 takes an hour or more on a
+# busy machine (removing the copies of the large trees between runs is much of it): run
+# it in tmux, e.g. tmux new -d 'bench/compare.sh --runs 3 >table.md 2>runs.log'.
+# Needs root for the other disk's loop mount (the move row says so otherwise).
 set -euo pipefail
 export LC_ALL=C
 

@@ -106,13 +106,15 @@ void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destinati
   } else {
     dos.drives->NoteReplaced();
   }
-  dos.drives->NoteSpace(where.dir, out.written(),
-                        finalName == to.existing ? to.existingStat.size : 0);
+  const bool replaced = finalName == to.existing;
+  dos.drives->NoteSpace(where.dir, out.written(), replaced ? to.existingStat.size : 0);
   if (watch != nullptr) {
     in.HandTo(watch->source, sourceStat);
     watch->copy = out.identity();
     // An inode number that the medium may change later tells nothing of the copy.
     if (!out.numberKept()) watch->copy.inode = 0;
+    watch->spaceTaken = static_cast<int64_t>(out.identity().allocated) -
+                        (replaced ? static_cast<int64_t>(to.existingStat.allocated) : 0);
   }
 }
 

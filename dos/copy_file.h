@@ -103,6 +103,9 @@ struct CopyWatch {
   // modification time), so that a move can tell whether its name still stands for it
   // (StillTheCopy). The inode is 0 where the medium may number the file anew.
   host::FileStat copy;
+  // After a copy: the space it took of its medium, as the file system tells the blocks of
+  // the copy, less those of the file it replaced.
+  int64_t spaceTaken = 0;
 };
 
 // Whether the name `destination` (a DOS path) still stands for the copy the run named

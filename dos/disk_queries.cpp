@@ -53,6 +53,11 @@ uint64_t DiskTotal(Dos& dos, const std::string& drive) {
   return Measure(dos, drive, Figure::kTotal);
 }
 
+bool FixedSizeDrive(Dos& dos, const std::string& drive) {
+  const host::DriveSetting* setting = drive.empty() ? nullptr : dos.drives->Setting(drive[0]);
+  return setting != nullptr && setting->capacity.has_value();
+}
+
 void BeginDisk(Dos& dos, const std::string& drive) {
   if (!drive.empty()) dos.drives->BeginDisk(drive[0]);
 }

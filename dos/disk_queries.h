@@ -19,6 +19,9 @@ constexpr uint64_t kSpaceUntold = host::kUntoldSpace;
 uint64_t DiskFree(Dos& dos, const std::string& drive);
 // Total bytes, likewise.
 uint64_t DiskTotal(Dos& dos, const std::string& drive);
+// Whether the drive named by the text's first character is a fixed-size volume (a size
+// was given for it). Leaves the error state alone.
+bool FixedSizeDrive(Dos& dos, const std::string& drive);
 // A fresh disk is in the drive named by the text's first character: what its fixed-size
 // volume holds is measured afresh at the next DiskFree, not kept from the disk before.
 void BeginDisk(Dos& dos, const std::string& drive);

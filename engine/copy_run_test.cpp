@@ -464,13 +464,14 @@ TEST_F(CopyRunTest, PerFileWorkDoesNotGrowWithTheRun) {
   }
 }
 
-// The questions about one file (whether the run wrote it, the space, whether it exists)
-// and its copy share their lookups: the destination directory and the destination name
-// are each asked about once, and the source is opened with no lookup before. The copy is
-// made in the destination directory held for the disk, its write-out to the device
-// started after its time stamp, and waited for before its name. Only right before the
-// copy is named is the destination directory's path read again: it must still lead to
-// the directory held.
+// The questions about one file (whether the run wrote it, whether it exists) and its copy
+// share their lookups: the destination directory and the destination name are each asked
+// about once, and the source is opened with no lookup before. The copy is made in the
+// destination directory held for the disk, its write-out to the device started after its
+// time stamp, and waited for before its name. Only right before the copy is named is the
+// destination directory's path read again: it must still lead to the directory held. The
+// free space, measured for the first file, is kept from there on as the files take it:
+// the second file asks nothing of it.
 TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
   // The calls of one file in their order, as one file at a time makes them: with files in
   // flight, a later file's bytes move while an earlier one is named.
@@ -510,7 +511,7 @@ TEST_F(CopyRunTest, AFileOfTheRunAsksAboutItsDirectoryAndNameOnce) {
     if (lookup && !named) lookups->push_back(e);
   }
   std::sort(before.begin(), before.end());
-  EXPECT_EQ(before, (std::vector<std::string>{"space D", "stat D", "stat D/" + name}));
+  EXPECT_EQ(before, (std::vector<std::string>{"stat D", "stat D/" + name}));
   EXPECT_EQ(during, std::vector<std::string>{"stat D"});
   EXPECT_TRUE(named);
   EXPECT_FALSE(sourceLookedUp);

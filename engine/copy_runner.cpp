@@ -1,6 +1,7 @@
 #include "engine/copy_runner.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "dialogs/end_run.h"
 #include "dos/left_behind.h"
@@ -99,6 +100,7 @@ bool CopyRunner::SetUp() {
   // measured on the file system the directory is on.
   disk_ = DiskFigures{};
   disk_.floppy = IsFloppyDestination(destinationDir_);
+  disk_.measuredPerFile = disk_.floppy || FixedSizeDrive(dos_, destinationDir_);
   disk_.capacity = DiskTotal(dos_, destinationDir_);
   // A destination that cannot be measured (a drive that is not mapped or not ready)
   // would take no file at all, every one "larger than the disk": the run reports why.
@@ -125,7 +127,9 @@ void CopyRunner::HoldDestination() {
     renames_.BeginDisk("", 0, false);
     return;
   }
-  renames_.BeginDisk(diskDir_, held.Find(diskDir_)->stat().device, DriveTakesRenames());
+  // A floppy's full disk is changed and a fixed-size volume counts what the run writes:
+  // onto either every moved file is copied.
+  renames_.BeginDisk(diskDir_, held.Find(diskDir_)->stat().device, !disk_.measuredPerFile);
   ReturnLeftBehind(dos_, diskDir_, [this](const std::string& line) { Note(line); });
 }
 
@@ -136,11 +140,20 @@ void CopyRunner::Note(const std::string& line) {
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   FileAtHand file = TakeUp(entry);
   TransferResult result;
+  // An ending signal is held back from the transfer until the file is finished, its
+  // verification and its log lines included (the wait for its worker too): it then ends
+  // the run after this file, as a run one file at a time does. Stop mode's box for a
+  // skipped file lets it act first (ReportSkip).
+  struct ReleaseAtEnd {
+    std::optional<host::HeldSignals>& held;
+    ~ReleaseAtEnd() { held.reset(); }
+  } releaseAtEnd{heldFile_};
   {
     // The file's tests and its transfer share their requests; they end with this block,
     // before anything that follows the transfer.
     FileRequests requests(dos_);
     FileDecision decision = TestFile(file, requests);
+    if (decision == FileDecision::kCopy) heldFile_.emplace();
     if (decision == FileDecision::kCopy && file.byRename) {
       decision = MoveByRenaming(file, requests);
     }
@@ -148,10 +161,9 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     result = Transfer(file);
     if (watch_.notAFile) {
       // Not a regular file when it was opened (a FIFO or a link put in its place): it is
-      // reported as a file that cannot be examined, and the run goes on. A skipped file's
-      // size is not among the bytes used.
+      // reported as a file that cannot be examined, and the run goes on.
       progress_.Clear();
-      disk_.bytesUsed -= file.entry.size;
+      TakeOutOfBytesUsed(file);
       SkipWithError(kErrorFileNotFound, &CopyLog::LogSkipUnexamined, file.source,
                     requests.End());
       return true;
@@ -159,9 +171,11 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
   }
   for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
     progress_.Clear();
+    heldFile_.reset();
     const FileDecision decision = TestAppearedName(file);
     if (decision != FileDecision::kCopy) return decision != FileDecision::kEndLoop;
     FileRequests requests(dos_);
+    heldFile_.emplace();
     result = Transfer(file);
   }
   return FinishFile(file, result);
@@ -190,14 +204,13 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
 TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
-  // An ending signal is held back until the transfer is done, the wait for its worker
-  // included: it then ends the run after this file.
-  host::HeldSignals held;
+  // The caller holds back an ending signal from here on: it ends the run after this file.
   NoteStop(number_, previousSource_);
   TransferResult result;
   ShowBeforeTransfer(*services_.dialogs.console, file.entry.size);
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
+  watch_.spaceTaken = 0;
   const ProgressHook progress = progress_.Pass();
   StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
@@ -219,6 +232,7 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
     NameTransferFailure(file, result);
     return false;
   }
+  NoteSpaceTaken(disk_, watch_.spaceTaken);
   bool verified = true;
   if (services_.options.verifyCopies) {
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,

@@ -23,6 +23,7 @@
 #include "engine/rename_rule.h"
 #include "engine/run_listing.h"
 #include "engine/run_write_out.h"
+#include "host/held_signals.h"
 
 namespace merlox {
 
@@ -122,6 +123,9 @@ class CopyRunner {
   bool PassesSourceTests(const FileAtHand& file, FileRequests& requests);
   bool PassesDestinationTests(const FileAtHand& file, FileRequests& requests);
   bool PassesSpaceTests(const FileAtHand& file, FileRequests& requests);
+  // Measures the free space for the file when the kept figure is not enough to decide it
+  // (MeasureAgainFor); for a rename only once, to show it.
+  void MeasureFreeSpaceFor(const FileAtHand& file);
   bool PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended& ended);
   void MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended);
   void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
@@ -160,9 +164,6 @@ class CopyRunner {
   // After a move over a whole tree: the source directories below the top that the move
   // emptied are removed, deepest first, once their files' deletions are on the device.
   void RemoveEmptiedDirectories();
-  // Whether the destination drive takes renames: it has neither a fixed size nor a
-  // floppy's spanning.
-  bool DriveTakesRenames() const;
 
   // A skipped file with an error: '{ Skipping }', the log's skip line with the error's
   // text, the run marked as not done, the file counted among those not copied and the
@@ -181,6 +182,9 @@ class CopyRunner {
   // A transfer that failed for the file's own sake (FileOwnFailure): the file is
   // reported as skipped, its error cleared, and the run goes on.
   void SkipOwnFailure(const FileAtHand& file, const TransferResult& result);
+  // A file that passed the space tests and was then not copied: its size leaves "Bytes
+  // Used", which counts only the files copied, and the disk figures show it.
+  void TakeOutOfBytesUsed(const FileAtHand& file);
   // Names what the error of a failed transfer is about.
   void NameTransferFailure(const FileAtHand& file, const TransferResult& result);
   // What the line on standard error says when a signal ends the run from here on: file
@@ -224,6 +228,8 @@ class CopyRunner {
   int64_t number_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
   std::unique_ptr<FilesInFlight> inFlight_;
+  // The hold of the ending signals while the file at hand is transferred and finished.
+  std::optional<host::HeldSignals> heldFile_;
 };
 
 }  // namespace merlox

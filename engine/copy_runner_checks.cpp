@@ -57,11 +57,7 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
                   requests.End());
     return false;
   }
-  // A rename takes no room: the free space is measured for it only to be shown, once.
-  if (!file.byRename || !disk_.freeMeasured) {
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
-    disk_.freeMeasured = true;
-  }
+  MeasureFreeSpaceFor(file);
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
   if (!file.byRename && !PassesSpaceTests(file, requests)) return false;
   disk_.bytesUsed += file.entry.size;
@@ -69,14 +65,18 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
   return true;
 }
 
+void CopyRunner::MeasureFreeSpaceFor(const FileAtHand& file) {
+  // A rename takes no room: for it the free space is measured only to be shown, once.
+  if (file.byRename ? disk_.measured : !MeasureAgainFor(disk_, file.entry.size)) return;
+  // The copies in flight take room that a run one file at a time would still have: the
+  // space is measured with none in flight, and kept from there on as the files take it.
+  inFlight_->DiscardAll(number_);
+  NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
+}
+
 bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests) {
   const uint64_t size = file.entry.size;
   if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
-  // The copies in flight take room that a run one file at a time would still have: the
-  // file is decided on the space measured with none in flight.
-  if (size > disk_.freeSpace && inFlight_->DiscardAll(number_)) {
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
-  }
   if (size > disk_.freeSpace) MakeRoom(file, requests.End());
   return true;
 }
@@ -132,7 +132,7 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
       EndRun();
     }
     BeginDisk(dos_, destinationDir_);
-    disk_.freeSpace = DiskFree(dos_, destinationDir_);
+    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
     panel_.ShowFreeSpace(disk_.freeSpace);
   } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
   ++disk_.diskNumber;
@@ -159,7 +159,7 @@ bool CopyRunner::KeepExistingDestination(const FileAtHand& file, FileRequests& r
 FileDecision CopyRunner::TestAppearedName(const FileAtHand& file) {
   dos_.error->SetErrorNumber(0);
   if (!existing_.PassesUpdateTest(file.entry, file.destination)) {
-    disk_.bytesUsed -= file.entry.size;
+    TakeOutOfBytesUsed(file);
     return FileDecision::kSkip;
   }
   if (!existing_.HandleExistingDestination(file.destination)) {

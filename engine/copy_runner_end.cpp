@@ -30,8 +30,10 @@ void CopyRunner::SkipWithReason(const std::string& reason, const std::string& pa
 void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   services_.log.EndFileEventIfAbandoned(abandoned);
   MarkNotDone(services_.dialogs);
-  // Stop mode stops at the first error, with its box.
+  // Stop mode stops at the first error, with its box. The skipped file is done with: an
+  // ending signal held meanwhile need not wait for the box's key.
   if (services_.options.stopOnError) {
+    heldFile_.reset();
     bool abortFlag = false;
     MessageBox(services_.dialogs, boxText, abortFlag);
     EndRun();
@@ -43,9 +45,15 @@ void CopyRunner::ReportSkip(bool abandoned, const std::string& boxText) {
   TellLine(services_.dialogs, boxText);
 }
 
+void CopyRunner::TakeOutOfBytesUsed(const FileAtHand& file) {
+  disk_.bytesUsed -= file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+}
+
 void CopyRunner::SkipOwnFailure(const FileAtHand& file, const TransferResult& result) {
   const int errorNumber = dos_.error->ErrorNumber();
   dos_.error->SetErrorNumber(0);
+  TakeOutOfBytesUsed(file);
   panel_.ShowState(PanelState::kSkipping);
   if (result.stage == kStageTooLarge) {
     ReportSkip(services_.log.LogSkipReason(kSkipFileSystemLimitText),

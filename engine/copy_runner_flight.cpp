@@ -22,11 +22,12 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   // A file moved by a rename is never copied, at its turn or ahead of it.
   if (renames_.Takes(d, entry)) return std::nullopt;
   // Ahead of its turn only a file that its tests will most likely pass, that fits the free
-  // space left by the copies before it, and not onto a disk that may be changed.
+  // space left by the copies before it (in whole blocks: they must not take the room of the
+  // file at hand), and not onto a disk that may be changed.
   if (!atTurn &&
       (SkipByListing(entry, LookUpAttribute(entry.Attribute()), services_.options) !=
            ListedSkip::kNone ||
-       disk_.floppy || entry.size + bytesAhead > disk_.freeSpace)) {
+       disk_.floppy || !FitsAhead(disk_, entry.size, bytesAhead, inFlight_->staging()))) {
     return std::nullopt;
   }
   const std::string& relativeDir = listing_.tree[d].relativePath;

@@ -2,25 +2,15 @@
 
 #include "dos/rename_move.h"
 #include "dos/tree_removal.h"
-#include "host/held_signals.h"
 
 namespace merlox {
-
-bool CopyRunner::DriveTakesRenames() const {
-  if (disk_.floppy) return false;
-  const char letter = destinationDir_.empty() ? dos_.drives->CurrentDrive() : destinationDir_[0];
-  const host::DriveSetting* setting = dos_.drives->Setting(letter);
-  return setting != nullptr && !setting->capacity.has_value();
-}
 
 FileDecision CopyRunner::MoveByRenaming(FileAtHand& file, FileRequests& requests) {
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
   const size_t treeLevels = TreeLevels(RelativeDir());
   const auto rename = [&] {
-    // An ending signal waits for the rename, so that the line it leaves names the last
-    // file dealt with.
-    host::HeldSignals held;
+    // The caller holds back an ending signal from here on: it ends the run after this file.
     NoteStop(number_, previousSource_);
     return MoveByRename(dos_, file.source, file.destination, treeLevels,
                         services_.options.overwriteExisting);
@@ -29,8 +19,10 @@ FileDecision CopyRunner::MoveByRenaming(FileAtHand& file, FileRequests& requests
   for (int again = 0; moved == RenameMove::kNameTaken && again < kAppearedNameRetries;
        ++again) {
     requests.End();
+    heldFile_.reset();
     const FileDecision decision = TestAppearedName(file);
     if (decision != FileDecision::kCopy) return decision;
+    heldFile_.emplace();
     moved = rename();
   }
   if (moved == RenameMove::kMoved) {
@@ -40,7 +32,7 @@ FileDecision CopyRunner::MoveByRenaming(FileAtHand& file, FileRequests& requests
   // The copy takes the file after all, with the room it needs tested first.
   file.byRename = false;
   disk_.bytesUsed -= file.entry.size;
-  disk_.freeSpace = DiskFree(dos_, destinationDir_);
+  MeasureFreeSpaceFor(file);
   if (!PassesSpaceTests(file, requests)) return FileDecision::kSkip;
   disk_.bytesUsed += file.entry.size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);

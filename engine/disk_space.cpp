@@ -1,6 +1,40 @@
 #include "engine/disk_space.h"
 
+#include <algorithm>
+
+#include "dos/disk_queries.h"
+
 namespace merlox {
+
+bool MeasureAgainFor(const DiskFigures& disk, uint64_t size) {
+  if (disk.measuredPerFile || !disk.measured) return true;
+  const uint64_t near = size + kMeasureSlack + disk.takenSince / 64;
+  return near > disk.freeSpace;
+}
+
+bool FitsAhead(const DiskFigures& disk, uint64_t size, uint64_t bytesInFlight, int staging) {
+  if (disk.measuredPerFile || !disk.measured) return false;
+  const uint64_t blocks = (size + kAheadBlock - 1) / kAheadBlock * kAheadBlock;
+  return blocks + bytesInFlight + kAheadBlock * static_cast<uint64_t>(std::max(staging, 0)) <=
+         disk.freeSpace;
+}
+
+void NoteMeasured(DiskFigures& disk, uint64_t free) {
+  disk.freeSpace = free;
+  disk.measured = true;
+  disk.takenSince = 0;
+}
+
+void NoteSpaceTaken(DiskFigures& disk, int64_t spaceTaken) {
+  if (disk.freeSpace == kSpaceUntold) return;
+  if (spaceTaken >= 0) {
+    const uint64_t taken = static_cast<uint64_t>(spaceTaken);
+    disk.freeSpace = taken >= disk.freeSpace ? 0 : disk.freeSpace - taken;
+    disk.takenSince += taken;
+  } else {
+    disk.freeSpace += static_cast<uint64_t>(-spaceTaken);
+  }
+}
 
 int BufferSize(int64_t freeMemory) {
   if (freeMemory > 12288) return kFullBufferSize;

@@ -50,6 +50,8 @@ class FilesInFlight {
   // after `number` are handed over again as their turn comes.
   bool DiscardAll(int64_t number);
   int jobs() const { return jobs_; }
+  // How many copies in flight move bytes.
+  int staging() const { return staging_; }
 
  private:
   struct Flying {

@@ -102,6 +102,7 @@ TEST_P(StickSpanEndToEndTest, EveryFileIsWholeOnOneStickWithItsTime) {
   ASSERT_TRUE(second.MountAt(first.path()));
   run.Press("Enter");
   ASSERT_TRUE(run.WaitFor("AFTER-MARK", 300)) << run.session().Capture();
+  ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 0) << run.session().Capture();
   const std::string log = ReadFile(work.Path("run.log"));
   EXPECT_NE(log.find("\r\nA total of 30 files were copied\r\n"), std::string::npos) << log;
@@ -148,6 +149,7 @@ TEST(StickSpaceEndToEndTest, AFullStickWithoutASizeSaysDiskIsFull) {
   ASSERT_TRUE(run.WaitFor("Disk is full", 300)) << run.session().Capture();
   run.Press("Enter");
   ASSERT_TRUE(run.WaitFor("AFTER-MARK", 60)) << run.session().Capture();
+  ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 1);
   ASSERT_FALSE(run.PanelRow(14).empty()) << run.session().Capture();
   EXPECT_EQ(testing::Glyphs(run.PanelRow(14), 42, 25), "Free Space :" + std::string(13, ' '));

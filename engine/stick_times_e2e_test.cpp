@@ -52,6 +52,7 @@ TEST_P(StickTimesEndToEndTest, EveryCopyInEveryFolderKeepsItsTime) {
     start.after = "printf 'AFTER-MARK\\n'";
     testing::MerloxRun run(start);
     ASSERT_TRUE(run.WaitFor("AFTER-MARK", 120)) << run.session().Capture();
+    ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
     EXPECT_EQ(run.ExitStatus(), 0) << run.session().Capture();
   } else {
     const testing::HeadlessResult result = testing::RunHeadless(start);

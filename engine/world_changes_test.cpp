@@ -114,8 +114,8 @@ TEST_F(WorldChangesTest, SourcesSwappedAfterTheListingAreNotCopied) {
   EXPECT_FALSE(Exists(dst_.Path("sub/inner.txt")));
   EXPECT_EQ(ReadFile(outside.Path("inner.txt")), "outside");
   EXPECT_EQ(ReadFile(src_.Path("was-sub/inner.txt")), "listed");
-  // Each skipped file's size left the bytes used again: the last file shows only its own.
-  EXPECT_EQ(host::RowText(terminal_, 13).substr(41, 25), "Bytes Used :            6");
+  // Each skipped file's size left the bytes used again: no file was copied, none is counted.
+  EXPECT_EQ(host::RowText(terminal_, 13).substr(41, 25), "Bytes Used :            0");
 }
 
 // A version saved over the source after its copy was verified, right before the move

@@ -27,6 +27,8 @@ struct FileStat {
   // The file system's block for this file (st_blksize): on FAT through fusefat, its
   // cluster. 0 where it is not known.
   uint64_t blockSize = 0;
+  // The bytes the file takes on its medium, as the file system tells its blocks.
+  uint64_t allocated = 0;
 
   // The same file on the same device.
   bool SameFileAs(const FileStat& o) const { return device == o.device && inode == o.inode; }

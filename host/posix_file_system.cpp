@@ -29,6 +29,7 @@ void FillStat(const struct stat& st, FileStat* out) {
   out->ctimeSec = st.st_ctim.tv_sec;
   out->ctimeNsec = st.st_ctim.tv_nsec;
   out->blockSize = st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : 0;
+  out->allocated = st.st_blocks > 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
 }
 
 DirEntry::Type EntryType(unsigned char d_type) {

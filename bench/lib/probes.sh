@@ -15,7 +15,7 @@ quiet_run() {
   return $status
 }
 
-# supports PROGRAM FEATURE: R (copies a tree), C (writes a checksum list), check (checks
+# supports PROGRAM FEATURE: R (copies a tree), C (writes a checksum list with /C), check (checks
 # a directory against its list), rename (moves within one file system by a rename).
 supports() {
   local program=$1 feature=$2 key="$1:$2"

@@ -6,7 +6,7 @@
 sections=(
   "copy|time|cp|-|mx mxh cp rsync rclone xcp|Copies: merlox against the peers, each peer then sync -f"
   "move|time|myard|disk2|mx+M mxh+M myard mv rclonemv|/M onto another disk (an ext4 image on a loop device), each peer then sync -f"
-  "crowded|time|cp|-|mx mxh cp|Into a crowded directory (100,000 other files; 10,000 with --quick), each peer then sync -f"
+  "crowded|time|cp|-|mx mx~fresh mxh cp|Into a crowded directory (100,000 other files; 10,000 with --quick), each peer then sync -f"
   "verify|time|vyard|-|mx+V mxh+V vyard|/V against one process each: cp, sync -f, the copies' pages dropped, diff -r -q"
   "scale|time|cp|-|mx mxh cp|Scaling: the same files flat and in a tree, 20 a directory"
   "jobs|time|mx@1|-|mx@1 mx@8|MERLOX_JOBS: one job against eight"
@@ -26,7 +26,7 @@ rows=(
   "large|copy|large|fresh|mx/cp<=0.8"
   "huge|copy|huge|fresh|mx/cp<=0.9"
   "move|move|small|disk2|mx+M/myard<=1.0"
-  "crowded|crowded|small|crowd|-"
+  "crowded|crowded|small|crowd|mx/mx~fresh<=1.1"
   "verify-small|verify|small|fresh|mx+V/vyard<=0.8"
   "verify-large|verify|large|fresh|-"
   "scale-flat1k|scale|flat1k|fresh|-"
@@ -87,7 +87,7 @@ section_blocker() {
   case $1 in
     -) ;;
     disk2) mount_disk2 || blocker="no second file system (mounting a loop image needs root)" ;;
-    C) supports "$merlox" C || blocker="the program does not take /C yet" ;;
+    C) supports "$merlox" C || blocker="the program writes no checksum list with /C yet" ;;
     check) supports "$merlox" check || blocker="the program does not take --check yet" ;;
     rename) supports "$merlox" rename || blocker="the program does not move by a rename yet" ;;
   esac
@@ -144,13 +144,6 @@ section_footer() {
   shift
   case $sec in
     scale) scale_footer ;;
-    crowded)
-      # The same copy into an empty directory, for the ratio.
-      measure small fresh mx
-      awk -v a="${medians[mx:small:crowd:time]}" -v b="${medians[mx:small:fresh:time]}" 'BEGIN {
-        q = sprintf("%.2f", a / b) + 0
-        printf "\nmerlox into the crowded directory / into an empty one: %.2f, goal <= 1.1: %s\n", q, (q <= 1.1) ? "met" : "NOT met" }'
-      ;;
     rss)
       local a=${medians[mx:million:fresh:rss]:-} b=${medians[mx:tree100k:fresh:rss]:-}
       [[ -n $a && -n $b ]] && awk -v a="$a" -v b="$b" 'BEGIN {

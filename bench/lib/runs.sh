@@ -10,9 +10,11 @@
 #   followed by `sync -f` on the destination.
 #   vyard (cp; sync -f; drop; diff -r -q), myard (cp; sync -f; rm -r): yardsticks.
 #   shac (sha256sum -c), shax (xargs -P8 sha256sum): checks of a copied set.
+# A tool that ends in ~fresh copies into an empty directory whatever its row's destination.
 parse_tool() {
   local tool=$1
-  t_jobs=""
+  t_jobs="" t_where=""
+  if [[ $tool == *~* ]]; then t_where=${tool#*~} tool=${tool%~*}; fi
   if [[ $tool == *@* ]]; then t_jobs=${tool#*@} tool=${tool%@*}; fi
   IFS=+ read -r -a t_opts <<<"$tool"
   t_base=${t_opts[0]}
@@ -38,6 +40,7 @@ tool_label() {
     if [[ $option == check ]]; then label+=" --check"; else label+=" /$option"; fi
   done
   [[ -n $t_jobs ]] && label+=", MERLOX_JOBS=$t_jobs"
+  [[ $t_where == fresh ]] && label+=" into an empty directory"
   echo "$label"
 }
 
@@ -194,9 +197,10 @@ crowd_dir() {
 # and `took_bare` for a peer with `sync -f`.
 one_run() {
   local tool=$1 set=$2 where=$3 src=$work/sets/$2 dest=$work/out
+  parse_tool "$tool"
+  [[ -n $t_where ]] && where=$t_where
   [[ $where == disk2 ]] && dest=$disk2/out
   [[ $where == crowd ]] && dest=$(crowd_dir)
-  parse_tool "$tool"
   local moving=0 option
   for option in "${t_opts[@]}"; do [[ $option == M ]] && moving=1; done
   [[ $t_base == mv || $t_base == rclonemv || $t_base == myard ]] && moving=1

@@ -111,12 +111,15 @@ goal_text() {
     [[ -n $vb ]] || return 0
     what+=" / $(tool_label "$b")"
   fi
-  awk -v a="$va" -v b="$vb" -v op="$op" -v x="$x" -v what="$what" 'BEGIN {
-    # The goal is weighed on the ratio as shown.
+  # An absolute figure has the section's unit.
+  local unit=""
+  [[ -z $b ]] && { [[ $sec_kind == rss ]] && unit=" MB" || unit=" s"; }
+  awk -v a="$va" -v b="$vb" -v op="$op" -v x="$x" -v what="$what" -v unit="$unit" 'BEGIN {
+    # The goal is weighed on the figure as shown.
     q = sprintf("%.2f", a / b) + 0
-    if (op == "") { printf "%s %.2f", what, q; exit }
+    if (op == "") { printf "%s %.2f%s", what, q, unit; exit }
     met = (op == "<=") ? (q <= x + 1e-9) : (q >= x - 1e-9)
-    printf "%s %.2f, goal %s %s: %s", what, q, op, x, met ? "met" : "NOT met" }'
+    printf "%s %.2f%s, goal %s %s%s: %s", what, q, unit, op, x, unit, met ? "met" : "NOT met" }'
 }
 
 # row SET WHERE GOALS: runs the section's tools on SET and adds the row. GOALS are goal
