@@ -24,14 +24,21 @@ RenameMove MoveByRename(Dos& dos, const std::string& source, const std::string& 
   host::Drives::Scope scope(*dos.drives);
   host::Drives::Location from;
   host::Drives::Location to;
+  // Both directories as the file's tests found them: the destination's is asked below
+  // whether its path still leads to the directory held for it.
   if (!dos.drives->ResolveParentAsKnown(source, &from).ok() || from.name.empty() ||
-      !dos.drives->ResolveParent(destination, &to).ok() || to.name.empty()) {
+      !dos.drives->ResolveParentAsKnown(destination, &to).ok() || to.name.empty()) {
     return RenameMove::kCopyInstead;
   }
   // The name is given only in the very directory held for it, and only while its path
-  // still leads there; anything else is the copy's to find and to report.
+  // still leads there (as the file's requests found it); anything else is the copy's to
+  // find and to report.
   const host::HeldDirectory* held = dos.drives->held().Find(to.dir);
-  if (held == nullptr || held->CheckPath() != 0) return RenameMove::kCopyInstead;
+  host::FileStat toDir;
+  if (held == nullptr || dos.drives->DirectoryStatus(to.dir, &toDir) != 0 ||
+      !toDir.SameFileAs(held->stat())) {
+    return RenameMove::kCopyInstead;
+  }
   // Only the regular file itself is renamed: a link renamed would carry its target's
   // name, not its data, elsewhere. A read-only source stays under a move.
   const std::string fromPath = from.HostPath(from.name);

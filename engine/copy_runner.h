@@ -147,13 +147,29 @@ class CopyRunner {
   FileDecision TestAppearedName(const FileAtHand& file);
 
   // The move of a file that passed its tests, by a rename (FileAtHand::byRename): kDone
-  // once it stands under its new name (FinishRenamed). A name that appeared meanwhile runs
-  // the tests of an existing destination again (TestAppearedName), whose kSkip and
-  // kEndLoop are given back. Where the rename cannot be made (MoveByRename's
-  // kCopyInstead: a bind mount, a source that is a link now, ...) the file is copied
-  // after all: its space tests are made now, and kCopy (with byRename cleared) or what
-  // they decided is given back.
+  // once it stands under its new name (FinishRenamed). A name the rename finds taken runs
+  // the tests of an existing destination (TestAppearedName; before it, where the rename
+  // asks about the name, whether the run wrote that file), whose kSkip and kEndLoop are
+  // given back. Where the rename cannot be made (MoveByRename's kCopyInstead: a bind
+  // mount, a source that is a link now, ...) the file is copied after all (CopyInstead).
   FileDecision MoveByRenaming(FileAtHand& file, FileRequests& requests);
+  // A file that the rename left to the copy: the tests a copy has and a rename did not
+  // make (the space tests; with `nameTested` false also a file this run wrote under the
+  // name and the existing destination's backup), then kCopy with byRename cleared, or
+  // what a test decided.
+  FileDecision CopyInstead(FileAtHand& file, FileRequests& requests, bool nameTested);
+  // The destination name finds a file this run wrote (a case twin on a destination that
+  // folds case): the file is skipped, its source kept.
+  FileDecision SkipWrittenThisRun(const FileAtHand& file, FileRequests& requests);
+  // Whether the rename of the file is what asks about its destination name: without
+  // updateOnly or overwriteExisting nothing of an existing destination is needed before
+  // the rename, which refuses to replace one (RENAME_NOREPLACE) and so finds it itself.
+  // Then the tests of an existing destination (a file this run wrote, the backup) are made
+  // when the rename finds one, in the order and with the outcome they have before a copy.
+  bool NameTestedByRename(const FileAtHand& file) const {
+    return file.byRename && !services_.options.updateOnly &&
+           !services_.options.overwriteExisting;
+  }
   // The one place where a file moved by a rename is recorded: "Moved by rename." where a
   // copy's "Verification passed." would stand (the file is the same inode: there is
   // nothing to compare), and its count among the files copied. The line waits for the

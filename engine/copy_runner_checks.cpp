@@ -16,7 +16,7 @@ ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule
 FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
-  if (!KeepExistingDestination(file, requests)) {
+  if (!NameTestedByRename(file) && !KeepExistingDestination(file, requests)) {
     outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
   }
@@ -52,7 +52,7 @@ bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& request
 bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& requests) {
   // On a destination that folds case, a source that differs from an earlier one only in
   // case names the file the run wrote: it is not copied and its source is kept.
-  if (WrittenByThisRun(dos_, file.destination)) {
+  if (!NameTestedByRename(file) && WrittenByThisRun(dos_, file.destination)) {
     SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
                   requests.End());
     return false;

@@ -1,5 +1,6 @@
 #include "engine/copy_runner.h"
 
+#include "dos/file_queries.h"
 #include "dos/rename_move.h"
 #include "dos/tree_removal.h"
 
@@ -8,6 +9,7 @@ namespace merlox {
 FileDecision CopyRunner::MoveByRenaming(FileAtHand& file, FileRequests& requests) {
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
+  bool nameTested = !NameTestedByRename(file);
   const size_t treeLevels = TreeLevels(RelativeDir());
   const auto rename = [&] {
     // The caller holds back an ending signal from here on: it ends the run after this file.
@@ -18,8 +20,12 @@ FileDecision CopyRunner::MoveByRenaming(FileAtHand& file, FileRequests& requests
   RenameMove moved = rename();
   for (int again = 0; moved == RenameMove::kNameTaken && again < kAppearedNameRetries;
        ++again) {
-    requests.End();
     heldFile_.reset();
+    if (!nameTested && WrittenByThisRun(dos_, file.destination)) {
+      return SkipWrittenThisRun(file, requests);
+    }
+    nameTested = true;
+    requests.End();
     const FileDecision decision = TestAppearedName(file);
     if (decision != FileDecision::kCopy) return decision;
     heldFile_.emplace();
@@ -29,19 +35,41 @@ FileDecision CopyRunner::MoveByRenaming(FileAtHand& file, FileRequests& requests
     FinishRenamed(file);
     return FileDecision::kDone;
   }
-  // The copy takes the file after all, with the room it needs tested first.
+  return CopyInstead(file, requests, nameTested);
+}
+
+FileDecision CopyRunner::CopyInstead(FileAtHand& file, FileRequests& requests, bool nameTested) {
+  // What a copy is tested for and a rename is not, in a copy's order: a file this run wrote
+  // under the name, the room the copy needs, and an existing destination with its backup.
+  // A box may come meanwhile: an ending signal need not wait for its key.
   file.byRename = false;
+  heldFile_.reset();
+  if (!nameTested && WrittenByThisRun(dos_, file.destination)) {
+    return SkipWrittenThisRun(file, requests);
+  }
   disk_.bytesUsed -= file.entry.size;
   MeasureFreeSpaceFor(file);
   if (!PassesSpaceTests(file, requests)) return FileDecision::kSkip;
   disk_.bytesUsed += file.entry.size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  if (!nameTested && !KeepExistingDestination(file, requests)) {
+    outcome_.errorPath = file.destination;
+    return FileDecision::kEndLoop;
+  }
+  heldFile_.emplace();
   return FileDecision::kCopy;
+}
+
+FileDecision CopyRunner::SkipWrittenThisRun(const FileAtHand& file, FileRequests& requests) {
+  TakeOutOfBytesUsed(file);
+  SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
+                requests.End());
+  return FileDecision::kSkip;
 }
 
 void CopyRunner::FinishRenamed(const FileAtHand& file) {
   if (moves_.Takes()) {
-    moves_.Take(0);
+    moves_.TakeRename();
   } else {
     FlushRename(dos_, file.source, file.destination);
     if (dos_.error->ErrorFlag()) {

@@ -2,6 +2,7 @@
 #define MERLOX_TESTING_FAULT_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,6 +23,10 @@ enum class FsCall {
   kSyncFileSystem, kSyncPath, kPrefetch, kStartWriteOut, kStatNoFollow, kMountOf,
   kRemoveDirectory,
 };
+// A mount id that no host gives out: ReportMount(dir, kAnotherMount) puts a directory on
+// a mount of its own, as another file system (or a bind mount) would be.
+constexpr uint64_t kAnotherMount = ~uint64_t{0};
+
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
 
