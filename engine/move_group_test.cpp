@@ -34,6 +34,9 @@ using testing::WriteFile;
 class MoveGroupTest : public testing::DialogsTest {
  protected:
   MoveGroupTest() : context_{world_.dos, dialogs_, options_, log_} {
+    // The destination is reached through a mount of its own, as another disk is: its
+    // files are copied and their sources deleted (within one mount a move renames).
+    world_.fs.ReportMount(dst_.path(), testing::kAnotherMount);
     world_.dos.flush = &flush_;
     dialogs_.outcome = &outcome_;
     options_.moveFiles = true;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -62,11 +63,11 @@ class MoveKillTest : public ::testing::Test {
  protected:
   // Fresh source and destination directories.
   void Prepare() {
-    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dir_.Path("dst") + "'");
+    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dst_ + "'");
     testing::MakeDir(dir_.Path("src"));
-    testing::MakeDir(dir_.Path("dst"));
+    testing::MakeDir(dst_);
     for (const auto& [name, content] : Sources()) WriteFile(dir_.Path("src/" + name), content);
-    WriteFile(dir_.Path("dst/beta.bin"), kOldBeta);
+    WriteFile(Dst("beta.bin"), kOldBeta);
   }
 
   // Starts the move without a terminal (every key is Esc), with `jobs` files in flight
@@ -74,7 +75,7 @@ class MoveKillTest : public ::testing::Test {
   pid_t Start(const Mode& mode, const std::string& jobs = "") {
     std::vector<std::string> args = {testing::MerloxBinary(),
                                      DosPath(dir_.Path("src")) + "\\*.*",
-                                     DosPath(dir_.Path("dst"))};
+                                     DosPath(dst_)};
     args.insert(args.end(), mode.options.begin(), mode.options.end());
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -104,7 +105,7 @@ class MoveKillTest : public ::testing::Test {
   // What is wrong with the two directories after a run stopped anywhere; "" when nothing.
   // SIGKILL may leave a hidden temporary file, never anything under a final name.
   std::string Damage() {
-    testing::MoveCheck move{dir_.Path("src"), dir_.Path("dst"), Sources(), "beta.bin", kOldBeta};
+    testing::MoveCheck move{dir_.Path("src"), dst_, Sources(), "beta.bin", kOldBeta};
     move.hiddenAllowed = true;
     return testing::MoveDamage(move);
   }
@@ -121,8 +122,30 @@ class MoveKillTest : public ::testing::Test {
     return seed;
   }
 
+  // Where the destination is: beside the source, on the same file system (the move renames),
+  // or on a disk of its own (a scratch file system: the move copies, then deletes).
+  // False when that disk cannot be had (mounting needs root).
+  bool Destination(bool anotherDisk) {
+    dst_ = dir_.Path("dst");
+    if (!anotherDisk) return true;
+    if (!testing::IsRoot()) return false;
+    if (!disk_) disk_ = std::make_unique<testing::ScratchMount>("64m");
+    if (!disk_->mounted()) return false;
+    dst_ = disk_->path() + "/dst";
+    return true;
+  }
+  std::string Dst(const std::string& name) const { return dst_ + "/" + name; }
+
   testing::TempDir dir_;
+  std::unique_ptr<testing::ScratchMount> disk_;
+  std::string dst_ = dir_.Path("dst");
 };
+
+// The two places of the destination, for the trials of every test.
+const struct Where {
+  const char* text;
+  bool anotherDisk;
+} kWheres[] = {{"within one file system", false}, {"onto another disk", true}};
 
 TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
   const uint32_t seed = TrialSeed();
@@ -131,6 +154,9 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
   // One file at a time, and eight in flight with more trials: every file of the move is
   // then in flight at once.
   const std::pair<std::string, int> kJobs[] = {{"1", 3}, {"8", 8}};
+  for (const Where& where : kWheres) {
+  if (!Destination(where.anotherDisk)) continue;
+  SCOPED_TRACE(where.text);
   for (const auto& [jobs, trials] : kJobs) {
   for (const Mode& mode : kModes) {
     // One whole run first: what the move leaves, and how long its files take here (until
@@ -151,7 +177,7 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
     }
     ASSERT_EQ(status, 0) << mode.text << ", " << jobs << " jobs";
     EXPECT_EQ(ListDir(dir_.Path("src")), "") << mode.text;
-    EXPECT_EQ(ListDir(dir_.Path("dst")), "alpha.bin beta.SAV beta.bin delta.bin gamma.txt")
+    EXPECT_EQ(ListDir(dst_), "alpha.bin beta.SAV beta.bin delta.bin gamma.txt")
         << mode.text;
     EXPECT_EQ(Damage(), "") << mode.text;
 
@@ -168,10 +194,11 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
       status = Wait(pid);
       std::cout << mode.text << ", " << jobs << " jobs, trial " << trial << ": killed at " << at << " us of " << span
                 << " (status " << status << "): source [" << ListDir(dir_.Path("src"))
-                << "] destination [" << ListDir(dir_.Path("dst")) << "]\n";
+                << "] destination [" << ListDir(dst_) << "]\n";
       EXPECT_EQ(Damage(), "") << mode.text << ", " << jobs << " jobs, killed at " << at
                               << " us, seed " << seed;
     }
+  }
   }
   }
 }
@@ -183,6 +210,9 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
   std::mt19937 random(seed);
   const std::string log = "writer.log";
 
+  for (const Where& where : kWheres) {
+  if (!Destination(where.anotherDisk)) continue;
+  SCOPED_TRACE(where.text);
   for (const Mode& mode : kModes) {
     // A whole run first, for how long the move takes here.
     Prepare();
@@ -200,7 +230,7 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
                              std::chrono::steady_clock::now() - begin)
                              .count() *
                          5 / 4;
-    EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), dir_.Path("dst/" + log)}), "")
+    EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), Dst(log)}), "")
         << mode.text << " whole run";
     for (int trial = 1; trial <= 3; ++trial) {
       Prepare();
@@ -215,14 +245,15 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
       lines = writer.Stop();
       std::cout << mode.text << " growing trial " << trial << ": killed at " << at << " us of "
                 << span << " (status " << status << ")\n";
-      EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), dir_.Path("dst/" + log)}),
+      EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), Dst(log)}),
                 "")
           << mode.text << " killed at " << at << " us, seed " << seed;
       // The other files are judged as in every trial.
       std::remove(dir_.Path("src/" + log).c_str());
-      std::remove(dir_.Path("dst/" + log).c_str());
+      std::remove(Dst(log).c_str());
       EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
     }
+  }
   }
 }
 
@@ -232,12 +263,19 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
 namespace merlox {
 namespace {
 
-// An ending signal during a move of many small files, whose sources go in groups: the log
-// tells exactly the sources that went, and every file is whole in one place or the other.
+// An ending signal during a move of many small files, whose sources go in groups (or whose
+// renames wait for one flush of them): the log tells exactly the sources that went, and
+// every file is whole in one place or the other.
 TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
   constexpr int kFiles = 3000;
   const std::string log = dir_.Path("MOVE.LOG");
   const Mode mode{"/M /L", {"/M", "/L@" + DosPath(log)}};
+  for (const Where& where : kWheres) {
+  if (!Destination(where.anotherDisk)) continue;
+  SCOPED_TRACE(where.text);
+  // What the log says of a file that went: its deletion after its copy, or its rename.
+  const std::string wentLine =
+      where.anotherDisk ? " has been deleted!\r\n" : "\r\n              Moved by rename.\r\n";
   auto sourcesLeft = [&] {
     int left = 0;
     DIR* d = ::opendir(dir_.Path("src").c_str());
@@ -251,9 +289,9 @@ TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
   // that the move ends first, the trial is made again.
   int status = 0;
   for (int trial = 0; trial < 3 && status != 128 + SIGTERM; ++trial) {
-    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dir_.Path("dst") + "' '" + log + "'");
+    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dst_ + "' '" + log + "'");
     testing::MakeDir(dir_.Path("src"));
-    testing::MakeDir(dir_.Path("dst"));
+    testing::MakeDir(dst_);
     for (int i = 0; i < kFiles; ++i) {
       WriteFile(dir_.Path("src/f" + std::to_string(i)), testing::SeededBytes(4096, static_cast<uint32_t>(i)));
     }
@@ -275,16 +313,17 @@ TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
     const std::string name = "f" + std::to_string(i);
     const std::string source = dir_.Path("src/" + name);
     const bool there = ::access(source.c_str(), F_OK) == 0;
-    const bool logged = text.find("\\" + name + " has been deleted!\r\n") != std::string::npos;
+    const bool logged = text.find("\\" + name + wentLine) != std::string::npos;
     EXPECT_EQ(logged, !there) << name;
     if (!there) {
       ++gone;
-      EXPECT_EQ(testing::ReadFile(dir_.Path("dst/" + name)),
+      EXPECT_EQ(testing::ReadFile(Dst(name)),
                 testing::SeededBytes(4096, static_cast<uint32_t>(i)))
           << name;
     }
   }
   EXPECT_GT(gone, 0);
+  }
 }
 
 }  // namespace
