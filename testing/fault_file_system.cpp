@@ -22,7 +22,7 @@ const CallName kCallNames[] = {
     {FsCall::kSyncFileSystem, "syncfs"}, {FsCall::kSyncPath, "fsync"},
     {FsCall::kPrefetch, "prefetch"}, {FsCall::kStartWriteOut, "startwriteout"},
     {FsCall::kStatNoFollow, "lstat"}, {FsCall::kMountOf, "mount"},
-    {FsCall::kRemoveDirectory, "rmdir"},
+    {FsCall::kRemoveDirectory, "rmdir"}, {FsCall::kRenameInto, "rename-into"},
 };
 
 }  // namespace
@@ -346,8 +346,7 @@ int FaultFileSystem::UnlinkAt(int dirFd, const std::string& name) {
 
 int FaultFileSystem::RenameInto(const std::string& from, int toDirFd, const std::string& to,
                                 bool replace) {
-  if (const int err = Enter(replace ? FsCall::kRename : FsCall::kRenameNoReplace, from,
-                            " " + PathIn(toDirFd, to))) {
+  if (const int err = Enter(FsCall::kRenameInto, from, " " + PathIn(toDirFd, to))) {
     return err;
   }
   return PosixFileSystem::RenameInto(from, toDirFd, to, replace);

@@ -21,7 +21,7 @@ enum class FsCall {
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
   kSyncFileSystem, kSyncPath, kPrefetch, kStartWriteOut, kStatNoFollow, kMountOf,
-  kRemoveDirectory,
+  kRemoveDirectory, kRenameInto,
 };
 // A mount id that no host gives out: ReportMount(dir, kAnotherMount) puts a directory on
 // a mount of its own, as another file system (or a bind mount) would be.
@@ -108,8 +108,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
   int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
   int UnlinkAt(int dirFd, const std::string& name) override;
-  // Logged and failing as Rename (`replace`) or RenameNoReplace: "rename-noreplace <from>
-  // <directory>/<to>".
+  // Logged as "rename-into <from> <directory>/<to>", whether it may replace or not.
   int RenameInto(const std::string& from, int toDirFd, const std::string& to,
                  bool replace) override;
   // Logged as "rmdir <directory>/<name>".
