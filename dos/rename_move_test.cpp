@@ -19,15 +19,11 @@ namespace merlox {
 namespace {
 
 using testing::DosPath;
+using testing::InodeOf;
 using testing::FsCall;
 using testing::ListDir;
 using testing::ReadFile;
 using testing::WriteFile;
-
-uint64_t InodeOf(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 // A source directory and a destination directory held as the run holds it.
 struct RenameMoveTest : ::testing::Test {

@@ -33,6 +33,7 @@ namespace merlox {
 namespace {
 
 using testing::DosPath;
+using testing::InodeOf;
 using testing::LoopMedium;
 using testing::ReadFile;
 using testing::ShellQuote;
@@ -50,11 +51,6 @@ size_t Entries(const std::string& dir) {
     ::closedir(d);
   }
   return count;
-}
-
-uint64_t InodeOf(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // A file of 1 GiB whose marks are seeded bytes, made in no time (a sparse file).

@@ -1,7 +1,6 @@
 // Moves within one mount through the whole copy run: each file passes its tests, is renamed
 // relative to the destination directory held for it, and its record waits for the flush
 // that brings the rename to the device. What a rename cannot take is copied as before.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,35 +12,20 @@
 #include <vector>
 
 #include "engine/copy_run.h"
-#include "host/device_flush.h"
-#include "testing/dialogs_fixture.h"
-#include "testing/log_rules.h"
-#include "testing/temp_dir.h"
+#include "testing/move_run_fixture.h"
 
 namespace merlox {
 namespace {
 
 using testing::DosPath;
+using testing::InodeOf;
 using testing::Exists;
 using testing::FsCall;
 using testing::ReadFile;
 using testing::WriteFile;
 
-uint64_t InodeOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-class RenameMoveRunTest : public testing::DialogsTest {
+class RenameMoveRunTest : public testing::MoveRunTest {
  protected:
-  RenameMoveRunTest() : context_{world_.dos, dialogs_, options_, log_} {
-    world_.dos.flush = &flush_;
-    dialogs_.outcome = &outcome_;
-    options_.moveFiles = true;
-    options_.logEnabled = true;
-    options_.logFileName = DosPath(logDir_.Path("MX.LOG"));
-  }
-
   // Fresh sources and destination, a fresh log and drive map, no fault.
   void Prepare(const std::vector<std::string>& names) {
     testing::Shell("rm -rf '" + src_.path() + "'/* '" + dst_.path() + "'/* '" +
@@ -51,31 +35,13 @@ class RenameMoveRunTest : public testing::DialogsTest {
     world_.fs.Reset();
     world_.fs.ReportMount(dst_.path(), 0);
     outcome_ = RunOutcome{};
-    // The log is written through the fixture's base file system, which outlives it.
-    world_.dos.fs = &world_.fs;
-    bool abortFlag = false;
-    log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
-    world_.dos.fs = &flush_;
-    names_.clear();
-    // The run lists the directory as it stands, in the directory's own order.
-    DIR* dir = ::opendir(src_.path().c_str());
-    while (const struct dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
-      if (entry->d_name[0] != '.') names_.push_back(entry->d_name);
-    }
-    if (dir != nullptr) ::closedir(dir);
-  }
-  int64_t Run() {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")).filesCopied;
-  }
-  std::string Src(const std::string& name) { return DosPath(src_.path()) + "\\" + name; }
-  std::string Dst(const std::string& name) { return DosPath(dst_.path()) + "\\" + name; }
-  std::vector<std::string> LogLines() {
-    return testing::LogEventLines(ReadFile(logDir_.Path("MX.LOG")));
+    OpenLog();
+    names_ = ListedNames();
   }
   // The log's lines of the files in the listing's order, each file's start line followed
   // by `lines(name)`, and the total.
-  std::vector<std::string> Expected(const std::function<std::vector<std::string>(const std::string&)>& lines,
-                                    int64_t total) {
+  std::vector<std::string> Expected(
+      const std::function<std::vector<std::string>(const std::string&)>& lines, int64_t total) {
     std::vector<std::string> expected;
     for (const std::string& name : names_) {
       expected.push_back("Moving " + Src(name) + " to " + Dst(name));
@@ -86,13 +52,7 @@ class RenameMoveRunTest : public testing::DialogsTest {
   }
   static std::vector<std::string> Renamed(const std::string&) { return {"Moved by rename."}; }
 
-  testing::TempDir src_;
-  testing::TempDir dst_;
-  testing::TempDir logDir_;
   std::vector<std::string> names_;
-  host::DeviceFlush flush_{world_.fs};
-  RunOutcome outcome_;
-  CopyContext context_;
 };
 
 TEST_F(RenameMoveRunTest, EachFileIsRenamedAndItsLineWaitsForTheFlush) {

@@ -127,6 +127,8 @@ class DeviceFlush : public FileSystem {
   // "" marks the flush as due all the same).
   std::string PathIn(int dirFd, const std::string& name);
   void NoteRenamedIn(int dirFd, const std::string& from, const std::string& to);
+  // The directory open as `dirFd`, whose entries changed ("" where its path is not known).
+  void NoteDirectory(int dirFd);
   void NoteDescriptor(int fd);
   void StartFlushThread();
   void Serve();

@@ -59,6 +59,12 @@ void DeviceFlush::NoteRenamedIn(int dirFd, const std::string& from, const std::s
   NoteRenamed(PathIn(dirFd, from), PathIn(dirFd, to));
 }
 
+void DeviceFlush::NoteDirectory(int dirFd) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto dir = descriptors_.find(dirFd);
+  Note(dir != descriptors_.end() ? dir->second : "");
+}
+
 void DeviceFlush::NoteDescriptor(int fd) {
   std::lock_guard<std::mutex> guard(lock_);
   const auto known = descriptors_.find(fd);
@@ -123,11 +129,7 @@ int DeviceFlush::OpenAt(int dirFd, const std::string& name, int flags, unsigned 
 
 int DeviceFlush::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
   const int err = fs_.OpenUnnamed(dirFd, mode, fd);
-  if (err == 0) {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
-  }
+  if (err == 0) NoteDirectory(dirFd);
   return err;
 }
 
@@ -195,21 +197,13 @@ int DeviceFlush::RenameInto(const std::string& from, int toDirFd, const std::str
 
 int DeviceFlush::RemoveDirectoryAt(int dirFd, const std::string& name) {
   const int err = fs_.RemoveDirectoryAt(dirFd, name);
-  if (err == 0) {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
-  }
+  if (err == 0) NoteDirectory(dirFd);
   return err;
 }
 
 int DeviceFlush::UnlinkAt(int dirFd, const std::string& name) {
   const int err = fs_.UnlinkAt(dirFd, name);
-  if (err == 0) {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
-  }
+  if (err == 0) NoteDirectory(dirFd);
   return err;
 }
 

@@ -55,6 +55,11 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+uint64_t InodeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 void MakeDir(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) throw std::runtime_error("mkdir " + path);
 }

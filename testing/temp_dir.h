@@ -28,6 +28,9 @@ void WriteFile(const std::string& path, const std::string& content);
 // The whole content of `path`; "<missing>" when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The inode number of the entry `path` (a link itself, not what it leads to); 0 when there
+// is none.
+uint64_t InodeOf(const std::string& path);
 void MakeDir(const std::string& path);
 // Makes a directory and every directory above it that is missing.
 void MakeDirs(const std::string& path);
