@@ -1,8 +1,8 @@
 // Moves within one file system, end to end, on real ext4 and xfs loop media: the real
 // program renames each file (the same inode under its new name), takes the folders it
 // emptied, and what it reports is on the device when it ends: the medium stopped without
-// writing its log and mounted again holds every file under its new name. Onto a drive of
-// a fixed size, and through a bind mount, a move still copies.
+// writing its log and mounted again holds every file under its new name. A rename needs no
+// room. Onto a drive of a fixed size, and through a bind mount, a move still copies.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,19 +12,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <memory>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "host/ascii.h"
-#include "testing/background_run.h"
 #include "testing/dos_fixture.h"
 #include "testing/log_rules.h"
-#include "testing/loop_medium.h"
+#include "testing/loop_medium_fixture.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
@@ -42,16 +38,6 @@ constexpr uint64_t kHugeSize = uint64_t{1} << 30;
 constexpr size_t kMark = 1u << 20;
 // Where the huge file holds bytes of its own; the rest is a hole.
 const uint64_t kMarkAt[] = {0, kHugeSize / 2, kHugeSize - kMark};
-
-// How many entries a directory holds.
-size_t Entries(const std::string& dir) {
-  size_t count = 0;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const struct dirent* entry = ::readdir(d)) count += entry->d_name[0] != '.';
-    ::closedir(d);
-  }
-  return count;
-}
 
 // A file of 1 GiB whose marks are seeded bytes, made in no time (a sparse file).
 void MakeHuge(const std::string& path) {
@@ -95,39 +81,8 @@ std::map<std::string, std::string> TreeFiles() {
   return files;
 }
 
-// The blocks of a copy log's events, by the source path of their start lines: each the
-// lines after its start line, up to the next start line or the total.
-std::map<std::string, std::vector<std::string>> LogBlocks(const std::string& log,
-                                                          std::vector<std::string>* order) {
-  std::map<std::string, std::vector<std::string>> blocks;
-  std::string current;
-  for (const std::string& line : testing::LogEventLines(log)) {
-    if (line.compare(0, 7, "Moving ") == 0) {
-      current = line.substr(7, line.find(" to ") - 7);
-      order->push_back(line);
-      blocks[current];
-    } else if (line.compare(0, 10, "A total of") == 0) {
-      order->push_back(line);
-      current.clear();
-    } else if (!current.empty()) {
-      blocks[current].push_back(line);
-    }
-  }
-  return blocks;
-}
-
-class RenameMoveEndToEnd : public ::testing::TestWithParam<LoopMedium::Kind> {
+class RenameMoveEndToEnd : public testing::LoopMediumTest {
  protected:
-  void SetUp() override {
-    if (!testing::IsRoot()) GTEST_SKIP() << "loop devices need root";
-    if (GetParam() == LoopMedium::Kind::kXfs &&
-        testing::Shell("command -v mkfs.xfs >/dev/null && command -v xfs_io >/dev/null") != 0) {
-      FAIL() << "xfsprogs is missing (.ci/run installs it)";
-    }
-    medium_ = std::make_unique<LoopMedium>("64M", "", GetParam());
-    ASSERT_TRUE(medium_->mounted());
-  }
-  std::string On(const std::string& rel) const { return medium_->path() + "/" + rel; }
   testing::HeadlessResult Move(const std::vector<std::string>& args,
                                const std::map<std::string, std::string>& env = {}) {
     testing::MerloxStart start;
@@ -139,9 +94,6 @@ class RenameMoveEndToEnd : public ::testing::TestWithParam<LoopMedium::Kind> {
     return testing::RunHeadless(start);
   }
   std::string Log() const { return ReadFile(work_.Path("RUN.LOG")); }
-
-  testing::TempDir work_;
-  std::unique_ptr<LoopMedium> medium_;
 };
 
 TEST_P(RenameMoveEndToEnd, EveryFileTakesItsNewNameAndTheMediumHoldsItAfterAPull) {
@@ -179,7 +131,7 @@ TEST_P(RenameMoveEndToEnd, EveryFileTakesItsNewNameAndTheMediumHoldsItAfterAPull
   // The log: each file once, with the line of its rename where a copy's verification would
   // stand; the skipped file with its skip; the total.
   std::vector<std::string> order;
-  const auto blocks = LogBlocks(Log(), &order);
+  const auto blocks = testing::LogBlocks(Log(), &order);
   ASSERT_EQ(order.size(), tree.size() + 3) << Log();
   EXPECT_EQ(order.back(), "A total of 101 files were copied");
   const std::string srcDos = host::AsciiUpperCase(DosPath(On("src"))) + "\\";
@@ -264,7 +216,7 @@ TEST_P(RenameMoveEndToEnd, AFixedSizeDriveAndABindMountStillCopy) {
     if (c.bind) testing::Shell("umount " + ShellQuote(bound.path()));
     EXPECT_EQ(result.status, 0) << c.label << ": " << result.err;
     std::vector<std::string> order;
-    const auto blocks = LogBlocks(Log(), &order);
+    const auto blocks = testing::LogBlocks(Log(), &order);
     const std::string srcDos = host::AsciiUpperCase(DosPath(On("src"))) + "\\";
     for (const char* name : {"a.txt", "b.txt"}) {
       EXPECT_EQ(blocks.at(srcDos + name),
@@ -281,76 +233,9 @@ TEST_P(RenameMoveEndToEnd, AFixedSizeDriveAndABindMountStillCopy) {
   }
 }
 
-// The medium pulled in the middle of a move of many files: every file is whole under its
-// old name or its new one, and every "Moved by rename." of the log is on the medium.
-TEST_P(RenameMoveEndToEnd, EveryRenameTheLogClaimsIsOnTheMediumWheneverItIsPulled) {
-  constexpr int kFiles = 2000;
-  std::mt19937 random(std::random_device{}());
-  for (int pull = 1; pull <= 3; ++pull) {
-    testing::Shell("rm -rf " + ShellQuote(On("src")) + " " + ShellQuote(On("dst")) +
-                   " && sync -f " + ShellQuote(medium_->path()));
-    testing::MakeDirs(On("src"));
-    testing::MakeDirs(On("dst"));
-    for (int i = 0; i < kFiles; ++i) {
-      testing::WriteFile(On("src/f" + std::to_string(i)),
-                         testing::SeededBytes(512, static_cast<uint32_t>(i)));
-    }
-    testing::Shell("sync -f " + ShellQuote(medium_->path()));
-    testing::MerloxStart start;
-    start.workingDir = work_.path();
-    start.args = {DosPath(On("src")) + "\\*.*", DosPath(On("dst")), "/M",
-                  "/L@" + DosPath(work_.Path("RUN.LOG"))};
-    std::remove(work_.Path("RUN.LOG").c_str());
-    // The last pull comes once the run has ended: then the log claims every rename.
-    const size_t named =
-        pull == 3 ? kFiles + 1 : std::uniform_int_distribution<size_t>(1, kFiles)(random);
-    bool stopped = false;
-    {
-      testing::BackgroundRun run(start);
-      // The moment: once the run has renamed that many files, or has ended.
-      while (!run.Ended() && Entries(On("dst")) < named) {
-      }
-      stopped = run.Stop();
-      ASSERT_TRUE(medium_->ShutDown());
-      run.Kill();
-      run.Wait();
-    }
-    ASSERT_TRUE(medium_->MountAgain());
-    const std::string what = "pull " + std::to_string(pull) + (stopped ? "" : " (the run had ended)");
-    std::set<std::string> claimed;
-    std::vector<std::string> order;
-    for (const auto& [source, lines] : LogBlocks(Log(), &order)) {
-      if (lines == std::vector<std::string>{"Moved by rename."}) {
-        claimed.insert(source.substr(source.rfind('\\') + 1));
-      }
-    }
-    int renamed = 0;
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string name = "f" + std::to_string(i);
-      const bool atNew = testing::Exists(On("dst/" + name));
-      const bool atOld = testing::Exists(On("src/" + name));
-      EXPECT_NE(atNew, atOld) << what << ": " << name;
-      EXPECT_EQ(ReadFile(On(std::string(atNew ? "dst/" : "src/") + name)),
-                testing::SeededBytes(512, static_cast<uint32_t>(i)))
-          << what << ": " << name;
-      if (claimed.count(name) != 0) {
-        EXPECT_TRUE(atNew) << what << ": " << name << " claimed";
-      }
-      renamed += atNew;
-    }
-    std::cout << what << " after " << named << " names: " << renamed << " renamed on the medium, "
-              << claimed.size() << " in the log\n";
-    if (pull == 3) {
-      EXPECT_EQ(claimed.size(), static_cast<size_t>(kFiles)) << what;
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Media, RenameMoveEndToEnd,
                          ::testing::Values(LoopMedium::Kind::kExt4, LoopMedium::Kind::kXfs),
-                         [](const ::testing::TestParamInfo<LoopMedium::Kind>& kind) {
-                           return kind.param == LoopMedium::Kind::kExt4 ? "Ext4" : "Xfs";
-                         });
+                         testing::MediumKindName);
 
 }  // namespace
 }  // namespace merlox

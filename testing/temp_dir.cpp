@@ -104,6 +104,15 @@ std::string ListDir(const std::string& path) {
   return joined;
 }
 
+size_t VisibleEntries(const std::string& path) {
+  size_t count = 0;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const struct dirent* ent = ::readdir(dir)) count += ent->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return count;
+}
+
 std::string SeededBytes(size_t size, uint32_t seed) {
   std::mt19937 bits(seed);
   std::string data(size, '\0');

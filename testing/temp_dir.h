@@ -40,6 +40,8 @@ void PutFile(const std::string& path, const std::string& content);
 void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
 // The entries of a directory, sorted, "." and ".." left out, joined by spaces.
 std::string ListDir(const std::string& path);
+// How many entries a directory holds whose names do not begin with a dot.
+size_t VisibleEntries(const std::string& path);
 // `size` bytes drawn from `seed`: they differ from seed to seed and from place to place,
 // so that a copy that is short, shifted or mixed up with another is never equal to its
 // source.
