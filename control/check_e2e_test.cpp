@@ -69,17 +69,7 @@ TEST(CheckEndToEnd, AByteFlippedOnTheMediumFailsExactlyThatFile) {
 
   // One byte of the photo changes on the medium itself, not through the file system:
   // its first block, found in the image that backs the medium.
-  const std::string image = testing::ReadFile(medium.image());
-  const std::string head = photo.substr(0, 512);
-  const size_t at = image.find(head);
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(image.find(head, at + 1), std::string::npos);
-  const int fd = ::open(medium.image().c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const char flipped = static_cast<char>(photo[100] ^ 0x20);
-  ASSERT_EQ(::pwrite(fd, &flipped, 1, static_cast<off_t>(at + 100)), 1);
-  ASSERT_EQ(::fsync(fd), 0);
-  ::close(fd);
+  ASSERT_TRUE(medium.ChangeByte(photo.substr(0, 512), 100, static_cast<char>(photo[100] ^ 0x20)));
   ASSERT_EQ(::unlink((m + "/doc.txt").c_str()), 0);
   testing::PutFile(m + "/photos/new.jpg", "added later");
 

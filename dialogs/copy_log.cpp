@@ -307,6 +307,11 @@ bool CopyLog::LogWriteOutFailed() {
   return Write(text + kCrLf + kCrLf, kCrLf + text, true);
 }
 
+bool CopyLog::LogChecksumListFailed(const std::string& errorText) {
+  const std::string text = "Checksum list not written - " + errorText;
+  return Write(text + kCrLf + kCrLf, kCrLf + text, true);
+}
+
 void CopyLog::EndRunIfAbandoned(bool abandoned) {
   if (abandoned) EndRun();
 }

@@ -126,6 +126,9 @@ class CopyLog {
   // What the run wrote could not be brought to the device (after the summary, or before a
   // disk change): "Writing to the device failed - Device fault" and a blank line.
   bool LogWriteOutFailed();
+  // The checksum list of the disk could not be put in place (after the summary, or before
+  // a disk change): "Checksum list not written - " + errorText and a blank line.
+  bool LogChecksumListFailed(const std::string& errorText);
 
   // What an abandoned printer send of an event means: the run ends at once. After the
   // events that begin, skip or announce a file, the log file first gets LogPrinterAbort.

@@ -184,6 +184,9 @@ TEST_F(CopyLogTest, EveryEventInItsFileAndPrinterForm) {
        "\r\nA total of 2 files were copied\r\n3 entries that are not files were not copied\r\n\r\n",
        "\r\nA total of 2 files were copied\r\n3 entries that are not files were not copied\r\n",
        "LogSummary with entries that are not files"},
+      {[](CopyLog& l) { return l.LogChecksumListFailed("Disk is full"); },
+       "Checksum list not written - Disk is full\r\n\r\n",
+       "\r\nChecksum list not written - Disk is full\r\n", "LogChecksumListFailed"},
   };
   Open("X");
   const std::string header = LogFile();

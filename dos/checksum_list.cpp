@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "host/dos_path.h"
 #include "host/staged_file.h"
@@ -131,22 +132,45 @@ std::string ChecksumPathOf(const std::string& relativeDir, const std::string& na
 }
 
 ChecksumList::ChecksumList(const ParsedChecksumList& read) : unread_(read.unread) {
-  for (const ChecksumEntry& entry : read.entries) entries_[entry.path] = entry.hex;
+  for (const ChecksumEntry& entry : read.entries) Put(entry.path, entry.hex);
+  for (const std::string& line : unread_) byteCount_ += line.size() + 1;
+}
+
+void ChecksumList::Put(const std::string& path, const std::string& hex) {
+  // Every digest has as many digits, so a path's line keeps its length.
+  auto [entry, added] = entries_.insert_or_assign(path, hex);
+  if (added) byteCount_ += ChecksumLine(entry->second, entry->first).size();
+}
+
+void ChecksumList::Erase(std::map<std::string, std::string>::iterator entry) {
+  byteCount_ -= ChecksumLine(entry->second, entry->first).size();
+  entries_.erase(entry);
 }
 
 void ChecksumList::Record(const std::string& path, const host::Sha256Digest& digest) {
-  entries_[path] = host::HexDigits(digest);
+  Put(path, host::HexDigits(digest));
 }
 
 void ChecksumList::Rename(const std::string& from, const std::string& to) {
   if (from == to) return;
   auto old = entries_.find(from);
   if (old == entries_.end()) {
-    entries_.erase(to);
+    Forget(to);
     return;
   }
-  entries_[to] = old->second;
-  entries_.erase(from);
+  const std::string hex = old->second;
+  Erase(old);
+  Put(to, hex);
+}
+
+void ChecksumList::Forget(const std::string& path) {
+  auto entry = entries_.find(path);
+  if (entry != entries_.end()) Erase(entry);
+}
+
+uint64_t ChecksumList::ByteCountWith(const std::string& path) const {
+  if (entries_.count(path) > 0) return byteCount_;
+  return byteCount_ + ChecksumLine(std::string(kHexDigits, '0'), path).size();
 }
 
 std::string ChecksumList::HexOf(const std::string& path) const {
@@ -182,12 +206,15 @@ int ReadChecksumList(host::FileSystem& fs, const std::string& dir, std::string* 
 }
 
 int WriteChecksumList(host::FileSystem& fs, const std::string& dir, const std::string& bytes,
-                      int64_t nowSeconds) {
+                      int64_t nowSeconds, std::shared_ptr<const host::HeldDirectory> held,
+                      std::optional<uint64_t> room) {
   host::FileStat there;
   const bool replacing =
-      fs.Stat(host::JoinHostPath(dir, kChecksumListName), &there) == 0;
+      (held != nullptr ? fs.StatAt(held->fd(), kChecksumListName, &there)
+                       : fs.Stat(host::JoinHostPath(dir, kChecksumListName), &there)) == 0;
   host::StagedFile list(&fs);
-  int err = list.Create(dir, nullptr, 0666, replacing);
+  int err = list.Create(dir, std::move(held), 0666, replacing);
+  list.LimitTo(room);
   for (size_t at = 0; err == 0 && at < bytes.size();) {
     size_t done = 0;
     err = list.Write(bytes.data() + at, bytes.size() - at, &done);

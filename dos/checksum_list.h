@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/held_directory.h"
 #include "host/sha256.h"
 
 namespace merlox {
@@ -71,6 +74,9 @@ class ChecksumList {
   // older backup of that name): `to` takes the entry of `from`, or has none when `from`
   // had none; `from` has none until its new copy is recorded.
   void Rename(const std::string& from, const std::string& to);
+  // The file of `path` was replaced by bytes that no digest stands for (yet): it has no
+  // entry until its copy is recorded.
+  void Forget(const std::string& path);
   // The digest recorded for a path; "" when it has none.
   std::string HexOf(const std::string& path) const;
 
@@ -78,10 +84,16 @@ class ChecksumList {
   // The list's bytes: one line per entry, sorted by path, then the lines that named no
   // file in the list read, in their order.
   std::string Bytes() const;
+  // The length of Bytes() once `path` has an entry (as it is where it has one already).
+  uint64_t ByteCountWith(const std::string& path) const;
 
  private:
+  void Put(const std::string& path, const std::string& hex);
+  void Erase(std::map<std::string, std::string>::iterator entry);
+
   std::map<std::string, std::string> entries_;  // path -> hex
   std::vector<std::string> unread_;
+  uint64_t byteCount_ = 0;  // the length of Bytes()
 };
 
 // Reads the list of host directory `dir` into *bytes. Returns 0 or an errno value:
@@ -94,9 +106,14 @@ int ReadChecksumList(host::FileSystem& fs, const std::string& dir, std::string* 
 // where the file system has no unnamed files), flushed to the device, given the
 // modification time `nowSeconds`, and then named, replacing the old list in one rename.
 // After a failure, or a kill at any moment, the directory holds the old list or the new
-// one. Returns 0 or an errno value.
+// one. `held`, when given, is `dir` as the run holds it: the list is named relative to it,
+// and only while the path still leads there (ENODEV otherwise, StagedFile::Commit). With
+// `room` (a fixed-size volume's bytes left) a list larger than that fails with ENOSPC.
+// Returns 0 or an errno value.
 int WriteChecksumList(host::FileSystem& fs, const std::string& dir, const std::string& bytes,
-                      int64_t nowSeconds);
+                      int64_t nowSeconds,
+                      std::shared_ptr<const host::HeldDirectory> held = nullptr,
+                      std::optional<uint64_t> room = std::nullopt);
 
 }  // namespace merlox
 

@@ -154,7 +154,7 @@ struct StagedOrder {
   std::string destinationDir;
   // That directory as the run holds it, while the copy is in flight; null where it is
   // not held.
-  const host::HeldDirectory* held = nullptr;
+  std::shared_ptr<const host::HeldDirectory> held;
   host::FileId listedFile;  // as CopyWatch::listedFile
   size_t treeLevels = 0;    // as CopyWatch::treeLevels
   size_t bufferBytes = 0;   // the buffer it takes where the kernel does not copy

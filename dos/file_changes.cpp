@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include "dos/file_queries.h"
 #include "host/own_names.h"
@@ -44,7 +45,7 @@ void RenameFile(Dos& dos, const std::string& from, const std::string& to) {
   }
   // Within a held directory (a backup in the destination) both names are given relative
   // to it, and only while its path still leads there.
-  const host::HeldDirectory* held =
+  const std::shared_ptr<const host::HeldDirectory> held =
       source.dir == target.dir ? dos.drives->held().Find(source.dir) : nullptr;
   if (held != nullptr && !op.Request(host::TranslateErrno(held->CheckPath()))) return;
   // The new name comes from the host (a backup name): it is asked about as it stands.
@@ -186,7 +187,7 @@ void Delete(Dos& dos, const std::string& name, Unchanged* check, std::string* ke
     op.SetErrorFromCondition(host::kCondAccessDenied);
     return;
   }
-  const host::HeldDirectory* held = dos.drives->held().Find(where.dir);
+  const std::shared_ptr<const host::HeldDirectory> held = dos.drives->held().Find(where.dir);
   if (held != nullptr && !op.Request(host::TranslateErrno(held->CheckPath()))) return;
   std::string hostKeptAs;
   int err;

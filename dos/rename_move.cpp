@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 #include "dos/transfer_steps.h"
 
@@ -33,7 +34,7 @@ RenameMove MoveByRename(Dos& dos, const std::string& source, const std::string& 
   // The name is given only in the very directory held for it, and only while its path
   // still leads there (as the file's requests found it); anything else is the copy's to
   // find and to report.
-  const host::HeldDirectory* held = dos.drives->held().Find(to.dir);
+  const std::shared_ptr<const host::HeldDirectory> held = dos.drives->held().Find(to.dir);
   host::FileStat toDir;
   if (held == nullptr || dos.drives->DirectoryStatus(to.dir, &toDir) != 0 ||
       !toDir.SameFileAs(held->stat())) {

@@ -198,8 +198,8 @@ TEST_F(CopyRunEndToEndTest, ThirdOfFiveFailingEndsTheLoopAndShowsTheErrorAfterCo
 
 // A transfer that takes long shows its progress line below the panel in the real
 // terminal. The transfer runs through the file-system seam in steps of 1 MiB that the
-// test releases one at a time (gated_merlox), and each reading of the time is 600 ms after
-// the one before: every step's line is known to the cell.
+// test releases one at a time (gated_merlox), and its clock moves by 600 ms at each step
+// alone, however often the run looks at it: every step's line is known to the cell.
 TEST_F(CopyRunEndToEndTest, ALongTransferShowsItsProgressLineStepByStep) {
   const uint64_t kMiB = 1 << 20;
   WriteFile(src_.Path("BIG.ISO"), std::string(8 * kMiB, 'b'));
@@ -209,7 +209,8 @@ TEST_F(CopyRunEndToEndTest, ALongTransferShowsItsProgressLineStepByStep) {
   // other process may hold it open).
   const int release = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(release, 0);
-  TmuxSession tmux("env -u NO_COLOR -u MX LANG=C.UTF-8 MERLOX_TEST_GATE=" + ShellQuote(gate) +
+  TmuxSession tmux("env -u NO_COLOR -u MX LANG=C.UTF-8 MERLOX_TEST_CLOCK=steps "
+                   "MERLOX_TEST_GATE=" + ShellQuote(gate) +
                        " " + ShellQuote(std::string(MERLOX_BIN_DIR) + "/gated_merlox") + " " +
                        ShellQuote(SrcSpec()) + " " + ShellQuote(DosPath(dst_.path())),
                    work_.path());

@@ -6,6 +6,7 @@
 #include "dialogs/end_run.h"
 #include "dos/left_behind.h"
 #include "engine/verify_move.h"
+#include "host/dos_path.h"
 #include "host/held_signals.h"
 #include "screen/long_step.h"
 
@@ -26,15 +27,26 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       services_{context, panel_, &outcome_},
       dos_(services_.dos),
       existing_(services_),
-      progress_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      runPlace_(*context.dialogs.console, context.dialogs.colors->windowColor),
+      progress_(*context.dialogs.console, context.dialogs.colors->windowColor, &runPlace_),
       writeOut_(services_, progress_, destinationDir_),
       moves_(services_, progress_, destinationDir_),
       destinations_(dos_, listing_.tree, destinationDir_,
                     [this](const std::string& line) { Note(line); }),
-      renames_(dos_, services_.options, listing_) {}
+      checksums_(services_, destinationDir_),
+      renames_(dos_, services_.options, listing_) {
+  // A backup takes its file's entry in the checksum list along.
+  existing_.onBackup = [this](const std::string& destinationName, const std::string& backup) {
+    checksums_.Renamed(RelativeDir(),
+                       destinationName.substr(host::DirectoryPartLength(destinationName)),
+                       backup.substr(host::DirectoryPartLength(backup)));
+  };
+}
 
 CopyRunner::~CopyRunner() {
   writeOut_.BeforeSignalWriteOut(nullptr);
+  // No copy in flight may outlive the directory it is made in.
+  if (inFlight_) inFlight_->DiscardAll(0);
   dos_.drives->held().LetGoAll();
 }
 
@@ -45,14 +57,17 @@ CopyOutcome CopyRunner::Run() {
   }
   bool wentThroughEveryFile = SetUp();
   StartFlight();
+  runPlace_.Begin(listing_.filesFound, listing_.totalBytes);
   for (size_t d = 0; wentThroughEveryFile && d < listing_.tree.size(); ++d) {
     if (!EnterDirectory(d)) continue;
     for (size_t i = 0; i < listing_.tree[d].files.size(); ++i) {
       number_ = listing_.FileNumber(d, i);
-      if (!ProcessFile(listing_.tree[d].files[i])) {
+      const DirectoryRecord& entry = listing_.tree[d].files[i];
+      if (!ProcessFile(entry)) {
         wentThroughEveryFile = false;
         break;
       }
+      runPlace_.FileDone(entry.size);
     }
   }
   moves_.End();
@@ -107,6 +122,7 @@ bool CopyRunner::SetUp() {
   const bool measured = !dos_.error->ErrorFlag();
   medium_ = MediumOf(dos_, destinationDir_);
   HoldDestination();
+  checksums_.WithdrawAhead(listing_.tree);
   if (!measured) outcome_.errorPath = destinationDir_;
   disk_.estimatedDisks = EstimateDisks(listing_.totalBytes, disk_.capacity, disk_.floppy);
   panel_.DrawDiskPanel();
@@ -125,12 +141,14 @@ void CopyRunner::HoldDestination() {
   if (!HostDirectoryOf(dos_, destinationDir_, &diskDir_) || held.Hold(diskDir_) != 0) {
     diskDir_.clear();
     renames_.BeginDisk("", 0, false);
+    checksums_.BeginDisk(diskDir_);
     return;
   }
   // A floppy's full disk is changed and a fixed-size volume counts what the run writes:
   // onto either every moved file is copied.
   renames_.BeginDisk(diskDir_, held.Find(diskDir_)->stat().device, !disk_.measuredPerFile);
   ReturnLeftBehind(dos_, diskDir_, [this](const std::string& line) { Note(line); });
+  checksums_.BeginDisk(diskDir_);
 }
 
 void CopyRunner::Note(const std::string& line) {
@@ -196,12 +214,21 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
                    file.rule.attrText},
                   {disk_.estimatedDisks, listing_.filesFound, listing_.totalBytes});
   UpdateScreen();
-  services_.log.EndFileEventIfAbandoned(
-      services_.log.LogFileStart(actionWord_, file.source, file.destination));
+  startPending_ = true;
   return file;
 }
 
+void CopyRunner::LogStart(const FileAtHand& file) {
+  if (!startPending_) return;
+  startPending_ = false;
+  services_.log.EndFileEventIfAbandoned(
+      services_.log.LogFileStart(actionWord_, file.source, file.destination));
+}
+
 TransferResult CopyRunner::Transfer(const FileAtHand& file) {
+  // The pass begins before its state word is shown: nothing that the screen shows of the
+  // transfer comes before the moment its progress line counts from.
+  const ProgressHook progress = progress_.Pass();
   panel_.ShowActionState(actionWord_);
   UpdateScreen();
   // The caller holds back an ending signal from here on: it ends the run after this file.
@@ -211,11 +238,13 @@ TransferResult CopyRunner::Transfer(const FileAtHand& file) {
   watch_.listedFile = {file.entry.device, file.entry.inode};
   watch_.treeLevels = TreeLevels(RelativeDir());
   watch_.spaceTaken = 0;
-  const ProgressHook progress = progress_.Pass();
   StagedCopy staged = inFlight_->CopyAtTurn(number_, progress);
   CopyFile(dos_, file.source, file.destination, transferBuffer_, result.stage, progress,
            &watch_, &staged);
   result.failed = dos_.error->ErrorFlag();
+  // Whatever the name held before, no digest stands for the copy until it passes; this
+  // is noted before an ending signal held meanwhile can put the list in place.
+  if (!result.failed) checksums_.Replaced(RelativeDir(), file.entry.hostName);
   return result;
 }
 
@@ -235,9 +264,11 @@ bool CopyRunner::FinishFile(const FileAtHand& file, const TransferResult& result
   NoteSpaceTaken(disk_, watch_.spaceTaken);
   bool verified = true;
   if (services_.options.verifyCopies) {
+    host::Sha256Digest digest{};
     VerifyTransfer(services_, file.entry.hostName, file.source, file.destination, verified,
-                   progress_.Pass(), &watch_, &moves_);
+                   progress_.Pass(), &watch_, &moves_, checksums_.on() ? &digest : nullptr);
     progress_.Clear();
+    if (verified) checksums_.Record(RelativeDir(), file.entry.hostName, digest);
   }
   if (Moving()) {
     FinishMove(services_, file.source, file.destination, verified, progress_.Pass(),

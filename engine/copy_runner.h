@@ -21,7 +21,9 @@
 #include "engine/move_group.h"
 #include "engine/progress_panel.h"
 #include "engine/rename_rule.h"
+#include "engine/run_checksums.h"
 #include "engine/run_listing.h"
+#include "engine/run_place.h"
 #include "engine/run_write_out.h"
 #include "host/held_signals.h"
 
@@ -48,14 +50,16 @@ enum class FileDecision {
 // What the listing alone decides against a file, before anything is asked of the disks.
 enum class ListedSkip {
   kNone,
+  kChecksumList,     // with checksums, the name of the run's own list at the top
   kBackslashInName,  // no DOS path names it
   kUnexamined,       // its status could not be read
   kAttribute,        // hidden (or system) without includeAllFiles
 };
 // The one place that decides it, for the file's tests at its turn and for a copy ahead
-// of its turn alike.
+// of its turn alike; `relativeDir` is the file's directory below the source ("" or
+// "SUB\DIR\").
 ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule,
-                         const OptionSettings& options);
+                         const OptionSettings& options, const std::string& relativeDir);
 
 // What a file's transfer came to, for the step that finishes the file.
 struct TransferResult {
@@ -110,8 +114,11 @@ class CopyRunner {
   bool StagingDirectory(size_t dir, const DirectoryRecord& entry, host::Drives::Location* where);
 
   // The steps of one file, in their order. The tests and the transfer share the file's
-  // requests; every test that waits for the user takes their end first.
+  // requests; every test that waits for the user takes their end first. The file's start
+  // line waits for its tests (LogStart): a fresh disk that a file brings is told before it.
   FileAtHand TakeUp(const DirectoryRecord& entry);
+  // Writes the start line of the file at hand unless it has been written.
+  void LogStart(const FileAtHand& file);
   FileDecision TestFile(const FileAtHand& file, FileRequests& requests);
   TransferResult Transfer(const FileAtHand& file);
   // The verification and the move of a transferred file, and its count; false when the
@@ -126,9 +133,13 @@ class CopyRunner {
   // Measures the free space for the file when the kept figure is not enough to decide it
   // (MeasureAgainFor); for a rename only once, to show it.
   void MeasureFreeSpaceFor(const FileAtHand& file);
+  // The room a copy of the file needs: its size, and what the checksum list grows by.
+  uint64_t RoomNeeded(const FileAtHand& file) const;
   bool PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended& ended);
   void MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended);
   void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
+  // Whether the fresh disk takes the file, its checksum list included; false lets go of it.
+  bool FitsFreshDisk(const FileAtHand& file);
   // False when the existing file could not be backed up or examined: the loop ends.
   bool KeepExistingDestination(const FileAtHand& file, FileRequests& requests);
   // The medium in the drive once the user has changed the disk: false when it is none (a
@@ -215,7 +226,7 @@ class CopyRunner {
 
   // The order of these members matters where one holds another: `services_` holds
   // `panel_` and `outcome_`; `existing_`, `writeOut_` and `moves_` hold `services_` and
-  // `progress_`; `destinations_` holds the listing. They go in reverse order, so that a
+  // `progress_`, which holds `runPlace_`; `destinations_` holds the listing. They go in reverse order, so that a
   // signal held by `moves_` and released as it goes (an early end unwinding) still finds
   // the write-out, the panel and the progress line it draws on.
   const std::string sourceSpec_;
@@ -226,10 +237,12 @@ class CopyRunner {
   CopyServices services_;
   Dos& dos_;
   ExistingDestination existing_;
+  RunPlace runPlace_;      // the run's files and bytes done, and its time left
   FileProgress progress_;  // the line below the panel during a long transfer or comparison
   RunWriteOut writeOut_;
   MoveGroup moves_;  // the moved sources that wait for one flush of their copies
   DestinationTree destinations_;
+  RunChecksums checksums_;
   RenameRule renames_;
 
   size_t dir_ = 0;       // the directory of the file at hand
@@ -243,6 +256,7 @@ class CopyRunner {
   // The number in the run of the file at hand (1 for the first); 0 before the first.
   int64_t number_ = 0;
   std::string previousSource_;  // the source path of the last file taken up
+  bool startPending_ = false;   // the start line of the file at hand is still to be written
   std::unique_ptr<FilesInFlight> inFlight_;
   // The hold of the ending signals while the file at hand is transferred and finished.
   std::optional<host::HeldSignals> heldFile_;

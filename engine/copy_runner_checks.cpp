@@ -6,7 +6,10 @@
 namespace merlox {
 
 ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule,
-                         const OptionSettings& options) {
+                         const OptionSettings& options, const std::string& relativeDir) {
+  if (options.checksums && NamesChecksumList(relativeDir, entry.hostName)) {
+    return ListedSkip::kChecksumList;
+  }
   if (entry.nameHoldsBackslash) return ListedSkip::kBackslashInName;
   if (entry.statusError != 0) return ListedSkip::kUnexamined;
   if (rule.excluded && !options.includeAllFiles) return ListedSkip::kAttribute;
@@ -28,9 +31,18 @@ FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests
 }
 
 bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& requests) {
-  switch (SkipByListing(file.entry, file.rule, services_.options)) {
+  const ListedSkip skip = SkipByListing(file.entry, file.rule, services_.options, RelativeDir());
+  if (skip == ListedSkip::kNone) return true;
+  LogStart(file);
+  switch (skip) {
     case ListedSkip::kNone:
       return true;
+    case ListedSkip::kChecksumList:
+      // The run writes its own list there (a list brought from another disk is not copied
+      // over it): a skip by the rules of the run, no failure.
+      panel_.ShowState(PanelState::kSkipping);
+      services_.log.EndFileEventIfAbandoned(services_.log.LogSkipReason(kSkipChecksumListText));
+      return false;
     case ListedSkip::kBackslashInName:
       // No DOS path names a file whose name holds a "\": it is reported, never copied.
       SkipWithReason(kSkipBackslashText, file.source, requests.End());
@@ -53,21 +65,33 @@ bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& re
   // On a destination that folds case, a source that differs from an earlier one only in
   // case names the file the run wrote: it is not copied and its source is kept.
   if (!NameTestedByRename(file) && WrittenByThisRun(dos_, file.destination)) {
+    LogStart(file);
     SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
                   requests.End());
     return false;
   }
   MeasureFreeSpaceFor(file);
-  if (!existing_.PassesUpdateTest(file.entry, file.destination)) return false;
+  // The start line comes once the space test has decided: a fresh disk's line before it.
+  if (existing_.SkipsForUpdate(file.entry, file.destination)) {
+    LogStart(file);
+    existing_.ReportUpdateSkip();
+    return false;
+  }
   if (!file.byRename && !PassesSpaceTests(file, requests)) return false;
+  LogStart(file);
   disk_.bytesUsed += file.entry.size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
   return true;
 }
 
+uint64_t CopyRunner::RoomNeeded(const FileAtHand& file) const {
+  // With checksums a disk holds its list too: a file fits where it and the list do.
+  return file.entry.size + checksums_.RoomWith(RelativeDir(), file.entry.hostName);
+}
+
 void CopyRunner::MeasureFreeSpaceFor(const FileAtHand& file) {
   // A rename takes no room: for it the free space is measured only to be shown, once.
-  if (file.byRename ? disk_.measured : !MeasureAgainFor(disk_, file.entry.size)) return;
+  if (file.byRename ? disk_.measured : !MeasureAgainFor(disk_, RoomNeeded(file))) return;
   // The copies in flight take room that a run one file at a time would still have: the
   // space is measured with none in flight, and kept from there on as the files take it.
   inFlight_->DiscardAll(number_);
@@ -75,9 +99,12 @@ void CopyRunner::MeasureFreeSpaceFor(const FileAtHand& file) {
 }
 
 bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests) {
-  const uint64_t size = file.entry.size;
-  if (size > disk_.capacity) return PassesCapacityTest(file, requests.End());
-  if (size > disk_.freeSpace) MakeRoom(file, requests.End());
+  if (file.entry.size + checksums_.RoomAlone(RelativeDir(), file.entry.hostName) >
+      disk_.capacity) {
+    LogStart(file);
+    return PassesCapacityTest(file, requests.End());
+  }
+  if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
   return true;
 }
 
@@ -106,6 +133,7 @@ void CopyRunner::MakeRoom(const FileAtHand& file, const FileRequests::Ended& end
     AskForFreshDisk(file, ended);
     return;
   }
+  LogStart(file);
   bool abortFlag = false;
   MessageBox(services_.dialogs,
              file.entry.hostName + " is larger than available space on destination",
@@ -118,9 +146,17 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
   // The directories made on this disk are done with: the next file's are made on the
   // fresh one.
   destinations_.Finish();
+  // A failure here ends the run at this file, whose start line comes first.
+  if (!writeOut_.BeforeDiskChange([&] { LogStart(file); })) EndRun();
+  // The full disk's checksum list goes onto it with its copies.
+  if (const int err = checksums_.Write(); err != 0) {
+    LogStart(file);
+    checksums_.Report(err);
+    EndRun();
+  }
+  checksums_.EndDisk();
   // The full disk may be pulled the moment the box shows; nothing of the run holds it
   // then, so that it can be unmounted.
-  if (!writeOut_.BeforeDiskChange()) EndRun();
   dos_.drives->held().LetGoAll();
   diskDir_.clear();
   do {
@@ -128,16 +164,33 @@ void CopyRunner::AskForFreshDisk(const FileAtHand& file, const FileRequests::End
     MessageBox(services_.dialogs, "Disk full - Please insert new disk", abortFlag,
                destinationDir_);
     if (abortFlag) {
+      LogStart(file);
       services_.log.LogAbortDiskFull();
       EndRun();
     }
     BeginDisk(dos_, destinationDir_);
     NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
     panel_.ShowFreeSpace(disk_.freeSpace);
-  } while (file.entry.size > disk_.freeSpace || !TakeFreshDisk());
+  } while (!FitsFreshDisk(file));
+  checksums_.WithdrawAhead(listing_.tree);
   ++disk_.diskNumber;
   // Nothing the run wrote is on the fresh disk, whatever its inode numbers.
   dos_.memory.ForgetWritten();
+  // Which disk holds the files from here on, before the first of them.
+  services_.log.EndFileEventIfAbandoned(services_.log.LogContinuedOnDisk(disk_.diskNumber));
+}
+
+bool CopyRunner::FitsFreshDisk(const FileAtHand& file) {
+  if (file.entry.size > disk_.freeSpace || !TakeFreshDisk()) return false;
+  // The fresh disk's own list is known once its directory is held.
+  if (file.entry.size + checksums_.RoomWith(RelativeDir(), file.entry.hostName) <=
+      disk_.freeSpace) {
+    return true;
+  }
+  checksums_.EndDisk();
+  dos_.drives->held().LetGoAll();
+  diskDir_.clear();
+  return false;
 }
 
 bool CopyRunner::TakeFreshDisk() {

@@ -90,17 +90,21 @@ void CopyRunner::Complete(bool wentThroughEveryFile) {
   // Steps that ran after the last transfer (a failed space query, say) leave nothing
   // behind: only a transfer that ended the loop reaches the caller.
   if (wentThroughEveryFile) dos_.error->SetErrorNumber(0);
+  // The run's place says nothing more: what follows is the end's box and flush.
+  runPlace_.End();
   // The failures that had no box of their own have been told line by line; at a terminal
   // one key for them, before the completion, with every file not copied counted. A file
   // larger than the disk alone is a skip by the rules, told by its line as ever.
   if (outcome_.failedWithoutBox > 0) {
     DisplayBox(services_.dialogs, NotCopiedText(outcome_.notCopied));
   }
-  writeOut_.AtCompletion();
+  // The checksum list claims only copies that are on the device.
+  const int listError = writeOut_.AtCompletion() ? checksums_.Write() : 0;
   panel_.ShowCompleted();
   PlayTune(*services_.dialogs.console, kCompletionTune);
   const bool abandoned = services_.log.LogSummary(outcome_.filesCopied, outcome_.notFiles);
   writeOut_.ReportAfterSummary();
+  if (listError != 0) checksums_.Report(listError);
   services_.log.EndRunIfAbandoned(abandoned);
   // Not files to the program, so the status stays; still, the user hears of them.
   if (outcome_.notFiles > 0) {
@@ -115,7 +119,12 @@ void CopyRunner::EndEarly() {
     // The log failed while the group ended: the sources not yet deleted stay.
   }
   if (inFlight_) inFlight_->DiscardAll(0);
-  writeOut_.AtEarlyEnd();
+  if (!writeOut_.AtEarlyEnd()) return;
+  try {
+    checksums_.WriteOrReport();
+  } catch (const EndOfRun&) {
+    // The log failed while the list was reported: the run ends as it does anyway.
+  }
 }
 
 }  // namespace merlox

@@ -11,8 +11,12 @@ void CopyRunner::StartFlight() {
         return OrderFor(n, atTurn, bytesAhead);
       });
   // An ending signal takes no further file: the copies in flight are finished and taken
-  // back (never named) before the run ends.
+  // back (never named) before the run ends, and the checksum list is put in place once
+  // the copies are on the device.
   writeOut_.BeforeSignalWriteOut([this] { inFlight_->DiscardAll(0); });
+  writeOut_.AfterSignalWriteOut([this] {
+    if (const int err = checksums_.Write(); err != 0) checksums_.Report(err, /*boxed=*/false);
+  });
 }
 
 std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
@@ -21,16 +25,16 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   const DirectoryRecord& entry = listing_.File(d, number);
   // A file moved by a rename is never copied, at its turn or ahead of it.
   if (renames_.Takes(d, entry)) return std::nullopt;
+  const std::string& relativeDir = listing_.tree[d].relativePath;
   // Ahead of its turn only a file that its tests will most likely pass, that fits the free
   // space left by the copies before it (in whole blocks: they must not take the room of the
   // file at hand), and not onto a disk that may be changed.
   if (!atTurn &&
-      (SkipByListing(entry, LookUpAttribute(entry.Attribute()), services_.options) !=
-           ListedSkip::kNone ||
+      (SkipByListing(entry, LookUpAttribute(entry.Attribute()), services_.options,
+                     relativeDir) != ListedSkip::kNone ||
        disk_.floppy || !FitsAhead(disk_, entry.size, bytesAhead, inFlight_->staging()))) {
     return std::nullopt;
   }
-  const std::string& relativeDir = listing_.tree[d].relativePath;
   host::Drives::Scope scope(*dos_.drives);
   host::Drives::Location source;
   host::Drives::Location destination;
@@ -43,11 +47,11 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   StagedOrder order;
   order.sourcePath = source.HostPath(source.name);
   order.destinationDir = destination.dir;
-  // Only the directory held for the whole disk outlives every copy in flight; a copy made
-  // elsewhere holds its directory itself.
-  if (!diskDir_.empty() && destination.dir == diskDir_) {
-    order.held = dos_.drives->held().Find(diskDir_);
-  }
+  // A directory held now outlives the copy: the disk's is held until nothing is in flight
+  // (a disk change, the end), a tree's until the run goes on to another directory, once
+  // every file of this one has been taken back. A copy made elsewhere holds its
+  // directory itself.
+  order.held = dos_.drives->held().Find(destination.dir);
   order.listedFile = {entry.device, entry.inode};
   order.treeLevels = TreeLevels(relativeDir);
   order.bufferBytes = transferBuffer_.size();

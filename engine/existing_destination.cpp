@@ -67,17 +67,24 @@ int64_t MinuteOf(int64_t mtimeSec) {
 
 bool ExistingDestination::PassesUpdateTest(const DirectoryRecord& source,
                                            const std::string& destinationName) {
+  if (!SkipsForUpdate(source, destinationName)) return true;
+  ReportUpdateSkip();
+  return false;
+}
+
+bool ExistingDestination::SkipsForUpdate(const DirectoryRecord& source,
+                                         const std::string& destinationName) {
   Dos& dos = services_.dos;
-  const OptionSettings& options = services_.options;
-  CopyLog& log = services_.log;
-  if (!options.updateOnly || !NamedFileExists(dos, destinationName)) return true;
+  if (!services_.options.updateOnly || !NamedFileExists(dos, destinationName)) return false;
   DirectoryRecord destEntry;
   // A destination that vanished since the query has nothing to compare: it is replaced.
-  if (!ReadNamedRecord(dos, destinationName, &destEntry)) return true;
-  if (MinuteOf(destEntry.mtimeSec) < MinuteOf(source.mtimeSec)) return true;
+  if (!ReadNamedRecord(dos, destinationName, &destEntry)) return false;
+  return MinuteOf(destEntry.mtimeSec) >= MinuteOf(source.mtimeSec);
+}
+
+void ExistingDestination::ReportUpdateSkip() {
   ShowState(PanelState::kSkipping);
-  log.EndFileEventIfAbandoned(log.LogSkipSameOrNewer());
-  return false;
+  services_.log.EndFileEventIfAbandoned(services_.log.LogSkipSameOrNewer());
 }
 
 bool ExistingDestination::HandleExistingDestination(const std::string& destinationName) {
@@ -102,7 +109,8 @@ bool ExistingDestination::HandleExistingDestination(const std::string& destinati
   }
   log.EndFileEventIfAbandoned(log.LogExistsPrefix());
   ShowState(PanelState::kSaving);
-  if (MakeBackup(dos, destinationName, options.backupLimit).empty()) {
+  const std::string backup = MakeBackup(dos, destinationName, options.backupLimit);
+  if (backup.empty()) {
     // Without its backup the existing file must not be replaced: the file loop ends here
     // as after a failed transfer, and the error is left for the run to report.
     const int error = dos.error->ErrorNumber();
@@ -110,6 +118,7 @@ bool ExistingDestination::HandleExistingDestination(const std::string& destinati
     MessageBox(services_.dialogs, ErrorText(error) + " - " + destinationName, abortFlag);
     return false;
   }
+  if (onBackup) onBackup(destinationName, backup);
   log.EndRunIfAbandoned(log.LogBackupCreated());
   return true;
 }

@@ -2,6 +2,7 @@
 #define MERLOX_ENGINE_EXISTING_DESTINATION_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ class ExistingDestination {
   // minute, is the same as or later than the source's; '{ Skipping }' is shown and
   // LogSkipSameOrNewer written. True otherwise (also without updateOnly).
   bool PassesUpdateTest(const DirectoryRecord& source, const std::string& destinationName);
+  // The two halves of PassesUpdateTest, for a caller that writes something between the
+  // decision and its report: whether the update test skips the file (nothing shown or
+  // written), and the skip shown and logged.
+  bool SkipsForUpdate(const DirectoryRecord& source, const std::string& destinationName);
+  void ReportUpdateSkip();
 
   // An existing destination is backed up ('{  Exists  }', LogExistsPrefix, '{  Saving  }',
   // MakeBackup, LogBackupCreated), or with overwriteExisting only noted ('{  Exists  }',
@@ -51,6 +57,11 @@ class ExistingDestination {
   // destination name are shown in a message box and the error stays set; the existing
   // file must not be copied over.
   bool HandleExistingDestination(const std::string& destinationName);
+
+  // Told of every backup made, right after its rename and before its log line: the
+  // destination name and the name the existing file was given (MakeBackup).
+  std::function<void(const std::string& destinationName, const std::string& backupName)>
+      onBackup;
 
  private:
   void ShowState(PanelState state);

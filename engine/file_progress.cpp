@@ -15,8 +15,6 @@ constexpr char kLightShade = '\xB0';
 // How often the line is drawn again at most while small steps follow one another: the
 // display's own flush limit.
 constexpr double kRedrawMs = 30;
-// The attribute of the empty screen that the line's cells go back to.
-constexpr int kEmptyAttr = 0x07;
 
 }  // namespace
 
@@ -61,26 +59,30 @@ std::string BytesOfText(uint64_t done, uint64_t size) {
          sizeFigure.unit;
 }
 
+std::string BarText(double fraction) {
+  const int full = static_cast<int>(fraction * kProgressBarWidth);
+  std::string bar(static_cast<size_t>(full), kFullBlock);
+  bar.append(static_cast<size_t>(kProgressBarWidth - full), kLightShade);
+  char percent[16];
+  std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
+  return bar + percent;
+}
+
+std::string TimeLeftText(double left, double rate) {
+  if (rate <= 0) return "--:-- left";
+  return TimeText(static_cast<uint64_t>(std::ceil(left / rate))) + " left";
+}
+
 std::string ProgressLineText(uint64_t done, uint64_t size, double elapsedMs) {
   const uint64_t shown = size == 0 || done > size ? size : done;
   const double fraction = size == 0 ? 1.0 : static_cast<double>(shown) / size;
-  const int full = static_cast<int>(fraction * kProgressBarWidth);
-  std::string line(static_cast<size_t>(full), kFullBlock);
-  line.append(static_cast<size_t>(kProgressBarWidth - full), kLightShade);
-
-  char percent[16];
-  std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
-  line += percent;
-
-  line += "  " + BytesOfText(done, size);
-
+  std::string line = BarText(fraction) + "  " + BytesOfText(done, size);
   if (done == 0 || elapsedMs <= 0) {
-    line += "  --:-- left";
+    line += "  " + TimeLeftText(0, 0);
   } else {
     const double rate = done * 1000.0 / elapsedMs;
     const uint64_t left = done >= size ? 0 : size - done;
-    line += "  " + RateText(rate) + "  " +
-            TimeText(static_cast<uint64_t>(std::ceil(left / rate))) + " left";
+    line += "  " + RateText(rate) + "  " + TimeLeftText(static_cast<double>(left), rate);
   }
   line.resize(kProgressWidth, ' ');
   return line;
@@ -122,6 +124,7 @@ void FileProgress::Show(uint64_t done, uint64_t size) {
   lastDone_ = done;
   if (!console_.terminal->Visible()) return;
   const double now = console_.clock->Now();
+  if (run_ != nullptr) run_->FileBytes(done, size, now);
   const double elapsed = now - start_;
   if (elapsed < kProgressDelayMs) return;
   // Small steps (a transfer through the buffer) come far faster than the display shows
@@ -138,7 +141,7 @@ void FileProgress::Show(uint64_t done, uint64_t size) {
 
 void FileProgress::Clear() {
   if (!shown_) return;
-  PrintAt(console_, std::string(kProgressWidth, ' '), kProgressRow, kProgressCol, kEmptyAttr);
+  PrintAt(console_, std::string(kProgressWidth, ' '), kProgressRow, kProgressCol, kEmptyRowAttr);
   shown_ = false;
 }
 

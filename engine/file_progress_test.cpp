@@ -5,18 +5,13 @@
 #include <string>
 
 #include "testing/memory_terminal.h"
+#include "testing/progress_lines.h"
 
 namespace merlox {
 namespace {
 
-// The bar as it stands in code page 437: `full` blocks, then light shade.
-std::string Bar(int full) {
-  return std::string(full, '\xDB') + std::string(kProgressBarWidth - full, '\xB0');
-}
-
-std::string Padded(const std::string& text) {
-  return text + std::string(kProgressWidth - text.size(), ' ');
-}
+using testing::Bar;
+using testing::Padded;
 
 TEST(ProgressLineTextTest, BarPercentageBytesRateAndTimeLeft) {
   const uint64_t kMiB = 1 << 20;

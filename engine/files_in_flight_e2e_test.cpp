@@ -30,7 +30,8 @@ using testing::WriteFile;
 constexpr int64_t kSourceTime = 1700000000;
 
 // Every file and directory below `root`, one line each: its path, and for a file its
-// mode, modification time and bytes.
+// mode, modification time and bytes. A checksum list bears the time it was written, not a
+// source's: its time is left out.
 std::string Tree(const std::string& root) {
   std::vector<std::string> lines;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -38,8 +39,10 @@ std::string Tree(const std::string& root) {
     std::string line = path.substr(root.size());
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      line += " " + std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_mtime) +
-              " [" + ReadFile(path) + "]";
+      const bool list = entry.path().filename() == "MX.SHA256";
+      line += " " + std::to_string(st.st_mode & 07777) + " " +
+              (list ? std::string("-") : std::to_string(st.st_mtime)) + " [" + ReadFile(path) +
+              "]";
     }
     lines.push_back(line);
   }
@@ -176,6 +179,28 @@ const SameResultCase kCases[] = {
        MakeFiles(d + "/src/one/two", 9, 900);
        MakeFiles(d + "/src/three", 15, 100);
      }},
+    {"checksums of a tree",
+     {"/C", "/R"},
+     [](const std::string& d) {
+       MakeFiles(d + "/src", 10, 500);
+       MakeFiles(d + "/src/one", 12, 700);
+       MakeFiles(d + "/src/one/two", 9, 900);
+     }},
+    {"checksums over copies and their list",
+     {"/C"},
+     [](const std::string& d) {
+       MakeFiles(d + "/src", 30, 2000);
+       MakeFiles(d + "/out", 12, 500);
+       testing::Shell("cd '" + d + "/out' && sha256sum -- * > ../list && mv ../list MX.SHA256");
+     }},
+    {"checksums spanning on drive A",
+     {"/C"},
+     [](const std::string& d) {
+       MakeFiles(d + "/src", 30, 8000);
+       testing::MakeDir(d + "/out");
+     },
+     {{"MERLOX_DRIVE_A", "$DIR/out"}, {"MERLOX_DRIVE_A_SIZE", "100K"}},
+     "A:\\"},
     {"a move of a tree",
      {"/R", "/M"},
      [](const std::string& d) {

@@ -19,7 +19,10 @@ void RunWriteOut::ArmForSignals() {
 
 void RunWriteOut::BeforeSignalEnd() {
   if (beforeSignal_) beforeSignal_();
-  if (WriteOut()) return;
+  if (WriteOut()) {
+    if (afterSignal_) afterSignal_();
+    return;
+  }
   // No box: the program ends as soon as this returns.
   services_.log.LogWriteOutFailed();
   ReportWriteOutFailedAtSignal(services_.dos);
@@ -34,8 +37,9 @@ bool RunWriteOut::WriteOut() {
   return done;
 }
 
-bool RunWriteOut::BeforeDiskChange() {
+bool RunWriteOut::BeforeDiskChange(const std::function<void()>& beforeReport) {
   if (WriteOut()) return true;
+  if (beforeReport) beforeReport();
   Report();
   return false;
 }
@@ -46,8 +50,10 @@ void RunWriteOut::ReportAfterSummary() {
   Report();
 }
 
-void RunWriteOut::AtEarlyEnd() {
-  if (!WriteOut()) Report();
+bool RunWriteOut::AtEarlyEnd() {
+  if (WriteOut()) return true;
+  Report();
+  return false;
 }
 
 void RunWriteOut::Report() {

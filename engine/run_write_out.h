@@ -32,15 +32,23 @@ class RunWriteOut {
   // What a signal held back in the run's own flow does first, before the write-out: the
   // copies in flight finished and taken back.
   void BeforeSignalWriteOut(std::function<void()> step) { beforeSignal_ = std::move(step); }
+  // What it does once the device took the write-out: what must follow the copies there
+  // (the checksum list).
+  void AfterSignalWriteOut(std::function<void()> step) { afterSignal_ = std::move(step); }
   // Before the disk-change box: false when the device refused, which has been reported
-  // (the log line at once).
-  bool BeforeDiskChange();
-  // Before the completion; a refusal is reported by ReportAfterSummary.
-  void AtCompletion() { refused_ = !WriteOut(); }
+  // (the log line at once), after `beforeReport` when given.
+  bool BeforeDiskChange(const std::function<void()>& beforeReport = {});
+  // Before the completion; false when the device refused, which ReportAfterSummary
+  // reports.
+  bool AtCompletion() {
+    refused_ = !WriteOut();
+    return !refused_;
+  }
   // After the log's summary: the log line and the box of a refusal at the completion.
   void ReportAfterSummary();
-  // At an early end, the run unwinding: the write-out and, when refused, its report.
-  void AtEarlyEnd();
+  // At an early end, the run unwinding: the write-out and, when refused, its report;
+  // false then.
+  bool AtEarlyEnd();
 
  private:
   bool WriteOut();
@@ -53,6 +61,7 @@ class RunWriteOut {
   const std::string destinationDir_;
   bool refused_ = false;
   std::function<void()> beforeSignal_;
+  std::function<void()> afterSignal_;
 };
 
 }  // namespace merlox

@@ -97,11 +97,8 @@ TEST_P(StickSpanEndToEndTest, EveryFileIsWholeOnOneStickWithItsTime) {
   if (*c.size != 0) start.env["MERLOX_DRIVE_A_SIZE"] = c.size;
   start.after = "printf 'AFTER-MARK\\n'";
   testing::MerloxRun run(start);
-  ASSERT_TRUE(run.WaitFor("Disk full - Please insert new disk", 300)) << run.session().Capture();
-  ASSERT_TRUE(first.Unmount());
-  ASSERT_TRUE(second.MountAt(first.path()));
-  run.Press("Enter");
-  ASSERT_TRUE(run.WaitFor("AFTER-MARK", 300)) << run.session().Capture();
+  ASSERT_TRUE(testing::SwapSticksAtTheBox(run, first, second, "AFTER-MARK"))
+      << run.session().Capture();
   ASSERT_TRUE(run.WaitForExit(60)) << run.session().Capture();
   EXPECT_EQ(run.ExitStatus(), 0) << run.session().Capture();
   const std::string log = ReadFile(work.Path("run.log"));

@@ -6,6 +6,7 @@
 
 #include "dos/file_handles.h"
 #include "dos/file_queries.h"
+#include "host/sha256.h"
 
 namespace merlox {
 namespace {
@@ -17,9 +18,11 @@ bool ReadChunk(Dos& dos, int handle, char* block, size_t chunk) {
 
 // Compares the open `first` file, from its start up to `firstLength` bytes (-1: its
 // length now), with the copy `second`, which is opened here and closed after. The first
-// file stays open: it is its caller's.
+// file stays open: it is its caller's. With `digest`, the copy's blocks are hashed as they
+// are read back, and a copy that passed has their digest there.
 bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::string& second,
-                     int& failedSide, const ProgressHook& progress, bool readBack) {
+                     int& failedSide, const ProgressHook& progress, bool readBack,
+                     host::Sha256Digest* digest) {
   failedSide = kNoSide;
   int secondHandle = -1;
   OpenFileForReading(dos, second, secondHandle);
@@ -45,10 +48,15 @@ bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::
   const int64_t secondLength = FileLength(dos, secondHandle);
   // Neither could be measured: a failure of the second query, as in a failed read.
   if (firstLength < 0 && secondLength < 0) return fail(kSecondSide);
+  // One digest per thread that compares, kept from file to file.
+  thread_local host::Sha256 sha;
+  if (digest != nullptr) sha.Reset();
   if (firstLength != secondLength || firstLength == 0) {
     CloseFile(dos, secondHandle);
     dos.error->SetErrorNumber(0);
-    return firstLength == secondLength;
+    const bool same = firstLength == secondLength;
+    if (same && digest != nullptr) *digest = sha.Finish();
+    return same;
   }
 
   const uint64_t length = static_cast<uint64_t>(firstLength);
@@ -66,18 +74,21 @@ bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::
       same = false;
       break;
     }
+    // The bytes hashed are the copy's as its device gave them back, never the source's.
+    if (digest != nullptr) sha.Update(secondBlock.get(), chunk);
     remaining -= chunk;
     if (progress) progress(length - remaining, length);
   }
   CloseFile(dos, secondHandle);
   dos.error->SetErrorNumber(0);
+  if (same && digest != nullptr) *digest = sha.Finish();
   return same;
 }
 
 }  // namespace
 
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
-                  int& failedSide, const ProgressHook& progress) {
+                  int& failedSide, const ProgressHook& progress, host::Sha256Digest* digest) {
   failedSide = kNoSide;
   int firstHandle = -1;
   OpenFileForReading(dos, first, firstHandle);
@@ -85,16 +96,18 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
     failedSide = kFirstSide;
     return false;
   }
-  const bool same = CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress, false);
+  const bool same =
+      CompareWithOpen(dos, firstHandle, -1, second, failedSide, progress, false, digest);
   KeptError kept(*dos.error);
   CloseFile(dos, firstHandle);
   return same;
 }
 
 bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
-                       int& failedSide, const ProgressHook& progress, bool readBack) {
+                       int& failedSide, const ProgressHook& progress, bool readBack,
+                       host::Sha256Digest* digest) {
   return CompareWithOpen(dos, source.handle(), static_cast<int64_t>(source.stat().size), copy,
-                         failedSide, progress, readBack);
+                         failedSide, progress, readBack, digest);
 }
 
 }  // namespace merlox

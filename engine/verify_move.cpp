@@ -157,16 +157,18 @@ enum class Verdict {
 
 // VerifyCopy, telling why a copy did not pass. A copy that passed is flushed to the device
 // before "Verification passed." is logged, unless its group (`inGroup`) holds the line
-// until the group's flush.
+// until the group's flush. With `digest`, the comparison hashes the copy as it reads it
+// back.
 Verdict Verify(CopyServices& services, const std::string& source, const std::string& destination,
-               const ProgressHook& progress, const CopyWatch* copy, bool inGroup) {
+               const ProgressHook& progress, const CopyWatch* copy, bool inGroup,
+               host::Sha256Digest* digest = nullptr) {
   Dos& dos = services.dos;
   int failedSide = kNoSide;
   ShowBeforeLongStep(*services.dialogs.console);
   const bool same = copy != nullptr && copy->source.open()
                         ? CompareWithSource(dos, copy->source, destination, failedSide, progress,
-                                            copy->readBack)
-                        : CompareFiles(dos, source, destination, failedSide, progress);
+                                            copy->readBack, digest)
+                        : CompareFiles(dos, source, destination, failedSide, progress, digest);
   if (same) {
     if (!inGroup) {
       FlushFile(dos, destination);
@@ -221,10 +223,11 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult, const ProgressHook& progress,
-                    const CopyWatch* copy, MoveGroup* group) {
+                    const CopyWatch* copy, MoveGroup* group, host::Sha256Digest* digest) {
   Show(services, PanelState::kVerifying);
   const bool inGroup = TakeIntoGroup(group, copy);
-  const Verdict verdict = Verify(services, source, destination, progress, copy, inGroup);
+  const Verdict verdict =
+      Verify(services, source, destination, progress, copy, inGroup, digest);
   verifyResult = verdict == Verdict::kPassed;
   if (verifyResult) return;
   // A file that could not be read had its box, and one not on the device its line;

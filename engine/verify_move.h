@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "engine/copy_services.h"
 #include "engine/move_group.h"
+#include "host/sha256.h"
 
 namespace merlox {
 
@@ -27,9 +28,13 @@ constexpr size_t kCompareBlock = 1u << 20;
 // The second file is the copy: its data is written out and its cached pages dropped, so
 // it is read back from its device, not from the cache. Both are read in step, up to
 // kCompareBlock bytes at a time, up to the first block that differs; `progress`, when
-// set, is told after each block pair. Every file opened is closed on every path.
+// set, is told after each block pair. Every file opened is closed on every path. With
+// `digest`, the second file's blocks are hashed as they are read back from its device,
+// and when the two are the same it holds the SHA-256 of the second file's bytes (each
+// thread that compares keeps a host::Sha256 of its own, so workers may compare too).
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
-                  int& failedSide, const ProgressHook& progress = {});
+                  int& failedSide, const ProgressHook& progress = {},
+                  host::Sha256Digest* digest = nullptr);
 
 // As CompareFiles, with the source of a copy as it stood when its copy began: read through
 // its open descriptor from the start, up to the size it had then. A source that another
@@ -38,7 +43,7 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
 // (CopyWatch::readBack), and is compared as it is.
 bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& copy,
                        int& failedSide, const ProgressHook& progress = {},
-                       bool readBack = false);
+                       bool readBack = false, host::Sha256Digest* digest = nullptr);
 
 // Compares the copy `destination` with its `source`. True when it passed: the copy is
 // flushed to the device, then "Verification passed." is logged (a copy that cannot be
@@ -60,11 +65,13 @@ bool VerifyCopy(CopyServices& services, const std::string& source,
 // "<displayName> fails verify!" is shown and the run ends after its key; otherwise the
 // state word becomes '{  Failed! }' and the run goes on. With a `group` that takes files,
 // the file is taken into it, and the verification's record waits for the group's flush
-// instead of a flush of the copy alone.
+// instead of a flush of the copy alone. With `digest`, a copy that passed has there the
+// SHA-256 of its bytes as the comparison read them back from the device.
 void VerifyTransfer(CopyServices& services, const std::string& displayName,
                     const std::string& source, const std::string& destination,
                     bool& verifyResult, const ProgressHook& progress = {},
-                    const CopyWatch* copy = nullptr, MoveGroup* group = nullptr);
+                    const CopyWatch* copy = nullptr, MoveGroup* group = nullptr,
+                    host::Sha256Digest* digest = nullptr);
 
 // Decides about the source once its copy exists.
 //  - moveFiles: a copy whose verification failed keeps its source. Without verifyCopies

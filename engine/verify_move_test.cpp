@@ -99,6 +99,38 @@ TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstBlockThatDiffers) {
   }
 }
 
+// With a digest asked for, a copy that passed has the SHA-256 of its bytes as they were
+// read back, as coreutils' sha256sum gives it for the copy; one that differs leaves it.
+TEST_F(CompareFilesTest, TheDigestIsOfTheCopyAsItWasReadBack) {
+  const struct {
+    const char* text;
+    std::string content;
+  } cases[] = {
+      {"an empty file", ""},
+      {"a small file", "checksums\n"},
+      {"blocks and a part", testing::SeededBytes((2u << 20) + 12345, 7)},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir_.Path("src"), c.content);
+    WriteFile(dir_.Path("cpy"), c.content);
+    host::Sha256Digest digest{};
+    EXPECT_TRUE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
+                             failedSide_, {}, &digest))
+        << c.text;
+    EXPECT_EQ(host::HexDigits(digest) + "\n",
+              testing::ShellOutput("sha256sum < '" + dir_.Path("cpy") + "' | cut -c1-64"))
+        << c.text;
+  }
+  WriteFile(dir_.Path("cpy"), "checksumS\n");
+  WriteFile(dir_.Path("src"), "checksums\n");
+  host::Sha256Digest untouched{};
+  untouched.fill(0xAB);
+  host::Sha256Digest digest = untouched;
+  EXPECT_FALSE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
+                            failedSide_, {}, &digest));
+  EXPECT_EQ(digest, untouched);
+}
+
 TEST_F(CompareFilesTest, ProgressIsToldAfterEachBlockPair) {
   const uint64_t size = (2u << 20) + 100;
   WriteFile(dir_.Path("src"), std::string(size, 'p'));

@@ -200,6 +200,7 @@ void AnsiTerminal::Flush(bool force) {
   const bool resized = RepaintRequested();
   if (!force && !resized && now - lastFlush_ < kFlushIntervalMs) return;
   lastFlush_ = now;
+  if (beforeFlush_) beforeFlush_();
   if (resized) TakeResize();
   std::string out;
   writer_.Render(grid_.data(), cursorVisible_, cursorRow_, cursorCol_, out);

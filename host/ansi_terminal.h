@@ -43,6 +43,7 @@ class AnsiTerminal : public Terminal {
   int Cols() const override { return kCols; }
   Cell* Grid() override { return grid_.data(); }
   void Flush(bool force) override;
+  void SetBeforeFlush(std::function<void()> step) override { beforeFlush_ = std::move(step); }
   bool Monochrome() const override { return monochrome_; }
   bool Utf8() const override { return style_.utf8; }
   bool Visible() const override { return visible_; }
@@ -81,6 +82,7 @@ class AnsiTerminal : public Terminal {
   bool restored_ = false;
   double lastFlush_ = -1e9;
   std::function<double()> flushClock_;
+  std::function<void()> beforeFlush_;
   struct termios savedMode_;
   bool keyModeTried_ = false;
   // The Report lines of the time the grid was shown, and whether Restore writes them.

@@ -73,7 +73,7 @@ int HeldDirectory::CheckPath() const {
 }
 
 int HeldDirectories::Hold(const std::string& dir) {
-  auto held = std::make_unique<HeldDirectory>(fs_);
+  auto held = std::make_shared<HeldDirectory>(fs_);
   held_.erase(dir);
   const int err = held->Hold(dir);
   if (err == 0) held_[dir] = std::move(held);
@@ -82,18 +82,18 @@ int HeldDirectories::Hold(const std::string& dir) {
 
 int HeldDirectories::HoldWithin(const std::string& parent, const std::string& name,
                                 const std::string& dir) {
-  const HeldDirectory* above = Find(parent);
+  const std::shared_ptr<const HeldDirectory> above = Find(parent);
   if (above == nullptr) return EBADF;
-  auto held = std::make_unique<HeldDirectory>(fs_);
+  auto held = std::make_shared<HeldDirectory>(fs_);
   const int err = held->HoldWithin(*above, name, dir);
   held_.erase(dir);
   if (err == 0) held_[dir] = std::move(held);
   return err;
 }
 
-const HeldDirectory* HeldDirectories::Find(const std::string& dir) const {
+std::shared_ptr<const HeldDirectory> HeldDirectories::Find(const std::string& dir) const {
   const auto held = held_.find(dir);
-  return held != held_.end() ? held->second.get() : nullptr;
+  return held != held_.end() ? held->second : nullptr;
 }
 
 void HeldDirectories::LetGo(const std::string& dir) { held_.erase(dir); }

@@ -66,8 +66,9 @@ class HeldDirectory {
 };
 
 // The directories the run holds, by their host paths: the destination of each disk, and
-// the directories of a tree that the run names files in. Only the run's thread calls it;
-// a HeldDirectory found stays held until it is let go.
+// the directories of a tree that the run names files in. Only the run's thread calls it.
+// A directory found stays held while anyone keeps what Find gave (a copy in flight), also
+// once it is let go here.
 class HeldDirectories {
  public:
   explicit HeldDirectories(FileSystem* fs) : fs_(fs) {}
@@ -78,14 +79,14 @@ class HeldDirectories {
   // Holds directory `name` of held directory `parent` as host directory `dir`
   // (HeldDirectory::HoldWithin); as Hold otherwise. EBADF when `parent` is not held.
   int HoldWithin(const std::string& parent, const std::string& name, const std::string& dir);
-  // The held directory `dir`; nullptr when it is not held.
-  const HeldDirectory* Find(const std::string& dir) const;
+  // The held directory `dir`; null when it is not held.
+  std::shared_ptr<const HeldDirectory> Find(const std::string& dir) const;
   void LetGo(const std::string& dir);
   void LetGoAll() { held_.clear(); }
 
  private:
   FileSystem* fs_;
-  std::map<std::string, std::unique_ptr<HeldDirectory>> held_;
+  std::map<std::string, std::shared_ptr<HeldDirectory>> held_;
 };
 
 }  // namespace merlox::host

@@ -8,24 +8,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace merlox::host {
 
 StagedFile::~StagedFile() { Abandon(); }
 
-int StagedFile::TakeDirectory(const std::string& dir, const HeldDirectory* held) {
-  dir_ = held;
-  if (held != nullptr) {
+int StagedFile::TakeDirectory(const std::string& dir,
+                              std::shared_ptr<const HeldDirectory> held) {
+  dir_ = std::move(held);
+  if (dir_ != nullptr) {
     ownDir_.LetGo();
     return 0;
   }
   return ownDir_.Hold(dir);
 }
 
-int StagedFile::Create(const std::string& dir, const HeldDirectory* held, unsigned mode,
-                       bool replacing, bool unnamedOnly) {
+int StagedFile::Create(const std::string& dir, std::shared_ptr<const HeldDirectory> held,
+                       unsigned mode, bool replacing, bool unnamedOnly) {
   replacing_ = replacing;
-  if (const int err = TakeDirectory(dir, held); err != 0) return err;
+  if (const int err = TakeDirectory(dir, std::move(held)); err != 0) return err;
   if (!replacing) {
     int err = fs_->OpenUnnamed(Dir().fd(), mode, &fd_);
     if (err == 0) {
@@ -41,19 +43,32 @@ int StagedFile::Create(const std::string& dir, const HeldDirectory* held, unsign
   return CreateHidden(mode);
 }
 
-int StagedFile::CreateHidden(unsigned mode) {
+int StagedFile::OpenHidden(unsigned mode, std::string* name, int* fd) {
   for (unsigned attempt = 0;; ++attempt) {
-    std::string name = TemporaryName(attempt);
-    int err = fs_->OpenAt(Dir().fd(), name, O_WRONLY | O_CREAT | O_EXCL, mode, &fd_);
-    if (err == 0) {
-      tempName_ = name;
-      // A crash while the copy is written must not leave the temporary file behind.
-      SetCrashCleanupPath(JoinHostPath(Dir().path(), tempName_).c_str());
-      return 0;
-    }
-    fd_ = -1;
+    *name = TemporaryName(attempt);
+    const int err = fs_->OpenAt(Dir().fd(), *name, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+    if (err == 0) return 0;
+    *fd = -1;
     if (err != EEXIST || attempt >= 100) return err;
   }
+}
+
+int StagedFile::CreateHidden(unsigned mode) {
+  std::string name;
+  if (const int err = OpenHidden(mode, &name, &fd_); err != 0) return err;
+  tempName_ = name;
+  // A crash while the copy is written must not leave the temporary file behind.
+  SetCrashCleanupPath(JoinHostPath(Dir().path(), tempName_).c_str());
+  return 0;
+}
+
+bool StagedFile::TakesEntries() {
+  std::string name;
+  int fd = -1;
+  if (OpenHidden(0600, &name, &fd) != 0) return false;
+  fs_->Close(fd);
+  fs_->UnlinkAt(Dir().fd(), name);
+  return true;
 }
 
 int StagedFile::Write(const void* buffer, size_t count, size_t* done) {
@@ -98,7 +113,12 @@ bool StagedFile::NameRefused(int err) {
   // Drivers that say "not permitted" or "no such file" for a name they cannot hold: the
   // temporary file beside it still there tells that the directory takes entries.
   FileStat st;
-  return fs_->StatAt(Dir().fd(), tempName_, &st) == 0;
+  if (fs_->StatAt(Dir().fd(), tempName_, &st) == 0) return true;
+  // fusefat drops the file whose new name it refuses as not permitted. A look at it may
+  // still find it in the kernel's cache, but not once that has expired (a second later,
+  // soon on a busy machine): a new entry that the directory takes now tells the same.
+  // "No such file" with the temporary file gone is that file's loss, not the name's.
+  return err != ENOENT && TakesEntries();
 }
 
 int StagedFile::PutInPlace(const std::string& finalName) {
@@ -173,7 +193,7 @@ void StagedFile::SetTimesAgain(const std::string& finalName, int64_t mtimeSec,
   fs_->Close(fd);
 }
 
-bool StagedFile::MoveTo(const std::string& dir, const HeldDirectory* held) {
+bool StagedFile::MoveTo(const std::string& dir, std::shared_ptr<const HeldDirectory> held) {
   if (!unnamed_ || fd_ < 0) return false;
   const std::string& from = Dir().path();
   const std::string below = from == "/" ? from : from + "/";
@@ -183,7 +203,7 @@ bool StagedFile::MoveTo(const std::string& dir, const HeldDirectory* held) {
   const HeldDirectory& target = held != nullptr ? *held : there;
   FileStat file;
   if (fs_->FileStatOf(fd_, &file) != 0 || target.stat().device != file.device) return false;
-  dir_ = held;
+  dir_ = std::move(held);
   ownDir_.TakeOver(there);
   return true;
 }

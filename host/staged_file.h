@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,14 +30,13 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   // Creates the file in host directory `dir` with permission bits `mode` (under the
-  // umask). `held`, when given, is that directory as the run holds it; it must stay held
-  // while this file is. With `replacing`, a file of the final name exists and is
+  // umask). `held`, when given, is that directory as the run holds it. With `replacing`, a file of the final name exists and is
   // replaced, which only a rename does. With `unnamedOnly` the file is never given a
   // hidden name: EOPNOTSUPP where the file system has no unnamed files (a copy made ahead
   // of its turn must leave nothing behind if the process ends meanwhile). Returns 0 or an
   // errno value.
-  int Create(const std::string& dir, const HeldDirectory* held, unsigned mode, bool replacing,
-             bool unnamedOnly = false);
+  int Create(const std::string& dir, std::shared_ptr<const HeldDirectory> held, unsigned mode,
+             bool replacing, bool unnamedOnly = false);
   // Limits what the file may hold, for a fixed-size volume: a write that would pass
   // `room` bytes stores only what fits and fails with ENOSPC.
   void LimitTo(std::optional<uint64_t> room) { room_ = room; }
@@ -81,15 +81,14 @@ class StagedFile {
   // run holds it), below the one it was made in and on its file system, instead (a copy
   // made before its directory of a tree was). False, and nothing changed, for a hidden
   // file or a `dir` elsewhere or not examined.
-  bool MoveTo(const std::string& dir, const HeldDirectory* held);
+  bool MoveTo(const std::string& dir, std::shared_ptr<const HeldDirectory> held);
 
   // After a Commit that failed: true when the file system refused the final name itself,
   // not the directory or the medium (the file was made in the directory a moment ago and
-  // is still there). FAT media refuse "what?.txt" as EINVAL, and through FUSE drivers as
-  // EPERM or ENOENT.
+  // is still there, or the directory takes a new one). FAT media refuse "what?.txt" as
+  // EINVAL, and through FUSE drivers as EPERM (fusefat, which drops the file with it) or
+  // ENOENT.
   bool nameRefused() const { return nameRefused_; }
-  // The hidden temporary name; empty for an unnamed file.
-  const std::string& tempName() const { return tempName_; }
   bool unnamed() const { return unnamed_; }
   uint64_t written() const { return written_; }
   const FileStat& identity() const { return identity_; }
@@ -100,8 +99,13 @@ class StagedFile {
   // The directory the file is in, held by the run or here.
   const HeldDirectory& Dir() const { return dir_ != nullptr ? *dir_ : ownDir_; }
   // Holds `dir` here unless `held` is given; 0 or an errno value.
-  int TakeDirectory(const std::string& dir, const HeldDirectory* held);
+  int TakeDirectory(const std::string& dir, std::shared_ptr<const HeldDirectory> held);
+  // Opens a new file of a hidden temporary name in the directory: 0, with its name and
+  // descriptor, or an errno value.
+  int OpenHidden(unsigned mode, std::string* name, int* fd);
   int CreateHidden(unsigned mode);
+  // Whether the directory takes a new entry now: a hidden file made and removed again.
+  bool TakesEntries();
   int PutInPlace(const std::string& finalName);
   // Whether `err`, the failure of giving the final name, is the name's own.
   bool NameRefused(int err);
@@ -109,7 +113,7 @@ class StagedFile {
   void SetTimesAgain(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec);
 
   FileSystem* fs_;
-  const HeldDirectory* dir_ = nullptr;
+  std::shared_ptr<const HeldDirectory> dir_;
   HeldDirectory ownDir_;
   std::string tempName_;
   int fd_ = -1;

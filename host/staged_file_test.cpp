@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "host/dos_path.h"
 #include "testing/fault_file_system.h"
+#include "testing/fuse_medium.h"
 #include "testing/temp_dir.h"
 
 namespace merlox::host {
@@ -157,6 +159,74 @@ TEST(StagedFileCommitTest, ADirectorySwappedForALinkTakesNoName) {
     file.Abandon();
     EXPECT_EQ(testing::ListDir(tmp.Path("target")), "") << hiddenOnly;
     EXPECT_EQ(testing::ListDir(tmp.Path("moved")), "") << hiddenOnly;
+  }
+}
+
+// A name the stick refuses is the name's own failure. fusefat refuses "what?.txt" and
+// "caf\xC3\xA9.txt" as not permitted and drops the temporary copy with the name; a look at
+// that copy finds it only while the kernel's cache still holds it, which on a busy machine
+// may have expired already: the look here waits for that.
+TEST(StagedFileCommitTest, ANameTheStickRefusesIsTheNamesOwnFailureOnceItsCopyIsGone) {
+  testing::FuseMedium stick(testing::FuseMedium::Kind::kFat32, 64ull << 20);
+  if (!stick.mounted()) GTEST_SKIP() << stick.why();
+  for (const std::string name : {"what?.txt", "caf\xC3\xA9.txt"}) {
+    testing::FaultFileSystem fs;
+    bool renamed = false;
+    fs.beforeCall = [&](testing::FsCall call, const std::string& path) {
+      if (call == testing::FsCall::kRenameNoReplace) renamed = true;
+      if (call != testing::FsCall::kStat || !renamed) return;
+      testing::WaitUntil([&] {
+        struct stat st;
+        return ::stat(path.c_str(), &st) != 0;
+      });
+    };
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(stick.path(), nullptr, 0644, false), 0) << name;
+    EXPECT_FALSE(file.unnamed()) << name;
+    size_t done = 0;
+    ASSERT_EQ(file.Write("bytes", 5, &done), 0) << name;
+    EXPECT_EQ(file.Commit(name, 1000000000, 0), EPERM) << name;
+    EXPECT_TRUE(file.nameRefused()) << name;
+    file.Abandon();
+    EXPECT_EQ(testing::ListDir(stick.path()), "") << name;
+  }
+}
+
+// Where the temporary copy is gone after a refused name, the directory tells whether the
+// name was refused: it was where the directory takes a new entry, unless the file system
+// said "no such file", which tells that the copy itself went.
+TEST(StagedFileCommitTest, ARefusalWithTheCopyGoneIsTheNamesWhereTheDirectoryTakesEntries) {
+  const struct {
+    const char* label;
+    int renameErr;
+    bool copyDropped;
+    int newEntryErr;  // what a new entry in the directory meets
+    bool refused;
+  } cases[] = {
+      {"copy kept, not permitted", EPERM, false, 0, true},
+      {"copy kept, no such file", ENOENT, false, 0, true},
+      {"copy dropped, not permitted", EPERM, true, 0, true},
+      {"copy dropped, access denied", EACCES, true, 0, true},
+      {"copy dropped, the directory takes nothing", EPERM, true, EACCES, false},
+      {"copy gone, no such file", ENOENT, true, 0, false},
+      {"another failure", EIO, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    testing::FaultFileSystem fs;
+    fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0) << c.label;
+    fs.Fail(testing::FsCall::kRenameNoReplace, c.renameErr);
+    if (c.newEntryErr != 0) fs.Fail(testing::FsCall::kOpen, c.newEntryErr);
+    // The rename's path is the temporary copy's.
+    fs.beforeCall = [&](testing::FsCall call, const std::string& path) {
+      if (call == testing::FsCall::kRenameNoReplace && c.copyDropped) std::remove(path.c_str());
+    };
+    EXPECT_EQ(file.Commit("copy.txt", 1000000000, 0), c.renameErr) << c.label;
+    EXPECT_EQ(file.nameRefused(), c.refused) << c.label;
+    file.Abandon();
+    EXPECT_EQ(testing::ListDir(tmp.path()), "") << c.label;
   }
 }
 

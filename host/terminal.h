@@ -2,6 +2,7 @@
 #define MERLOX_HOST_TERMINAL_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/key_codes.h"
@@ -50,6 +51,11 @@ class Terminal {
   // Brings the changed cells to the display: at once when `force`, otherwise at most
   // about every 30 ms. The screen services force a flush before every wait.
   virtual void Flush(bool force) = 0;
+  // A step that draws its cells afresh right before each flush that shows the grid (one
+  // that the flush limit let through), so that a line whose figures change with every file
+  // is drawn as often as it can be seen, not once per file; none (an empty step) to stop.
+  // It runs on the thread that flushes and must not flush.
+  virtual void SetBeforeFlush(std::function<void()> step) = 0;
   // True when the display has fewer than 8 colours or NO_COLOR is set to a non-empty
   // value: the program then uses its monochrome scheme.
   virtual bool Monochrome() const = 0;

@@ -124,4 +124,13 @@ FuseMedium::~FuseMedium() {
   if (!loop_.empty()) Shell("losetup -d " + ShellQuote(loop_) + " >/dev/null 2>&1");
 }
 
+bool SwapSticksAtTheBox(MerloxRun& run, FuseMedium& full, FuseMedium& fresh,
+                        const std::string& mark) {
+  constexpr double kSeconds = 300;
+  if (!run.WaitFor("Disk full - Please insert new disk", kSeconds)) return false;
+  if (!full.Unmount() || !fresh.MountAt(full.path())) return false;
+  run.Press("Enter");
+  return run.WaitFor(mark, kSeconds);
+}
+
 }  // namespace merlox::testing

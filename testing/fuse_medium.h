@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 
 namespace merlox::testing {
@@ -53,6 +54,13 @@ class FuseMedium {
 };
 
 const char* KindName(FuseMedium::Kind kind);
+
+// A run that spans two sticks, `full` mounted at drive A and `fresh` unmounted: waits for
+// the disk-change box of `run`, swaps the sticks at `full`'s mount point (as a user does
+// while the box waits), answers the box and waits for `mark` (what the run's `after`
+// prints once it ended). False at the first step that fails.
+bool SwapSticksAtTheBox(MerloxRun& run, FuseMedium& full, FuseMedium& fresh,
+                        const std::string& mark);
 
 }  // namespace merlox::testing
 

@@ -1,6 +1,8 @@
 #include "testing/loop_medium.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include "testing/tmux_session.h"
 
@@ -75,6 +77,18 @@ bool LoopMedium::MountAgain() {
   mounted_ = Shell(std::string(CommandsOf(kind_).mount) + " " + ShellQuote(device_) + " " +
                    ShellQuote(mount_.path()) + " >/dev/null 2>&1") == 0;
   return mounted_;
+}
+
+bool LoopMedium::ChangeByte(const std::string& held, size_t offset, char value) const {
+  const std::string image = ReadFile(image_);
+  const size_t at = image.find(held);
+  if (at == std::string::npos || image.find(held, at + 1) != std::string::npos) return false;
+  const int fd = ::open(image_.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  const bool changed =
+      ::pwrite(fd, &value, 1, static_cast<off_t>(at + offset)) == 1 && ::fsync(fd) == 0;
+  ::close(fd);
+  return changed;
 }
 
 std::unique_ptr<LoopMedium> LoopMedium::PulledNow() const {

@@ -42,6 +42,11 @@ class LoopMedium {
   // The image file that holds the medium: a test writes into it to change what the
   // medium holds under the mounted file system (a block that went bad).
   const std::string& image() const { return image_; }
+  // Changes one byte of what the medium holds under its file system, as a block that
+  // went bad does: the byte `offset` bytes into `held`, a run of bytes that the image
+  // holds exactly once (the first block of a file's noise), becomes `value`, written to
+  // the image and flushed. False when `held` is not found once.
+  bool ChangeByte(const std::string& held, size_t offset, char value) const;
 
  private:
   explicit LoopMedium(Kind kind) : kind_(kind) {}

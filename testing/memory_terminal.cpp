@@ -8,6 +8,7 @@ namespace merlox::host {
 MemoryTerminal::MemoryTerminal() : grid_(kRows * kCols) {}
 
 void MemoryTerminal::Flush(bool force) {
+  if (beforeFlush_) beforeFlush_();
   if (onFlush_) onFlush_(*this);
   ++flushes_;
   if (force) ++forcedFlushes_;

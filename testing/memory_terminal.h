@@ -13,7 +13,8 @@
 namespace merlox::host {
 
 // The test double of the terminal: a 25 x 80 grid that tests read back cell by cell, a
-// scripted key queue and a record of the cursor, the reports and the flushes. Once the
+// scripted key queue and a record of the cursor, the reports and the flushes (each one
+// lets the step before a flush draw, as no flush is held back here). Once the
 // queue is empty every key is Esc, as at the end of a non-terminal input. Every flush is
 // rendered by the real screen writer, so tests can count the bytes a terminal would get.
 class MemoryTerminal : public Terminal {
@@ -27,6 +28,7 @@ class MemoryTerminal : public Terminal {
   int Cols() const override { return kCols; }
   Cell* Grid() override { return grid_.data(); }
   void Flush(bool force) override;
+  void SetBeforeFlush(std::function<void()> step) override { beforeFlush_ = std::move(step); }
   bool Monochrome() const override { return monochrome_; }
   bool Visible() const override { return visible_; }
   void SetCursor(bool visible, int row, int col) override;
@@ -90,6 +92,7 @@ class MemoryTerminal : public Terminal {
   std::deque<int> keys_;
   Hook onWait_;
   Hook onFlush_;
+  std::function<void()> beforeFlush_;
   std::function<void(const std::string&)> onReport_;
   ScreenWriter writer_{kRows, kCols, WriterStyle{}};
   size_t bytesWritten_ = 0;

@@ -17,7 +17,12 @@
 //   by MERLOX_TEST_READ_GATE has a writer, and then until that writer closes it, so that
 //   the test holds a check run in the middle of a file while it reads the terminal;
 // - a clock on which every reading of the time is 600 ms after the one before, so that the
-//   line shows from the first step with figures that do not depend on the machine.
+//   line shows from the first step with figures that do not depend on the machine; or,
+//   with MERLOX_TEST_CLOCK=steps, one that stands still but for 600 ms at each step let
+//   through the gate, so that what a run shows while it is held depends only on the steps
+//   the test has let go, however often the run looks at the time;
+// - with MERLOX_TEST_GATE_ONLY_GATED set, only the copies of a file with "GATED" in its
+//   path wait at MERLOX_TEST_GATE: the other files of the run go through.
 // Everything else is the program's own (RunOnHost).
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -73,18 +79,15 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   }
   // Runs on the check run's workers.
   int Read(int fd, void* buffer, size_t count, size_t* done) override {
-    bool gated;
-    {
-      std::lock_guard<std::mutex> lock(readGateLock_);
-      gated = gatedFds_.count(fd) > 0;
-    }
-    if (gated) WaitForReadGate();
+    if (IsGated(fd)) WaitForReadGate();
     return PosixFileSystem::Read(fd, buffer, count, done);
   }
   int CopyRange(int in, int out, size_t count, size_t* done) override {
-    WaitForGate();
+    if (!gateOnlyGated_ || IsGated(in)) WaitForGate();
     return PosixFileSystem::CopyRange(in, out, std::min<size_t>(count, 1 << 20), done);
   }
+  // The steps let through the gate so far.
+  int64_t StepsPassed() const { return steps_.load(); }
   int Unlink(const std::string& path) override {
     const std::optional<merlox::host::OwnName> own =
         merlox::host::ParseOwnName(path.substr(path.rfind('/') + 1));
@@ -112,19 +115,36 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     return value != nullptr ? value : "";
   }
 
+  bool IsGated(int fd) {
+    std::lock_guard<std::mutex> lock(readGateLock_);
+    return gatedFds_.count(fd) > 0;
+  }
+
   void WaitForReadGate() {
     if (!readGate_.empty() && !readGatePassed_.exchange(true)) PassGate(readGate_.c_str());
   }
 
+  // The gate's reading end, opened once, by the first step of any worker: that open waits
+  // for the test's writer, and the steps of the other workers wait for it. A second open
+  // after the writer let go would wait for good.
+  int Gate() {
+    std::call_once(gateOpened_, [this] {
+      const char* path = std::getenv("MERLOX_TEST_GATE");
+      if (path == nullptr) return;
+      do {
+        gate_ = ::open(path, O_RDONLY);
+      } while (gate_ < 0 && errno == EINTR);
+    });
+    return gate_;
+  }
+
+  // Runs on the copy run's workers, several at once.
   void WaitForGate() {
     if (closed_) return;
-    if (gate_ < 0) {
-      const char* path = std::getenv("MERLOX_TEST_GATE");
-      gate_ = path != nullptr ? ::open(path, O_RDONLY) : -1;
-      if (gate_ < 0) {
-        closed_ = true;
-        return;
-      }
+    const int gate = Gate();
+    if (gate < 0) {
+      closed_ = true;
+      return;
     }
     const int waits = ::open((std::string(std::getenv("MERLOX_TEST_GATE")) + ".waits").c_str(),
                              O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -136,13 +156,20 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
     }
     ssize_t n;
     do {
-      n = ::read(gate_, &byte, 1);
+      n = ::read(gate, &byte, 1);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) closed_ = true;
+    if (n <= 0) {
+      closed_ = true;
+    } else {
+      ++steps_;
+    }
   }
 
-  int gate_ = -1;
-  bool closed_ = false;
+  std::once_flag gateOpened_;
+  int gate_ = -1;  // set once, under gateOpened_
+  std::atomic<bool> closed_{false};
+  const bool gateOnlyGated_ = !Setting("MERLOX_TEST_GATE_ONLY_GATED").empty();
+  std::atomic<int64_t> steps_{0};
   const std::string syncGate_ = Setting("MERLOX_TEST_SYNC_GATE");
   const std::string stopAtDeletion_ = Setting("MERLOX_TEST_STOP_AT_DELETION");
   const std::string syncDone_ = syncGate_ + ".done";
@@ -163,13 +190,28 @@ class SteppingClock : public merlox::host::Clock {
   mutable double now_ = 0;
 };
 
+class GateClock : public merlox::host::Clock {
+ public:
+  explicit GateClock(const GatedFileSystem& fs) : fs_(fs) {}
+  void Sleep(double milliseconds) override { real_.Sleep(milliseconds); }
+  double Now() const override { return 600.0 * static_cast<double>(fs_.StepsPassed()); }
+
+ private:
+  const GatedFileSystem& fs_;
+  merlox::host::RealClock real_;
+};
+
 int RunProgram(int argc, char** argv, std::unique_ptr<merlox::host::Terminal>& terminal) {
   merlox::RunInput input;
   input.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   input.standardOutput = &std::cout;
   GatedFileSystem fs;
-  SteppingClock clock;
-  return merlox::RunOnHost(input, fs, clock, terminal);
+  SteppingClock stepping;
+  GateClock byGate(fs);
+  const char* clock = std::getenv("MERLOX_TEST_CLOCK");
+  const bool steps = clock != nullptr && std::string(clock) == "steps";
+  return merlox::RunOnHost(input, fs, steps ? static_cast<merlox::host::Clock&>(byGate) : stepping,
+                           terminal);
 }
 
 }  // namespace
