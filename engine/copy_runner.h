@@ -185,9 +185,13 @@ class CopyRunner {
   // copy's "Verification passed." would stand (the file is the same inode: there is
   // nothing to compare), and its count among the files copied. The line waits for the
   // flush of the move group that brings the rename to the device; without a group the
-  // rename is flushed on its own first. A record of the run's copies that is kept per file
-  // takes a renamed file here.
+  // rename is flushed on its own first. With checksums its digest goes into the disk's
+  // list here too (RecordRenamedDigest).
   void FinishRenamed(const FileAtHand& file);
+  // With checksums: the renamed file read back from its device, its digest recorded in
+  // the disk's list; a file that cannot be read gets no entry, and the line
+  // "<error text> error reading <destination>" is left for the end of the run.
+  void RecordRenamedDigest(const FileAtHand& file);
   // After a move over a whole tree: the source directories below the top that the move
   // emptied are removed, deepest first, once their files' deletions are on the device.
   void RemoveEmptiedDirectories();

@@ -3,6 +3,8 @@
 #include "dos/file_queries.h"
 #include "dos/rename_move.h"
 #include "dos/tree_removal.h"
+#include "engine/verify_move.h"
+#include "screen/long_step.h"
 
 namespace merlox {
 
@@ -68,6 +70,9 @@ FileDecision CopyRunner::SkipWrittenThisRun(const FileAtHand& file, FileRequests
 }
 
 void CopyRunner::FinishRenamed(const FileAtHand& file) {
+  // Whatever the name held before, no digest stands for it but the one of this file.
+  checksums_.Replaced(RelativeDir(), file.entry.hostName);
+  if (checksums_.on()) RecordRenamedDigest(file);
   if (moves_.Takes()) {
     moves_.TakeRename();
   } else {
@@ -84,6 +89,24 @@ void CopyRunner::FinishRenamed(const FileAtHand& file) {
   }
   services_.log.EndRunIfAbandoned(services_.log.LogMovedByRename());
   ++outcome_.filesCopied;
+}
+
+void CopyRunner::RecordRenamedDigest(const FileAtHand& file) {
+  // A file that took its new name was never copied: its bytes are read back from the
+  // device as a copy's are, and their digest goes into the list.
+  ShowBeforeLongStep(*services_.dialogs.console);
+  host::Sha256Digest digest{};
+  const bool read = DigestFromDevice(dos_, file.destination, progress_.Pass(), &digest);
+  progress_.Clear();
+  if (read) {
+    checksums_.Record(RelativeDir(), file.entry.hostName, digest);
+    return;
+  }
+  // The file stands under its new name all the same; the list vouches for nothing of it.
+  const std::string line =
+      ErrorText(dos_.error->ErrorNumber()) + " error reading " + file.destination;
+  dos_.error->SetErrorNumber(0);
+  ReportNotDone(services_.dialogs, line);
 }
 
 void CopyRunner::RemoveEmptiedDirectories() {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,33 @@ class MoveRunTest : public DialogsTest {
   std::vector<std::string> LogLines() const {
     return LogEventLines(ReadFile(logDir_.Path("MX.LOG")));
   }
+  // Fresh sources `names` (each holding "content of " and its name), an empty destination
+  // on the sources' mount, a fresh log and drive map, no fault; listed_ is the names in
+  // the listing's order.
+  void PrepareMove(const std::vector<std::string>& names) {
+    Shell("rm -rf '" + src_.path() + "'/* '" + dst_.path() + "'/* '" + logDir_.Path("MX.LOG") +
+          "'");
+    for (const std::string& name : names) WriteFile(src_.Path(name), "content of " + name);
+    world_.MapDrives({{'C', {"/", {}}}});
+    world_.fs.Reset();
+    world_.fs.ReportMount(dst_.path(), 0);
+    outcome_ = RunOutcome{};
+    OpenLog();
+    listed_ = ListedNames();
+  }
+  // The log's lines of the listed files in their order, each start line followed by
+  // `lines(name)`, then the total.
+  std::vector<std::string> ExpectedLog(
+      const std::function<std::vector<std::string>(const std::string&)>& lines, int64_t total) {
+    std::vector<std::string> expected;
+    for (const std::string& name : listed_) {
+      expected.push_back("Moving " + Src(name) + " to " + Dst(name));
+      for (const std::string& line : lines(name)) expected.push_back(line);
+    }
+    expected.push_back("A total of " + std::to_string(total) + " files were copied");
+    return expected;
+  }
+  static std::vector<std::string> Renamed(const std::string&) { return {"Moved by rename."}; }
 
   TempDir src_;
   TempDir dst_;
@@ -65,6 +93,7 @@ class MoveRunTest : public DialogsTest {
   host::DeviceFlush flush_{world_.fs};
   RunOutcome outcome_;
   CopyContext context_;
+  std::vector<std::string> listed_;
 };
 
 }  // namespace merlox::testing
