@@ -53,8 +53,9 @@ void MoveGroup::EndIfDue() {
 
 void MoveGroup::Flush() {
   ShowBeforeLongStep(*services_.dialogs.console);
+  // Every copy of the group was written out before its name: the names go to the device.
   onDevice_ = WriteOutToDevice(services_.dos, destinationDir_,
-                               progress_.WriteOutPass(BytesStillToWrite));
+                               progress_.WriteOutPass(BytesStillToWrite), /*namesOnly=*/true);
   progress_.Clear();
   if (*onDevice_) return;
   // No box: the group ends at a box, after a file or at the end, where one would stand

@@ -60,13 +60,16 @@ class MoveGroupTest : public testing::MoveRunTest {
     }
     return lines;
   }
-  // The flushes of the destination's file system and the deletions of sources (the
-  // removal of a source set aside under its hidden name), in their order: "syncfs" and
-  // "unlink".
+  // The flushes and the deletions of sources (the removal of a source set aside under its
+  // hidden name), in their order: "fsync" for a group's flush (each file and directory it
+  // wrote, one after the other), "syncfs" for a flush of the whole file system (the end
+  // of the run's), and "unlink".
   std::vector<std::string> FlushesAndDeletions() {
     std::vector<std::string> out;
-    for (const std::string& e : world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kUnlink})) {
-      out.push_back(e.substr(0, e.find(' ')));
+    for (const std::string& e :
+         world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kSyncPath, FsCall::kUnlink})) {
+      const std::string call = e.substr(0, e.find(' '));
+      if (call != "fsync" || out.empty() || out.back() != "fsync") out.push_back(call);
     }
     return out;
   }
@@ -93,9 +96,19 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
     EXPECT_EQ(LogLines(), expected) << quick;
     // One flush for the five, before the first source goes, and the end of the run's.
     EXPECT_EQ(FlushesAndDeletions(),
-              (std::vector<std::string>{"syncfs", "unlink", "unlink", "unlink", "unlink",
+              (std::vector<std::string>{"fsync", "unlink", "unlink", "unlink", "unlink",
                                         "unlink", "syncfs"}))
         << quick;
+    // The group's flush: each copy and its directory, whose names it brings to the device.
+    std::vector<std::string> flushed;
+    for (const std::string& e : world_.fs.Only(FsCall::kSyncPath)) {
+      if (e.find(dst_.path()) != std::string::npos) flushed.push_back(e);
+    }
+    std::sort(flushed.begin(), flushed.end());
+    std::vector<std::string> written = {"fsync " + dst_.path()};
+    for (int i = 0; i < 5; ++i) written.push_back("fsync " + dst_.Path(Name(i)));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(flushed, written) << quick;
     // No copy is flushed alone.
     EXPECT_EQ(world_.fs.Count(FsCall::kSyncData), 0) << quick;
     EXPECT_FALSE(outcome_.notDone) << quick;
@@ -108,7 +121,7 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
 std::vector<std::string> Groups(const std::vector<int>& groups) {
   std::vector<std::string> order;
   for (int files : groups) {
-    order.push_back("syncfs");
+    order.push_back("fsync");
     order.insert(order.end(), static_cast<size_t>(files), "unlink");
   }
   order.push_back("syncfs");
@@ -185,6 +198,7 @@ TEST_F(MoveGroupTest, AFailureIsToldAfterEveryMoveBeforeIt) {
 // run, in its order, and the copies stay.
 TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
   MakeSources(3);
+  world_.fs.Fail(FsCall::kSyncPath, EIO);
   world_.fs.Fail(FsCall::kSyncFileSystem, EIO);
   ASSERT_EQ(Run(), 3);
   // The refusal is told once for the group, where its record begins.
@@ -325,7 +339,7 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
     bool onSource;  // the call is on the file's source (else on its copy or anywhere)
   };
   const Moment moments[] = {
-      {"before the group's flush", false, FsCall::kSyncFileSystem, false},
+      {"before the group's flush", false, FsCall::kSyncPath, false},
       {"as its source is set aside", false, FsCall::kRenameNoReplace, true},
       {"before the copy's own flush", true, FsCall::kSyncData, false},
   };
@@ -355,7 +369,7 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
         bool done = false;
         world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
           const std::string& on = when.onSource ? src_.Path(Name(1)) : changed;
-          if (done || call != when.call || (when.call != FsCall::kSyncFileSystem && path != on)) {
+          if (done || call != when.call || (when.call != FsCall::kSyncPath && path != on)) {
             return;
           }
           done = true;
@@ -401,9 +415,10 @@ TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
     bool printer;
     FsCall flush;
     int flushes;  // how many there are (the end of the run's has nothing left to write)
+                  // (a group's flush flushes a path at a time)
   };
   const Case cases[] = {
-      {"in a group", false, FsCall::kSyncFileSystem, 1},
+      {"in a group", false, FsCall::kSyncPath, 1},
       {"file by file", true, FsCall::kSyncData, 3},
   };
   for (const Case& c : cases) {
@@ -415,13 +430,14 @@ TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
     testing::Shell("rm -f '" + src_.path() + "'/* '" + dst_.path() + "'/*");
     world_.fs.Reset();
     MakeSources(3);
-    // The passed lines the log holds at each flush.
+    // The passed lines the log holds at each flush (at the first of its calls).
     std::vector<int> passedAtFlush;
     world_.fs.beforeCall = [&](FsCall call, const std::string&) {
       if (call != c.flush) return;
       const std::vector<std::string> lines = LogLines();
-      passedAtFlush.push_back(
-          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed.")));
+      const int passed =
+          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed."));
+      if (passedAtFlush.empty() || passedAtFlush.back() != passed) passedAtFlush.push_back(passed);
     };
     ASSERT_EQ(Run(), 3) << c.label;
     world_.fs.beforeCall = nullptr;

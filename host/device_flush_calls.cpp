@@ -34,6 +34,11 @@ void DeviceFlush::NoteRenamed(const std::string& from, const std::string& to) {
 }
 
 std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
+  const std::string dir = DirectoryPath(dirFd);
+  return dir.empty() ? dir : JoinHostPath(dir, name);
+}
+
+std::string DeviceFlush::DirectoryPath(int dirFd) {
   std::string dirPath;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -52,7 +57,7 @@ std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
     }
     dirPath.assign(target, static_cast<size_t>(length));
   }
-  return JoinHostPath(dirPath, name);
+  return dirPath;
 }
 
 void DeviceFlush::NoteRenamedIn(int dirFd, const std::string& from, const std::string& to) {
@@ -60,9 +65,9 @@ void DeviceFlush::NoteRenamedIn(int dirFd, const std::string& from, const std::s
 }
 
 void DeviceFlush::NoteDirectory(int dirFd) {
+  const std::string dir = DirectoryPath(dirFd);
   std::lock_guard<std::mutex> guard(lock_);
-  const auto dir = descriptors_.find(dirFd);
-  Note(dir != descriptors_.end() ? dir->second : "");
+  Note(dir);
 }
 
 void DeviceFlush::NoteDescriptor(int fd) {
