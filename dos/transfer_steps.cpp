@@ -5,10 +5,7 @@
 #include "host/dos_path.h"
 
 namespace merlox {
-namespace {
 
-// Whether host directory `dir` and the `levels` - 1 directories above it are directories
-// and no links: each is opened without following a link, as the tree walk entered them.
 bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
   for (size_t level = 0; level < levels; ++level) {
     int fd = -1;
@@ -18,6 +15,8 @@ bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels) {
   }
   return true;
 }
+
+namespace {
 
 // Whether the kernel declined to copy between these two files: the buffer takes over.
 bool KernelDeclines(int err) {

@@ -61,6 +61,10 @@ class OpenSource {
   int fd_ = -1;
 };
 
+// Whether host directory `dir` and the `levels` - 1 directories above it are directories
+// and no links: each is opened without following a link, as the tree walk entered them.
+bool TreeHasNoLink(host::FileSystem* fs, std::string dir, size_t levels);
+
 // Opens the source `path` (host path) and reads its status, through the file system
 // alone. Returns 0 when it is a file to copy, else the errno value of the call that failed;
 // `*notAFile` is set (and 0 returned) for a source that is no file to copy.

@@ -19,7 +19,7 @@ ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule
 FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
-  if (!KeepExistingDestination(file, requests)) {
+  if (!NameTestedByRename(file) && !KeepExistingDestination(file, requests)) {
     outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
   }
@@ -64,32 +64,45 @@ bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& request
 bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& requests) {
   // On a destination that folds case, a source that differs from an earlier one only in
   // case names the file the run wrote: it is not copied and its source is kept.
-  if (WrittenByThisRun(dos_, file.destination)) {
+  if (!NameTestedByRename(file) && WrittenByThisRun(dos_, file.destination)) {
     LogStart(file);
     SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
                   requests.End());
     return false;
   }
-  const uint64_t size = file.entry.size;
-  // With checksums a disk holds its list too: a file fits where it and the list do.
-  const std::string& name = file.entry.hostName;
-  const uint64_t needed = size + checksums_.RoomWith(RelativeDir(), name);
-  freeMeasuredForFile_ = MeasureAgainFor(disk_, needed);
-  if (freeMeasuredForFile_) MeasureFreeSpace();
+  MeasureFreeSpaceFor(file);
   // The start line comes once the space test has decided: a fresh disk's line before it.
   if (existing_.SkipsForUpdate(file.entry, file.destination)) {
     LogStart(file);
     existing_.ReportUpdateSkip();
     return false;
   }
-  if (size + checksums_.RoomAlone(RelativeDir(), name) > disk_.capacity) {
+  if (!file.byRename && !PassesSpaceTests(file, requests)) return false;
+  LogStart(file);
+  disk_.bytesUsed += file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  return true;
+}
+
+uint64_t CopyRunner::RoomNeeded(const FileAtHand& file) const {
+  // With checksums a disk holds its list too: a file fits where it and the list do.
+  return file.entry.size + checksums_.RoomWith(RelativeDir(), file.entry.hostName);
+}
+
+void CopyRunner::MeasureFreeSpaceFor(const FileAtHand& file) {
+  // A rename takes no room: for it the free space is measured only to be shown, once.
+  freeMeasuredForFile_ =
+      file.byRename ? !disk_.measured : MeasureAgainFor(disk_, RoomNeeded(file));
+  if (freeMeasuredForFile_) MeasureFreeSpace();
+}
+
+bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests) {
+  if (file.entry.size + checksums_.RoomAlone(RelativeDir(), file.entry.hostName) >
+      disk_.capacity) {
     LogStart(file);
     return PassesCapacityTest(file, requests.End());
   }
-  if (needed > disk_.freeSpace) MakeRoom(file, requests.End());
-  LogStart(file);
-  disk_.bytesUsed += size;
-  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
   return true;
 }
 
@@ -118,9 +131,7 @@ void CopyRunner::DecideAgainAfterFullMedium(const FileAtHand& file, TransferResu
   FileRequests requests(dos_);
   MeasureFreeSpace();
   freeMeasuredForFile_ = true;
-  const uint64_t needed =
-      file.entry.size + checksums_.RoomWith(RelativeDir(), file.entry.hostName);
-  if (needed > disk_.freeSpace) MakeRoom(file, requests.End());
+  if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
   disk_.bytesUsed += file.entry.size;
   panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
   heldFile_.emplace();
