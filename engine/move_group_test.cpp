@@ -14,7 +14,7 @@
 #include "dialogs/end_run.h"
 #include "engine/copy_run.h"
 #include "host/device_flush.h"
-#include "testing/dialogs_fixture.h"
+#include "testing/move_run_fixture.h"
 #include "testing/log_rules.h"
 #include "testing/loop_medium.h"
 #include "testing/temp_dir.h"
@@ -31,24 +31,13 @@ using testing::WriteFile;
 
 // A move of the files a, b, c, ... through the whole copy run, over a file system that
 // notes what it writes and flushes it (the program's own), with the log on.
-class MoveGroupTest : public testing::DialogsTest {
+class MoveGroupTest : public testing::MoveRunTest {
  protected:
-  MoveGroupTest() : context_{world_.dos, dialogs_, options_, log_} {
-    world_.dos.flush = &flush_;
-    dialogs_.outcome = &outcome_;
-    options_.moveFiles = true;
-    options_.logEnabled = true;
-    options_.logFileName = DosPath(logDir_.Path("MX.LOG"));
+  MoveGroupTest() {
+    // The destination is reached through a mount of its own, as another disk is: its
+    // files are copied and their sources deleted (within one mount a move renames).
+    world_.fs.ReportMount(dst_.path(), testing::kAnotherMount);
     OpenLog();
-  }
-
-  // Opens the log afresh. Its file is written through the file system of the fixture's
-  // base, which outlives the log; the run's own writes go through the flush.
-  void OpenLog() {
-    world_.dos.fs = &world_.fs;
-    bool abortFlag = false;
-    log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
-    world_.dos.fs = &flush_;
   }
 
   // Makes `count` sources; Name(i) is then the i-th in the listing's order.
@@ -57,30 +46,11 @@ class MoveGroupTest : public testing::DialogsTest {
       const std::string name = std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i / 26);
       WriteFile(src_.Path(name), Content(name));
     }
-    // The run lists the directory as it stands, in the directory's own order.
-    names_.clear();
-    DIR* dir = ::opendir(src_.path().c_str());
-    ASSERT_NE(dir, nullptr);
-    while (const struct dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') names_.push_back(entry->d_name);
-    }
-    ::closedir(dir);
+    names_ = ListedNames();
+    ASSERT_EQ(names_.size(), static_cast<size_t>(count));
   }
   std::string Name(int i) const { return names_[static_cast<size_t>(i)]; }
   static std::string Content(const std::string& name) { return std::string(3000, name[0]); }
-  int64_t Run() {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")).filesCopied;
-  }
-  int64_t RunInto(const std::string& hostDir) {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(hostDir)).filesCopied;
-  }
-  std::string Src(const std::string& name) { return DosPath(src_.path()) + "\\" + name; }
-  std::string Dst(const std::string& name) { return DosPath(dst_.path()) + "\\" + name; }
-
-  // The log's lines after its header, trimmed, without empty lines and rules.
-  std::vector<std::string> LogLines() {
-    return testing::LogEventLines(ReadFile(logDir_.Path("MX.LOG")));
-  }
   // What one file of a move leaves in the log, in a run one file at a time.
   std::vector<std::string> MovedLines(const std::string& name, bool quick) {
     std::vector<std::string> lines{"Moving " + Src(name) + " to " + Dst(name)};
@@ -104,13 +74,7 @@ class MoveGroupTest : public testing::DialogsTest {
     return out;
   }
 
-  testing::TempDir src_;
-  testing::TempDir dst_;
-  testing::TempDir logDir_;
   std::vector<std::string> names_;
-  host::DeviceFlush flush_{world_.fs};
-  RunOutcome outcome_;
-  CopyContext context_;
 };
 
 TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {

@@ -19,7 +19,7 @@ namespace merlox::host {
 //
 // It is the file system the run writes through: every call is passed on to `fs`, and the
 // paths of the calls that write (a file opened for writing, a name linked or renamed, a
-// directory made, a time stamp set) and of their directories are noted until the next
+// directory made or removed, a time stamp set) and of their directories are noted until the next
 // flush. A flush is one SyncFileSystem of the destination; where that does not reach the
 // medium's files (SyncSkipsFiles, or ENOSYS and the like from it) every noted path is
 // flushed on its own by SyncPath.
@@ -82,13 +82,18 @@ class DeviceFlush : public FileSystem {
   int Stat(const std::string& path, FileStat* stat) override;
   int StatAt(int dirFd, const std::string& name, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
+  int StatNoFollow(const std::string& path, FileStat* stat) override;
+  int MountOf(const std::string& path, uint64_t* mount) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
   int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                 bool replace) override;
   int Unlink(const std::string& path) override;
   int UnlinkAt(int dirFd, const std::string& name) override;
+  int RemoveDirectoryAt(int dirFd, const std::string& name) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
@@ -129,6 +134,9 @@ class DeviceFlush : public FileSystem {
   // The host path of the directory open as `dirFd`, found as PathIn finds it.
   std::string DirectoryPath(int dirFd);
   void NoteRenamedIn(int dirFd, const std::string& from, const std::string& to);
+  // The directory open as `dirFd`, whose entries changed, found as DirectoryPath finds it
+  // ("" where its path is not known).
+  void NoteDirectory(int dirFd);
   void NoteDescriptor(int fd);
   void StartFlushThread();
   void Serve();
