@@ -114,11 +114,13 @@ TEST(WorldChangesEndToEnd, TwoMovesIntoOneDestinationLoseNothing) {
 
 // Another program writes the names of a move's copies after the run named them and before
 // it deletes their sources (the test program holds the move's first flush, where the
-// group's copies stand named): one copy truncated and written again, another replaced by
-// a file renamed over it, a third left alone. The sources of the copies changed stay,
+// group's copies stand named; the destination is another file system, so that the move
+// copies): one copy truncated and written again, another replaced by a file renamed over
+// it, a third left alone. The sources of the copies changed stay,
 // each told on standard error and in the log, and the run ends with 1; the other program's
 // files stay as it wrote them; the sources of the copies left alone are moved.
 TEST(WorldChangesEndToEnd, AProgramWritingTheCopiesDuringAMoveCostsNoSource) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
   constexpr int kFiles = 12;
   auto name = [](int i) { return "f" + std::to_string(10 + i) + ".txt"; };
   auto mine = [&](int i) { return "mine " + name(i) + std::string(3000 + 17 * i, 'm'); };
@@ -133,10 +135,11 @@ TEST(WorldChangesEndToEnd, AProgramWritingTheCopiesDuringAMoveCostsNoSource) {
     for (const std::string& option : mode.options) what += option + " ";
     what += std::string(mode.jobs) + " jobs";
     testing::TempDir dir;
+    testing::ScratchMount disk("16m");
+    ASSERT_TRUE(disk.mounted()) << what;
     const std::string src = dir.Path("src");
-    const std::string out = dir.Path("out");
+    const std::string out = disk.path();
     testing::MakeDir(src);
-    testing::MakeDir(out);
     for (int i = 0; i < kFiles; ++i) WriteFile(src + "/" + name(i), mine(i));
     testing::Gate flushGate(dir.Path("flush-gate"));
     testing::MerloxStart start;
