@@ -165,10 +165,15 @@ Verdict Verify(CopyServices& services, const std::string& source, const std::str
   Dos& dos = services.dos;
   int failedSide = kNoSide;
   ShowBeforeLongStep(*services.dialogs.console);
-  const bool same = copy != nullptr && copy->source.open()
-                        ? CompareWithSource(dos, copy->source, destination, failedSide, progress,
-                                            copy->readBack, digest)
-                        : CompareFiles(dos, source, destination, failedSide, progress, digest);
+  // A copy that its worker hashed as it read it back is compared as those same bytes: the
+  // comparison need not hash it again.
+  const bool hashed = copy != nullptr && copy->source.open() && copy->hashed;
+  const bool same =
+      copy != nullptr && copy->source.open()
+          ? CompareWithSource(dos, copy->source, destination, failedSide, progress,
+                              copy->readBack, hashed ? nullptr : digest)
+          : CompareFiles(dos, source, destination, failedSide, progress, digest);
+  if (same && hashed && digest != nullptr) *digest = copy->digest;
   if (same) {
     if (!inGroup) {
       FlushFile(dos, destination);
