@@ -25,6 +25,7 @@ enum class CopyLog::Line {
   kVerifyPassed,
   kVerifyFailed,
   kProcessAborted,
+  kMovedByRename,
 };
 
 namespace {
@@ -55,6 +56,7 @@ const struct {
     {"Verification passed.", true, true},
     {"Verification failed!", true, true},
     {"Copy process aborted", true, true},
+    {"Moved by rename.", true, true},
 };
 
 // A piece of text that came from outside (a file name, the command text), as the file
@@ -255,6 +257,7 @@ bool CopyLog::LogAbortDiskFull() { return WriteLine(Line::kAbortDiskFull); }
 bool CopyLog::LogExistsPrefix() { return WriteLine(Line::kExistsPrefix); }
 bool CopyLog::LogExistsNoBackup() { return WriteLine(Line::kExistsNoBackup); }
 bool CopyLog::LogVerifyPassed() { return WriteLine(Line::kVerifyPassed); }
+bool CopyLog::LogMovedByRename() { return WriteLine(Line::kMovedByRename); }
 bool CopyLog::LogVerifyFailed() { return WriteLine(Line::kVerifyFailed); }
 bool CopyLog::LogProcessAborted() { return WriteLine(Line::kProcessAborted); }
 

@@ -100,6 +100,9 @@ class CopyLog {
   bool LogExistsNoBackup();
   // "Verification passed.".
   bool LogVerifyPassed();
+  // "Moved by rename.": a moved file that took its new name on its own file system, where
+  // a copy's "Verification passed." would stand (there is nothing to compare).
+  bool LogMovedByRename();
   // "Verification failed!".
   bool LogVerifyFailed();
   // "Copy process aborted".

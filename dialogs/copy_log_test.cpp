@@ -163,6 +163,8 @@ TEST_F(CopyLogTest, EveryEventInItsFileAndPrinterForm) {
        p15 + "File already exists - .SAV file NOT created\r\n", "LogExistsNoBackup"},
       {[](CopyLog& l) { return l.LogVerifyPassed(); }, f14 + "Verification passed.\r\n",
        p15 + "Verification passed.\r\n", "LogVerifyPassed"},
+      {[](CopyLog& l) { return l.LogMovedByRename(); }, f14 + "Moved by rename.\r\n",
+       p15 + "Moved by rename.\r\n", "LogMovedByRename"},
       {[](CopyLog& l) { return l.LogVerifyFailed(); }, f14 + "Verification failed!\r\n",
        p15 + "Verification failed!\r\n", "LogVerifyFailed"},
       {[](CopyLog& l) { return l.LogProcessAborted(); }, f14 + "Copy process aborted\r\n",

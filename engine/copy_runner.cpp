@@ -13,9 +13,6 @@
 namespace merlox {
 namespace {
 
-// How often a copy is made again after the tests of a name that appeared while it was
-// written (another program writing the same destination); after that its error stands.
-constexpr int kAppearedNameRetries = 3;
 // The date and time texts of a directory record.
 constexpr size_t kDateTextLength = 8;
 constexpr size_t kTimeTextLength = 6;
@@ -36,7 +33,8 @@ CopyRunner::CopyRunner(const CopyContext& context, const std::string& sourceSpec
       moves_(services_, progress_, destinationDir_),
       destinations_(dos_, listing_.tree, destinationDir_,
                     [this](const std::string& line) { Note(line); }),
-      checksums_(services_, destinationDir_) {
+      checksums_(services_, destinationDir_),
+      renames_(dos_, services_.options, listing_) {
   // A backup takes its file's entry in the checksum list along.
   existing_.onBackup = [this](const std::string& destinationName, const std::string& backup) {
     checksums_.Renamed(RelativeDir(),
@@ -76,6 +74,7 @@ CopyOutcome CopyRunner::Run() {
   // The copies in flight after a failure that ended the loop are never named.
   inFlight_->DiscardAll(0);
   destinations_.Finish();
+  RemoveEmptiedDirectories();
   Complete(wentThroughEveryFile);
   return outcome_;
 }
@@ -138,12 +137,16 @@ void CopyRunner::HoldDestination() {
   held.LetGoAll();
   diskDir_.clear();
   // A destination that cannot be reached is held by nothing: its copies fail as they
-  // always did ("Path not found").
+  // always did ("Path not found"), and nothing is renamed into it.
   if (!HostDirectoryOf(dos_, destinationDir_, &diskDir_) || held.Hold(diskDir_) != 0) {
     diskDir_.clear();
+    renames_.BeginDisk("", 0, false);
     checksums_.BeginDisk(diskDir_);
     return;
   }
+  // A floppy's full disk is changed and a fixed-size volume counts what the run writes:
+  // onto either every moved file is copied.
+  renames_.BeginDisk(diskDir_, held.Find(diskDir_)->stat().device, !disk_.measuredPerFile);
   ReturnLeftBehind(dos_, diskDir_, [this](const std::string& line) { Note(line); });
   checksums_.BeginDisk(diskDir_);
 }
@@ -153,7 +156,7 @@ void CopyRunner::Note(const std::string& line) {
 }
 
 bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
-  const FileAtHand file = TakeUp(entry);
+  FileAtHand file = TakeUp(entry);
   TransferResult result;
   // An ending signal is held back from the transfer until the file is finished, its
   // verification and its log lines included (the wait for its worker too): it then ends
@@ -167,9 +170,12 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
     // The file's tests and its transfer share their requests; they end with this block,
     // before anything that follows the transfer.
     FileRequests requests(dos_);
-    const FileDecision decision = TestFile(file, requests);
-    if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
-    heldFile_.emplace();
+    FileDecision decision = TestFile(file, requests);
+    if (decision == FileDecision::kCopy) heldFile_.emplace();
+    if (decision == FileDecision::kCopy && file.byRename) {
+      decision = MoveByRenaming(file, requests);
+    }
+    if (decision != FileDecision::kCopy) return decision != FileDecision::kEndLoop;
     result = Transfer(file);
     if (watch_.notAFile) {
       // Not a regular file when it was opened (a FIFO or a link put in its place): it is
@@ -181,11 +187,12 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
       return true;
     }
   }
+  if (FullOnKeptFigure(result)) DecideAgainAfterFullMedium(file, result);
   for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
     progress_.Clear();
     heldFile_.reset();
     const FileDecision decision = TestAppearedName(file);
-    if (decision != FileDecision::kCopy) return decision == FileDecision::kSkip;
+    if (decision != FileDecision::kCopy) return decision != FileDecision::kEndLoop;
     FileRequests requests(dos_);
     heldFile_.emplace();
     result = Transfer(file);
@@ -198,7 +205,7 @@ FileAtHand CopyRunner::TakeUp(const DirectoryRecord& entry) {
   NoteStop(number_ - 1, previousSource_);
   const std::string base = RelativeDir() + entry.hostName;
   const FileAtHand file{entry, LookUpAttribute(entry.Attribute()), listing_.sourceDir + base,
-                        destinationDir_ + base};
+                        destinationDir_ + base, renames_.Takes(dir_, entry)};
   previousSource_ = file.source;
   const bool examined = entry.statusError == 0;
   // A file whose status could not be read has no date or time to show.

@@ -20,6 +20,7 @@
 #include "engine/files_in_flight.h"
 #include "engine/move_group.h"
 #include "engine/progress_panel.h"
+#include "engine/rename_rule.h"
 #include "engine/run_checksums.h"
 #include "engine/run_listing.h"
 #include "engine/run_place.h"
@@ -28,12 +29,14 @@
 
 namespace merlox {
 
-// The file at hand: its record, what its attributes mean, and its two paths.
+// The file at hand: its record, what its attributes mean, its two paths, and whether it is
+// moved by a rename (RenameRule) rather than copied.
 struct FileAtHand {
   const DirectoryRecord& entry;
   AttributeRule rule;
   std::string source;
   std::string destination;
+  bool byRename = false;
 };
 
 // What the tests of a file decided.
@@ -41,6 +44,7 @@ enum class FileDecision {
   kCopy,     // every test passed: the file is transferred
   kSkip,     // shown and logged as skipped; the run goes on with the next file
   kEndLoop,  // the file loop ends, its error left in the error state
+  kDone,     // the file was moved by a rename: nothing is left to do for it
 };
 
 // What the listing alone decides against a file, before anything is asked of the disks.
@@ -66,8 +70,9 @@ struct TransferResult {
 // One run of RunCopy: the file lists, the transfer buffer and the run's figures live
 // here for the run and go with it, also when EndRun unwinds through it. Its steps stand
 // in one file each: the run and the flow of one file (copy_runner.cpp), the file's tests
-// (copy_runner_checks.cpp), the copies in flight (copy_runner_flight.cpp) and the ends of
-// a file and of the run (copy_runner_end.cpp).
+// (copy_runner_checks.cpp), the copies in flight (copy_runner_flight.cpp), the moves by a
+// rename (copy_runner_rename.cpp) and the ends of a file and of the run
+// (copy_runner_end.cpp).
 class CopyRunner {
  public:
   CopyRunner(const CopyContext& context, const std::string& sourceSpec,
@@ -84,6 +89,11 @@ class CopyRunner {
   void EndEarly();
 
  private:
+  // How often a copy (or a rename) is made again after the tests of a name that appeared
+  // while it was made (another program writing the same destination); after that its
+  // error stands (a rename is then left to the copy).
+  static constexpr int kAppearedNameRetries = 3;
+
   // Makes directory `index` of the listing the current one; false when it has no file to
   // take or could not be read, which is then reported.
   bool EnterDirectory(size_t index);
@@ -115,10 +125,25 @@ class CopyRunner {
   // transfer failed and the file loop ends.
   bool FinishFile(const FileAtHand& file, const TransferResult& result);
 
-  // The tests that may skip the file or end the loop.
+  // The tests that may skip the file or end the loop. A file moved by a rename needs no
+  // room: the space tests are made only for a copy, on the free space just measured.
   bool PassesSourceTests(const FileAtHand& file, FileRequests& requests);
   bool PassesDestinationTests(const FileAtHand& file, FileRequests& requests);
+  bool PassesSpaceTests(const FileAtHand& file, FileRequests& requests);
+  // Measures the free space for the file when the kept figure is not enough to decide it
+  // (MeasureAgainFor); for a rename only once, to show it.
+  void MeasureFreeSpaceFor(const FileAtHand& file);
+  // The room a copy of the file needs: its size, and what the checksum list grows by.
+  uint64_t RoomNeeded(const FileAtHand& file) const;
   bool PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended& ended);
+  // Measures the free space with nothing in flight, for the file at hand and those after.
+  void MeasureFreeSpace();
+  // Whether a transfer failed on a full medium that the free space kept since the last
+  // measurement, not one made for this file, said had room for it.
+  bool FullOnKeptFigure(const TransferResult& result) const;
+  // Such a file is no failure of the medium yet: the space is measured afresh and the
+  // file decided again (MakeRoom where it does not fit), then copied again at its turn.
+  void DecideAgainAfterFullMedium(const FileAtHand& file, TransferResult& result);
   void MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended);
   void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
   // Whether the fresh disk takes the file, its checksum list included; false lets go of it.
@@ -139,6 +164,45 @@ class CopyRunner {
   // wrote it): the tests of an existing destination run again for it, as if it had been
   // there from the start (a backup, or the file skipped under updateOnly).
   FileDecision TestAppearedName(const FileAtHand& file);
+
+  // The move of a file that passed its tests, by a rename (FileAtHand::byRename): kDone
+  // once it stands under its new name (FinishRenamed). A name the rename finds taken runs
+  // the tests of an existing destination (TestAppearedName; before it, where the rename
+  // asks about the name, whether the run wrote that file), whose kSkip and kEndLoop are
+  // given back. Where the rename cannot be made (MoveByRename's kCopyInstead: a bind
+  // mount, a source that is a link now, ...) the file is copied after all (CopyInstead).
+  FileDecision MoveByRenaming(FileAtHand& file, FileRequests& requests);
+  // A file that the rename left to the copy: the tests a copy has and a rename did not
+  // make (the space tests; with `nameTested` false also a file this run wrote under the
+  // name and the existing destination's backup), then kCopy with byRename cleared, or
+  // what a test decided.
+  FileDecision CopyInstead(FileAtHand& file, FileRequests& requests, bool nameTested);
+  // The destination name finds a file this run wrote (a case twin on a destination that
+  // folds case): the file is skipped, its source kept.
+  FileDecision SkipWrittenThisRun(const FileAtHand& file, FileRequests& requests);
+  // Whether the rename of the file is what asks about its destination name: without
+  // updateOnly or overwriteExisting nothing of an existing destination is needed before
+  // the rename, which refuses to replace one (RENAME_NOREPLACE) and so finds it itself.
+  // Then the tests of an existing destination (a file this run wrote, the backup) are made
+  // when the rename finds one, in the order and with the outcome they have before a copy.
+  bool NameTestedByRename(const FileAtHand& file) const {
+    return file.byRename && !services_.options.updateOnly &&
+           !services_.options.overwriteExisting;
+  }
+  // The one place where a file moved by a rename is recorded: "Moved by rename." where a
+  // copy's "Verification passed." would stand (the file is the same inode: there is
+  // nothing to compare), and its count among the files copied. The line waits for the
+  // flush of the move group that brings the rename to the device; without a group the
+  // rename is flushed on its own first. With checksums its digest goes into the disk's
+  // list here too (RecordRenamedDigest).
+  void FinishRenamed(const FileAtHand& file);
+  // With checksums: the renamed file read back from its device, its digest recorded in
+  // the disk's list; a file that cannot be read gets no entry, and the line
+  // "<error text> error reading <destination>" is left for the end of the run.
+  void RecordRenamedDigest(const FileAtHand& file);
+  // After a move over a whole tree: the source directories below the top that the move
+  // emptied are removed, deepest first, once their files' deletions are on the device.
+  void RemoveEmptiedDirectories();
 
   // A skipped file with an error: '{ Skipping }', the log's skip line with the error's
   // text, the run marked as not done, the file counted among those not copied and the
@@ -191,12 +255,15 @@ class CopyRunner {
   MoveGroup moves_;  // the moved sources that wait for one flush of their copies
   DestinationTree destinations_;
   RunChecksums checksums_;
+  RenameRule renames_;
 
   size_t dir_ = 0;       // the directory of the file at hand
   size_t shownDir_ = 0;  // the directory whose paths the panel shows
   std::vector<char> transferBuffer_;
   std::string actionWord_;
   DiskFigures disk_;
+  // The free space was measured for the file at hand, not kept from an earlier file.
+  bool freeMeasuredForFile_ = false;
   Medium medium_;    // what the destination's directory was on when its disk began
   std::string diskDir_;  // the host directory of the destination, held for this disk
   CopyWatch watch_;  // the copy of the file at hand: what the listing saw, its source

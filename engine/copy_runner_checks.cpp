@@ -19,7 +19,7 @@ ListedSkip SkipByListing(const DirectoryRecord& entry, const AttributeRule& rule
 FileDecision CopyRunner::TestFile(const FileAtHand& file, FileRequests& requests) {
   if (!PassesSourceTests(file, requests)) return FileDecision::kSkip;
   if (!PassesDestinationTests(file, requests)) return FileDecision::kSkip;
-  if (!KeepExistingDestination(file, requests)) {
+  if (!NameTestedByRename(file) && !KeepExistingDestination(file, requests)) {
     outcome_.errorPath = file.destination;
     return FileDecision::kEndLoop;
   }
@@ -64,37 +64,78 @@ bool CopyRunner::PassesSourceTests(const FileAtHand& file, FileRequests& request
 bool CopyRunner::PassesDestinationTests(const FileAtHand& file, FileRequests& requests) {
   // On a destination that folds case, a source that differs from an earlier one only in
   // case names the file the run wrote: it is not copied and its source is kept.
-  if (WrittenByThisRun(dos_, file.destination)) {
+  if (!NameTestedByRename(file) && WrittenByThisRun(dos_, file.destination)) {
     LogStart(file);
     SkipWithError(kErrorFileExists, &CopyLog::LogSkipWrittenThisRun, file.destination,
                   requests.End());
     return false;
   }
-  const uint64_t size = file.entry.size;
-  // With checksums a disk holds its list too: a file fits where it and the list do.
-  const std::string& name = file.entry.hostName;
-  const uint64_t needed = size + checksums_.RoomWith(RelativeDir(), name);
-  if (MeasureAgainFor(disk_, needed)) {
-    // The copies in flight take room that a run one file at a time would still have: the
-    // space is measured with none in flight, and kept from there on as the files take it.
-    inFlight_->DiscardAll(number_);
-    NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
-  }
+  MeasureFreeSpaceFor(file);
   // The start line comes once the space test has decided: a fresh disk's line before it.
   if (existing_.SkipsForUpdate(file.entry, file.destination)) {
     LogStart(file);
     existing_.ReportUpdateSkip();
     return false;
   }
-  if (size + checksums_.RoomAlone(RelativeDir(), name) > disk_.capacity) {
+  if (!file.byRename && !PassesSpaceTests(file, requests)) return false;
+  LogStart(file);
+  disk_.bytesUsed += file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  return true;
+}
+
+uint64_t CopyRunner::RoomNeeded(const FileAtHand& file) const {
+  // With checksums a disk holds its list too: a file fits where it and the list do.
+  return file.entry.size + checksums_.RoomWith(RelativeDir(), file.entry.hostName);
+}
+
+void CopyRunner::MeasureFreeSpaceFor(const FileAtHand& file) {
+  // A rename takes no room: for it the free space is measured only to be shown, once.
+  freeMeasuredForFile_ =
+      file.byRename ? !disk_.measured : MeasureAgainFor(disk_, RoomNeeded(file));
+  if (freeMeasuredForFile_) MeasureFreeSpace();
+}
+
+bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests) {
+  if (file.entry.size + checksums_.RoomAlone(RelativeDir(), file.entry.hostName) >
+      disk_.capacity) {
     LogStart(file);
     return PassesCapacityTest(file, requests.End());
   }
-  if (needed > disk_.freeSpace) MakeRoom(file, requests.End());
-  LogStart(file);
-  disk_.bytesUsed += size;
-  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
   return true;
+}
+
+void CopyRunner::MeasureFreeSpace() {
+  // The copies in flight take room that a run one file at a time would still have: the
+  // space is measured with none in flight, and kept from there on as the files take it.
+  inFlight_->DiscardAll(number_);
+  NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
+}
+
+bool CopyRunner::FullOnKeptFigure(const TransferResult& result) const {
+  return result.failed && !freeMeasuredForFile_ && result.stage == kStageSourceOpened &&
+         dos_.error->ErrorNumber() == kErrorDiskFull;
+}
+
+void CopyRunner::DecideAgainAfterFullMedium(const FileAtHand& file, TransferResult& result) {
+  // The kept figure is what the files since the last measurement left of it; the medium
+  // also holds what others wrote since, and what its file system spends beside the files.
+  // The file is decided as one at a time decides it on a figure measured for it, and
+  // copied again where that figure still takes it. An ending signal acts at its box as at
+  // a box of the file's tests.
+  progress_.Clear();
+  heldFile_.reset();
+  dos_.error->SetErrorNumber(0);
+  disk_.bytesUsed -= file.entry.size;
+  FileRequests requests(dos_);
+  MeasureFreeSpace();
+  freeMeasuredForFile_ = true;
+  if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
+  disk_.bytesUsed += file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  heldFile_.emplace();
+  result = Transfer(file);
 }
 
 bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended&) {

@@ -23,6 +23,8 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
                                                 uint64_t bytesAhead) {
   const size_t d = listing_.DirectoryOf(number);
   const DirectoryRecord& entry = listing_.File(d, number);
+  // A file moved by a rename is never copied, at its turn or ahead of it.
+  if (renames_.Takes(d, entry)) return std::nullopt;
   const std::string& relativeDir = listing_.tree[d].relativePath;
   // Ahead of its turn only a file that its tests will most likely pass, that fits the free
   // space left by the copies before it (in whole blocks: they must not take the room of the
@@ -55,6 +57,7 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.bufferBytes = transferBuffer_.size();
   order.listedSize = entry.size;
   order.readBack = services_.options.verifyCopies || services_.options.moveFiles;
+  order.keepSource = order.readBack || Moving();
   // The copies whose digests the disk's list records are hashed as the workers read them
   // back.
   order.digest = checksums_.on();

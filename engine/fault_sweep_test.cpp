@@ -1,7 +1,8 @@
 // A move with one failing host call: every call of the file-system seam that a move makes
 // (read, write, kernel copy, create, link, rename, flush, delete, stat, directory read, ...)
 // fails once in turn, with an I/O error. Each run either completes or says what went wrong,
-// and whatever fails, nothing is lost.
+// and whatever fails, nothing is lost: onto another mount, where the move copies and
+// deletes, and within one, where it renames.
 #include <cerrno>
 #include <iostream>
 #include <map>
@@ -40,6 +41,7 @@ struct Mode {
   bool moveFiles, quickMove, verifyCopies;
   bool kernelDeclines;  // the bytes go through read and write
   bool overwrite;       // the copy replaces the old beta.bin (a temporary name, renamed)
+  bool oneMount = false;  // source and destination on one mount: the move renames
 };
 const Mode kModes[] = {
     {"/M", true, false, false, false, false},
@@ -48,6 +50,10 @@ const Mode kModes[] = {
     {"/M, read and write", true, false, false, true, false},
     {"/V /M, read and write", true, false, true, true, false},
     {"/M /O", true, false, false, false, true},
+    {"/M within one mount", true, false, false, false, false, true},
+    {"/MQ within one mount", false, true, false, false, false, true},
+    {"/V /M within one mount", true, false, true, false, false, true},
+    {"/M /O within one mount", true, false, false, false, true, true},
 };
 
 class FaultSweepTest : public testing::DialogsTest {
@@ -76,6 +82,8 @@ class FaultSweepTest : public testing::DialogsTest {
     world_.MapDrives({{'C', {"/", {}}}});
     world_.error.SetErrorNumber(0);
     world_.fs.Reset();
+    // Elsewhere the destination is reached through a mount of its own, as another disk is.
+    world_.fs.ReportMount(Dst(), mode.oneMount ? 0 : testing::kAnotherMount);
     if (mode.kernelDeclines) world_.fs.Fail(FsCall::kCopyRange, EXDEV);
     boxes_.Reset();
     outcome_ = RunOutcome{};

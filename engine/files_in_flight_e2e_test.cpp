@@ -86,7 +86,9 @@ struct SameResultCase {
   std::map<std::string, std::string> env = {};
   // The destination as typed; "$OUT" is its DOS path.
   const char* destination = "$OUT";
-  // On a real tmpfs of this size (root only), which fills mid-run.
+  // On a real tmpfs of this size (root only): another disk, which a small one fills
+  // mid-run. A move onto another disk copies and deletes; within one file system it
+  // renames.
   const char* fullDisk = nullptr;
   // How many runs with eight files in flight must each leave what the run one file at a
   // time leaves: copies in flight meet a filling medium at moments that vary.
@@ -146,11 +148,24 @@ const SameResultCase kCases[] = {
      },
      {{"MERLOX_DRIVE_A", "$DIR/out"}, {"MERLOX_DRIVE_A_SIZE", "100K"}},
      "A:\\"},
-    {"a move", {"/M"}, [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }},
-    {"a quick move", {"/MQ"}, [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }},
+    {"a move", {"/M"}, [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }, {},
+     "$OUT", "64m"},
+    {"a quick move", {"/MQ"}, [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }, {},
+     "$OUT", "64m"},
     {"a move onto a disk that fills mid-run", {"/M"},
      [](const std::string& d) { MakeFiles(d + "/src", 30, 20000); }, {}, "$OUT", "256k"},
     {"a verified move",
+     {"/V", "/M"},
+     [](const std::string& d) {
+       MakeFiles(d + "/src", 30, 3000);
+       MakeFiles(d + "/out", 5, 10);
+     },
+     {}, "$OUT", "64m"},
+    {"a move within one file system", {"/M"},
+     [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }},
+    {"a quick move within one file system", {"/MQ"},
+     [](const std::string& d) { MakeFiles(d + "/src", 40, 3000); }},
+    {"a verified move within one file system",
      {"/V", "/M"},
      [](const std::string& d) {
        MakeFiles(d + "/src", 30, 3000);
@@ -192,6 +207,16 @@ const SameResultCase kCases[] = {
        MakeFiles(d + "/src", 6, 500);
        MakeFiles(d + "/src/one", 12, 700);
        MakeFiles(d + "/src/one/two", 9, 900);
+     },
+     {}, "$OUT", "64m"},
+    {"a move of a tree within one file system",
+     {"/R", "/M"},
+     [](const std::string& d) {
+       MakeFiles(d + "/src", 6, 500);
+       MakeFiles(d + "/src/one", 12, 700);
+       MakeFiles(d + "/src/one/two", 9, 900);
+       MakeFiles(d + "/src/three", 4, 100);
+       ::chmod((d + "/src/three/f02.txt").c_str(), 0444);
      }},
 };
 

@@ -49,6 +49,15 @@ class LeftBehindEndToEnd : public ::testing::Test {
     start.args.insert(start.args.end(), options.begin(), options.end());
     return start;
   }
+  // A move whose sources are deleted once their copies are made: the destination is a
+  // drive of its own with a fixed size (within one file system a move renames).
+  testing::MerloxStart CopyingMove(const std::vector<std::string>& options) {
+    testing::MerloxStart start = Start(options);
+    start.args[1] = "E:\\";
+    start.env["MERLOX_DRIVE_E"] = dst_;
+    start.env["MERLOX_DRIVE_E_SIZE"] = "64M";
+    return start;
+  }
   // Every name of a directory that begins with the program's hidden prefix.
   static std::vector<std::string> Hidden(const std::string& dir) {
     std::vector<std::string> hidden;
@@ -79,7 +88,7 @@ TEST_F(LeftBehindEndToEnd, AMoveKilledWhileItDeletesLeavesNothingHiddenAfterTheN
                    "/* " + testing::ShellQuote(dst_) + "/.[!.]* " + testing::ShellQuote(src_) +
                    "/.[!.]*");
     for (const auto& [name, content] : Sources()) WriteFile(src_ + "/" + name, content);
-    testing::MerloxStart start = Start(options);
+    testing::MerloxStart start = CopyingMove(options);
     start.binary = testing::MerloxBinary("gated_merlox");
     start.env["MERLOX_TEST_STOP_AT_DELETION"] = work_.Path("stopped");
     std::remove(work_.Path("stopped").c_str());
@@ -95,7 +104,7 @@ TEST_F(LeftBehindEndToEnd, AMoveKilledWhileItDeletesLeavesNothingHiddenAfterTheN
     const std::vector<std::string> setAside = Hidden(src_);
     ASSERT_FALSE(setAside.empty()) << mode << ": the kill left a source set aside";
 
-    const testing::HeadlessResult next = testing::RunHeadless(Start(options));
+    const testing::HeadlessResult next = testing::RunHeadless(CopyingMove(options));
     EXPECT_EQ(next.status, 0) << mode << "\n" << next.err;
     EXPECT_EQ(Hidden(src_), std::vector<std::string>{}) << mode;
     EXPECT_EQ(Hidden(dst_), std::vector<std::string>{}) << mode;

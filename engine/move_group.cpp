@@ -23,23 +23,28 @@ bool MoveGroup::Takes() const {
          !options.printerLog && !options.stopOnVerifyFail && services_.dos.flush != nullptr;
 }
 
+void MoveGroup::Open() {
+  if (open_) return;
+  open_ = true;
+  began_ = services_.dialogs.console->clock->Now();
+  signals_.emplace(host::HeldSignals::kSecondEndsAtOnce);
+  held_.Add([this] { Flush(); });
+}
+
 void MoveGroup::Take(uint64_t bytes) {
-  if (files_ == 0) {
-    began_ = services_.dialogs.console->clock->Now();
-    signals_.emplace(host::HeldSignals::kSecondEndsAtOnce);
-    // The flush comes first of all that waits.
-    held_.Add([this] { Flush(); });
-  }
+  Open();
   ++files_;
   bytes_ += bytes;
 }
+
+void MoveGroup::TakeRename() { Open(); }
 
 void MoveGroup::Defer(PendingDeletion pending) {
   held_.Add([this, pending = std::move(pending)] { Finish(pending); });
 }
 
 void MoveGroup::EndIfDue() {
-  if (files_ == 0) return;
+  if (!open_) return;
   if (files_ >= kMostFiles || bytes_ >= kMostBytes || host::EndingSignalNoted() ||
       services_.dialogs.console->clock->Now() - began_ >= kLongestMs) {
     End();
@@ -48,8 +53,9 @@ void MoveGroup::EndIfDue() {
 
 void MoveGroup::Flush() {
   ShowBeforeLongStep(*services_.dialogs.console);
+  // Every copy of the group was written out before its name: the names go to the device.
   onDevice_ = WriteOutToDevice(services_.dos, destinationDir_,
-                               progress_.WriteOutPass(BytesStillToWrite));
+                               progress_.WriteOutPass(BytesStillToWrite), /*namesOnly=*/true);
   progress_.Clear();
   if (*onDevice_) return;
   // No box: the group ends at a box, after a file or at the end, where one would stand
@@ -65,6 +71,7 @@ void MoveGroup::Finish(const PendingDeletion& pending) {
 }
 
 void MoveGroup::Reset() {
+  open_ = false;
   files_ = 0;
   bytes_ = 0;
   onDevice_.reset();

@@ -61,6 +61,11 @@ class MoveGroup {
   // Takes the file whose copy of `bytes` bytes was just named into the group: from now on
   // the run's record waits for the group's flush. Once per file. REQUIRES: Takes().
   void Take(uint64_t bytes);
+  // Takes a file just moved by a rename into the group: its record waits for the group's
+  // flush, which brings the rename to the device, as a copy's does. It adds nothing to the
+  // group's files or bytes, as nothing of it waits but its lines: a group of renames
+  // alone ends by its age, or where every group ends. REQUIRES: Takes().
+  void TakeRename();
   // Leaves the deletion of `pending` to the group. REQUIRES: its file was taken.
   void Defer(PendingDeletion pending);
   // Ends the group when it is due (full, old, or an ending signal noted).
@@ -72,6 +77,8 @@ class MoveGroup {
   }
 
  private:
+  // Opens the group for its first file: the flush comes first of all that waits.
+  void Open();
   void Flush();
   void Finish(const PendingDeletion& pending);
   void Reset();
@@ -80,6 +87,7 @@ class MoveGroup {
   FileProgress& progress_;
   const std::string destinationDir_;
   HeldOutput held_;
+  bool open_ = false;  // a file was taken since the group last ended
   int files_ = 0;
   uint64_t bytes_ = 0;
   double began_ = 0;  // the console clock's time of its first file

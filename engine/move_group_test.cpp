@@ -14,7 +14,7 @@
 #include "dialogs/end_run.h"
 #include "engine/copy_run.h"
 #include "host/device_flush.h"
-#include "testing/dialogs_fixture.h"
+#include "testing/move_run_fixture.h"
 #include "testing/log_rules.h"
 #include "testing/loop_medium.h"
 #include "testing/temp_dir.h"
@@ -31,24 +31,13 @@ using testing::WriteFile;
 
 // A move of the files a, b, c, ... through the whole copy run, over a file system that
 // notes what it writes and flushes it (the program's own), with the log on.
-class MoveGroupTest : public testing::DialogsTest {
+class MoveGroupTest : public testing::MoveRunTest {
  protected:
-  MoveGroupTest() : context_{world_.dos, dialogs_, options_, log_} {
-    world_.dos.flush = &flush_;
-    dialogs_.outcome = &outcome_;
-    options_.moveFiles = true;
-    options_.logEnabled = true;
-    options_.logFileName = DosPath(logDir_.Path("MX.LOG"));
+  MoveGroupTest() {
+    // The destination is reached through a mount of its own, as another disk is: its
+    // files are copied and their sources deleted (within one mount a move renames).
+    world_.fs.ReportMount(dst_.path(), testing::kAnotherMount);
     OpenLog();
-  }
-
-  // Opens the log afresh. Its file is written through the file system of the fixture's
-  // base, which outlives the log; the run's own writes go through the flush.
-  void OpenLog() {
-    world_.dos.fs = &world_.fs;
-    bool abortFlag = false;
-    log_.OpenCopyLog("SRC DST /M", 0, abortFlag);
-    world_.dos.fs = &flush_;
   }
 
   // Makes `count` sources; Name(i) is then the i-th in the listing's order.
@@ -57,30 +46,11 @@ class MoveGroupTest : public testing::DialogsTest {
       const std::string name = std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i / 26);
       WriteFile(src_.Path(name), Content(name));
     }
-    // The run lists the directory as it stands, in the directory's own order.
-    names_.clear();
-    DIR* dir = ::opendir(src_.path().c_str());
-    ASSERT_NE(dir, nullptr);
-    while (const struct dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') names_.push_back(entry->d_name);
-    }
-    ::closedir(dir);
+    names_ = ListedNames();
+    ASSERT_EQ(names_.size(), static_cast<size_t>(count));
   }
   std::string Name(int i) const { return names_[static_cast<size_t>(i)]; }
   static std::string Content(const std::string& name) { return std::string(3000, name[0]); }
-  int64_t Run() {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", Dst("")).filesCopied;
-  }
-  int64_t RunInto(const std::string& hostDir) {
-    return RunCopy(context_, DosPath(src_.path()) + "\\*.*", DosPath(hostDir)).filesCopied;
-  }
-  std::string Src(const std::string& name) { return DosPath(src_.path()) + "\\" + name; }
-  std::string Dst(const std::string& name) { return DosPath(dst_.path()) + "\\" + name; }
-
-  // The log's lines after its header, trimmed, without empty lines and rules.
-  std::vector<std::string> LogLines() {
-    return testing::LogEventLines(ReadFile(logDir_.Path("MX.LOG")));
-  }
   // What one file of a move leaves in the log, in a run one file at a time.
   std::vector<std::string> MovedLines(const std::string& name, bool quick) {
     std::vector<std::string> lines{"Moving " + Src(name) + " to " + Dst(name)};
@@ -90,24 +60,21 @@ class MoveGroupTest : public testing::DialogsTest {
     }
     return lines;
   }
-  // The flushes of the destination's file system and the deletions of sources (the
-  // removal of a source set aside under its hidden name), in their order: "syncfs" and
-  // "unlink".
+  // The flushes and the deletions of sources (the removal of a source set aside under its
+  // hidden name), in their order: "fsync" for a group's flush (each file and directory it
+  // wrote, one after the other), "syncfs" for a flush of the whole file system (the end
+  // of the run's), and "unlink".
   std::vector<std::string> FlushesAndDeletions() {
     std::vector<std::string> out;
-    for (const std::string& e : world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kUnlink})) {
-      out.push_back(e.substr(0, e.find(' ')));
+    for (const std::string& e :
+         world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kSyncPath, FsCall::kUnlink})) {
+      const std::string call = e.substr(0, e.find(' '));
+      if (call != "fsync" || out.empty() || out.back() != "fsync") out.push_back(call);
     }
     return out;
   }
 
-  testing::TempDir src_;
-  testing::TempDir dst_;
-  testing::TempDir logDir_;
   std::vector<std::string> names_;
-  host::DeviceFlush flush_{world_.fs};
-  RunOutcome outcome_;
-  CopyContext context_;
 };
 
 TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
@@ -129,9 +96,19 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
     EXPECT_EQ(LogLines(), expected) << quick;
     // One flush for the five, before the first source goes, and the end of the run's.
     EXPECT_EQ(FlushesAndDeletions(),
-              (std::vector<std::string>{"syncfs", "unlink", "unlink", "unlink", "unlink",
+              (std::vector<std::string>{"fsync", "unlink", "unlink", "unlink", "unlink",
                                         "unlink", "syncfs"}))
         << quick;
+    // The group's flush: each copy and its directory, whose names it brings to the device.
+    std::vector<std::string> flushed;
+    for (const std::string& e : world_.fs.Only(FsCall::kSyncPath)) {
+      if (e.find(dst_.path()) != std::string::npos) flushed.push_back(e);
+    }
+    std::sort(flushed.begin(), flushed.end());
+    std::vector<std::string> written = {"fsync " + dst_.path()};
+    for (int i = 0; i < 5; ++i) written.push_back("fsync " + dst_.Path(Name(i)));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(flushed, written) << quick;
     // No copy is flushed alone.
     EXPECT_EQ(world_.fs.Count(FsCall::kSyncData), 0) << quick;
     EXPECT_FALSE(outcome_.notDone) << quick;
@@ -144,7 +121,7 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
 std::vector<std::string> Groups(const std::vector<int>& groups) {
   std::vector<std::string> order;
   for (int files : groups) {
-    order.push_back("syncfs");
+    order.push_back("fsync");
     order.insert(order.end(), static_cast<size_t>(files), "unlink");
   }
   order.push_back("syncfs");
@@ -221,6 +198,7 @@ TEST_F(MoveGroupTest, AFailureIsToldAfterEveryMoveBeforeIt) {
 // run, in its order, and the copies stay.
 TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
   MakeSources(3);
+  world_.fs.Fail(FsCall::kSyncPath, EIO);
   world_.fs.Fail(FsCall::kSyncFileSystem, EIO);
   ASSERT_EQ(Run(), 3);
   // The refusal is told once for the group, where its record begins.
@@ -361,7 +339,7 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
     bool onSource;  // the call is on the file's source (else on its copy or anywhere)
   };
   const Moment moments[] = {
-      {"before the group's flush", false, FsCall::kSyncFileSystem, false},
+      {"before the group's flush", false, FsCall::kSyncPath, false},
       {"as its source is set aside", false, FsCall::kRenameNoReplace, true},
       {"before the copy's own flush", true, FsCall::kSyncData, false},
   };
@@ -391,7 +369,7 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
         bool done = false;
         world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
           const std::string& on = when.onSource ? src_.Path(Name(1)) : changed;
-          if (done || call != when.call || (when.call != FsCall::kSyncFileSystem && path != on)) {
+          if (done || call != when.call || (when.call != FsCall::kSyncPath && path != on)) {
             return;
           }
           done = true;
@@ -437,9 +415,10 @@ TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
     bool printer;
     FsCall flush;
     int flushes;  // how many there are (the end of the run's has nothing left to write)
+                  // (a group's flush flushes a path at a time)
   };
   const Case cases[] = {
-      {"in a group", false, FsCall::kSyncFileSystem, 1},
+      {"in a group", false, FsCall::kSyncPath, 1},
       {"file by file", true, FsCall::kSyncData, 3},
   };
   for (const Case& c : cases) {
@@ -451,13 +430,14 @@ TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
     testing::Shell("rm -f '" + src_.path() + "'/* '" + dst_.path() + "'/*");
     world_.fs.Reset();
     MakeSources(3);
-    // The passed lines the log holds at each flush.
+    // The passed lines the log holds at each flush (at the first of its calls).
     std::vector<int> passedAtFlush;
     world_.fs.beforeCall = [&](FsCall call, const std::string&) {
       if (call != c.flush) return;
       const std::vector<std::string> lines = LogLines();
-      passedAtFlush.push_back(
-          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed.")));
+      const int passed =
+          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed."));
+      if (passedAtFlush.empty() || passedAtFlush.back() != passed) passedAtFlush.push_back(passed);
     };
     ASSERT_EQ(Run(), 3) << c.label;
     world_.fs.beforeCall = nullptr;

@@ -1,128 +1,33 @@
 // A move killed with SIGKILL at random moments: the real program run as a child over real
 // files, killed, and the two directories examined. Whatever the moment, no file is lost,
 // no final name holds a partial copy and an existing destination is still somewhere.
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "testing/appender.h"
-#include "testing/dos_fixture.h"
-#include "testing/merlox_run.h"
-#include "testing/move_damage.h"
-#include "testing/temp_dir.h"
+#include "testing/move_kill_fixture.h"
 
 namespace merlox {
 namespace {
 
-using testing::DosPath;
+using testing::DestinationPlace;
+using testing::kDestinationPlaces;
 using testing::ListDir;
+using testing::MoveKillTest;
+using testing::MoveMode;
+using testing::kMoveModes;
 using testing::WriteFile;
-
-// The sources of every trial: a few files of some MiB and a small one.
-const std::map<std::string, std::string>& Sources() {
-  static const std::map<std::string, std::string> sources = {
-      {"alpha.bin", testing::SeededBytes(4 << 20, 1)},
-      {"beta.bin", testing::SeededBytes(3 << 20, 2)},
-      {"delta.bin", testing::SeededBytes(2 << 20, 3)},
-      {"gamma.txt", "a small file\n"},
-  };
-  return sources;
-}
-// What the destination holds of beta.bin before the run: it must survive, as beta.bin or
-// as its backup.
-const char kOldBeta[] = "the destination's own beta\n";
-
-struct Mode {
-  const char* text;
-  std::vector<std::string> options;
-};
-const Mode kModes[] = {
-    {"/M", {"/M"}},
-    {"/MQ", {"/MQ"}},
-    {"/V /M", {"/V", "/M"}},
-};
-
-class MoveKillTest : public ::testing::Test {
- protected:
-  // Fresh source and destination directories.
-  void Prepare() {
-    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dir_.Path("dst") + "'");
-    testing::MakeDir(dir_.Path("src"));
-    testing::MakeDir(dir_.Path("dst"));
-    for (const auto& [name, content] : Sources()) WriteFile(dir_.Path("src/" + name), content);
-    WriteFile(dir_.Path("dst/beta.bin"), kOldBeta);
-  }
-
-  // Starts the move without a terminal (every key is Esc), with `jobs` files in flight
-  // (the test's own MERLOX_JOBS when empty); returns the child's pid.
-  pid_t Start(const Mode& mode, const std::string& jobs = "") {
-    std::vector<std::string> args = {testing::MerloxBinary(),
-                                     DosPath(dir_.Path("src")) + "\\*.*",
-                                     DosPath(dir_.Path("dst"))};
-    args.insert(args.end(), mode.options.begin(), mode.options.end());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-      if (!jobs.empty()) ::setenv("MERLOX_JOBS", jobs.c_str(), 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    return pid;
-  }
-
-  // Waits for the child; its exit status, or 128 + the signal that ended it.
-  static int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  // What is wrong with the two directories after a run stopped anywhere; "" when nothing.
-  // SIGKILL may leave a hidden temporary file, never anything under a final name.
-  std::string Damage() {
-    testing::MoveCheck move{dir_.Path("src"), dir_.Path("dst"), Sources(), "beta.bin", kOldBeta};
-    move.hiddenAllowed = true;
-    return testing::MoveDamage(move);
-  }
-
-  // The seed of the kill moments: printed, and taken from MERLOX_KILL_SEED when set, to
-  // repeat a run.
-  static uint32_t TrialSeed() {
-    uint32_t seed = std::random_device{}();
-    if (const char* given = std::getenv("MERLOX_KILL_SEED")) {
-      seed = std::strtoul(given, nullptr, 10);
-    }
-    std::cout << "kill trial seed " << seed << "\n";
-    RecordProperty("seed", std::to_string(seed));
-    return seed;
-  }
-
-  testing::TempDir dir_;
-};
 
 TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
   const uint32_t seed = TrialSeed();
@@ -131,8 +36,11 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
   // One file at a time, and eight in flight with more trials: every file of the move is
   // then in flight at once.
   const std::pair<std::string, int> kJobs[] = {{"1", 3}, {"8", 8}};
+  for (const DestinationPlace& where : kDestinationPlaces) {
+  if (!Destination(where.anotherDisk)) continue;
+  SCOPED_TRACE(where.text);
   for (const auto& [jobs, trials] : kJobs) {
-  for (const Mode& mode : kModes) {
+  for (const MoveMode& mode : kMoveModes) {
     // One whole run first: what the move leaves, and how long its files take here (until
     // the last source is gone), which bounds the moments of the trials.
     Prepare();
@@ -151,7 +59,7 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
     }
     ASSERT_EQ(status, 0) << mode.text << ", " << jobs << " jobs";
     EXPECT_EQ(ListDir(dir_.Path("src")), "") << mode.text;
-    EXPECT_EQ(ListDir(dir_.Path("dst")), "alpha.bin beta.SAV beta.bin delta.bin gamma.txt")
+    EXPECT_EQ(ListDir(dst_), "alpha.bin beta.SAV beta.bin delta.bin gamma.txt")
         << mode.text;
     EXPECT_EQ(Damage(), "") << mode.text;
 
@@ -168,10 +76,11 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereLosesNothing) {
       status = Wait(pid);
       std::cout << mode.text << ", " << jobs << " jobs, trial " << trial << ": killed at " << at << " us of " << span
                 << " (status " << status << "): source [" << ListDir(dir_.Path("src"))
-                << "] destination [" << ListDir(dir_.Path("dst")) << "]\n";
+                << "] destination [" << ListDir(dst_) << "]\n";
       EXPECT_EQ(Damage(), "") << mode.text << ", " << jobs << " jobs, killed at " << at
                               << " us, seed " << seed;
     }
+  }
   }
   }
 }
@@ -183,7 +92,10 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
   std::mt19937 random(seed);
   const std::string log = "writer.log";
 
-  for (const Mode& mode : kModes) {
+  for (const DestinationPlace& where : kDestinationPlaces) {
+  if (!Destination(where.anotherDisk)) continue;
+  SCOPED_TRACE(where.text);
+  for (const MoveMode& mode : kMoveModes) {
     // A whole run first, for how long the move takes here.
     Prepare();
     WriteFile(dir_.Path("src/" + log), std::string(1 << 20, 'w') + "\n");
@@ -200,7 +112,7 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
                              std::chrono::steady_clock::now() - begin)
                              .count() *
                          5 / 4;
-    EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), dir_.Path("dst/" + log)}), "")
+    EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), Dst(log)}), "")
         << mode.text << " whole run";
     for (int trial = 1; trial <= 3; ++trial) {
       Prepare();
@@ -215,76 +127,16 @@ TEST_F(MoveKillTest, AMoveKilledAnywhereWhileASourceGrowsLosesNothing) {
       lines = writer.Stop();
       std::cout << mode.text << " growing trial " << trial << ": killed at " << at << " us of "
                 << span << " (status " << status << ")\n";
-      EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), dir_.Path("dst/" + log)}),
+      EXPECT_EQ(testing::LinesInNone(lines, {dir_.Path("src/" + log), Dst(log)}),
                 "")
           << mode.text << " killed at " << at << " us, seed " << seed;
       // The other files are judged as in every trial.
       std::remove(dir_.Path("src/" + log).c_str());
-      std::remove(dir_.Path("dst/" + log).c_str());
+      std::remove(Dst(log).c_str());
       EXPECT_EQ(Damage(), "") << mode.text << " killed at " << at << " us, seed " << seed;
     }
   }
-}
-
-}  // namespace
-}  // namespace merlox
-
-namespace merlox {
-namespace {
-
-// An ending signal during a move of many small files, whose sources go in groups: the log
-// tells exactly the sources that went, and every file is whole in one place or the other.
-TEST_F(MoveKillTest, AnEndingSignalDuringAMoveLeavesATrueLog) {
-  constexpr int kFiles = 3000;
-  const std::string log = dir_.Path("MOVE.LOG");
-  const Mode mode{"/M /L", {"/M", "/L@" + DosPath(log)}};
-  auto sourcesLeft = [&] {
-    int left = 0;
-    DIR* d = ::opendir(dir_.Path("src").c_str());
-    while (const struct dirent* entry = d != nullptr ? ::readdir(d) : nullptr) {
-      left += entry->d_name[0] == 'f';
-    }
-    if (d != nullptr) ::closedir(d);
-    return left;
-  };
-  // The signal comes once some sources are gone and others wait; on a machine so loaded
-  // that the move ends first, the trial is made again.
-  int status = 0;
-  for (int trial = 0; trial < 3 && status != 128 + SIGTERM; ++trial) {
-    testing::Shell("rm -rf '" + dir_.Path("src") + "' '" + dir_.Path("dst") + "' '" + log + "'");
-    testing::MakeDir(dir_.Path("src"));
-    testing::MakeDir(dir_.Path("dst"));
-    for (int i = 0; i < kFiles; ++i) {
-      WriteFile(dir_.Path("src/f" + std::to_string(i)), testing::SeededBytes(4096, static_cast<uint32_t>(i)));
-    }
-    const pid_t pid = Start(mode, "8");
-    bool ended = false;
-    while (!ended && sourcesLeft() == kFiles) {
-      int raw = 0;
-      ended = ::waitpid(pid, &raw, WNOHANG) == pid;
-    }
-    if (ended) continue;
-    ::kill(pid, SIGTERM);
-    status = Wait(pid);
   }
-  ASSERT_EQ(status, 128 + SIGTERM) << "the move ended before the signal, three times";
-
-  const std::string text = testing::ReadFile(log);
-  int gone = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string name = "f" + std::to_string(i);
-    const std::string source = dir_.Path("src/" + name);
-    const bool there = ::access(source.c_str(), F_OK) == 0;
-    const bool logged = text.find("\\" + name + " has been deleted!\r\n") != std::string::npos;
-    EXPECT_EQ(logged, !there) << name;
-    if (!there) {
-      ++gone;
-      EXPECT_EQ(testing::ReadFile(dir_.Path("dst/" + name)),
-                testing::SeededBytes(4096, static_cast<uint32_t>(i)))
-          << name;
-    }
-  }
-  EXPECT_GT(gone, 0);
 }
 
 }  // namespace

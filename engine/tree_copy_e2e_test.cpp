@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -200,23 +202,49 @@ TEST_F(TreeCopyTest, ASecondRunWithUpdateCopiesNothing) {
   EXPECT_NE(log.find("\r\nA total of 0 files were copied\r\n"), std::string::npos) << log;
 }
 
-TEST_F(TreeCopyTest, MoveVerifiesEachCopyAndLeavesTheDirectories) {
-  PutFile(Src("top.txt"), "1");
-  PutFile(Src("a/x.txt"), "22");
-  PutFile(Src("a/b/y.txt"), "333");
-  MakeDirs(Src("a/empty"));
-  MakeDirs(Dst());
-  const testing::HeadlessResult result = Run({"C:\\src\\*.*", "C:\\dst", "/R", "/V", "/M", "/L"});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(TreeText(Dst()), "a/ | a/b/ | a/b/y.txt=333 | a/x.txt=22 | top.txt=1");
-  EXPECT_EQ(TreeText(Src()), "a/ | a/b/ | a/empty/");
-  // Each source went only after its copy had passed.
-  const std::string log = LogBody(ReadFile(work_.Path("MX.LOG")));
-  for (const char* rel : {"top.txt", "a\\x.txt", "a\\b\\y.txt"}) {
-    const std::string entry = std::string("  Moving C:\\SRC\\") + rel + " to C:\\DST\\" + rel +
-                              "\r\n              Verification passed.\r\n              C:\\SRC\\" +
-                              rel + " has been deleted!\r\n";
-    EXPECT_NE(log.find(entry), std::string::npos) << rel << "\n" << log;
+// A tree move onto a drive of its own (a fixed size: copies, each verified before its
+// source goes) and within one file system (renames): either way the directories it
+// emptied go, deepest first; one that holds anything stays, and so does the source's own.
+TEST_F(TreeCopyTest, MoveVerifiesOrRenamesEachFileAndTakesTheDirectoriesItEmptied) {
+  const struct {
+    const char* label;
+    std::string destination;
+    std::map<std::string, std::string> env;
+    // What the log says of each file after its start line.
+    std::function<std::string(const std::string& rel)> lines;
+  } cases[] = {
+      {"onto a drive of its own", "E:\\",
+       {{"MERLOX_DRIVE_E", Dst()}, {"MERLOX_DRIVE_E_SIZE", "16M"}},
+       [](const std::string& rel) {
+         return "              Verification passed.\r\n              C:\\SRC\\" + rel +
+                " has been deleted!\r\n";
+       }},
+      {"within one file system", "C:\\DST\\", {},
+       [](const std::string&) { return std::string("              Moved by rename.\r\n"); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(Src());
+    fs::remove_all(Dst());
+    std::remove(work_.Path("MX.LOG").c_str());
+    PutFile(Src("top.txt"), "1");
+    PutFile(Src("a/x.txt"), "22");
+    PutFile(Src("a/b/y.txt"), "333");
+    MakeDirs(Src("a/empty"));
+    MakeDirs(Dst());
+    for (const auto& [name, value] : c.env) start_.env[name] = value;
+    const testing::HeadlessResult result =
+        Run({"C:\\src\\*.*", c.destination, "/R", "/V", "/M", "/L"});
+    for (const auto& [name, value] : c.env) start_.env.erase(name);
+    EXPECT_EQ(result.status, 0) << c.label << ": " << result.err;
+    EXPECT_EQ(TreeText(Dst()), "a/ | a/b/ | a/b/y.txt=333 | a/x.txt=22 | top.txt=1") << c.label;
+    // a\b was emptied and went; a\empty was empty before the run, so it and a stay.
+    EXPECT_EQ(TreeText(Src()), "a/ | a/empty/") << c.label;
+    const std::string log = LogBody(ReadFile(work_.Path("MX.LOG")));
+    for (const char* rel : {"top.txt", "a\\x.txt", "a\\b\\y.txt"}) {
+      const std::string entry = std::string("  Moving C:\\SRC\\") + rel + " to " +
+                                c.destination + rel + "\r\n" + c.lines(rel);
+      EXPECT_NE(log.find(entry), std::string::npos) << c.label << ", " << rel << "\n" << log;
+    }
   }
 }
 

@@ -120,4 +120,34 @@ bool CompareWithSource(Dos& dos, const CopiedSource& source, const std::string& 
                          failedSide, progress, readBack, digest);
 }
 
+bool DigestFromDevice(Dos& dos, const std::string& path, const ProgressHook& progress,
+                      host::Sha256Digest* digest) {
+  int handle = -1;
+  OpenFileForReading(dos, path, handle);
+  if (dos.error->ErrorFlag()) return false;
+  // As a copy is read back: what the cache holds of the file would hide what the medium
+  // does not.
+  DropCachedPages(dos, handle);
+  const int64_t length = dos.error->ErrorFlag() ? -1 : FileLength(dos, handle);
+  bool read = length >= 0;
+  thread_local host::Sha256 sha;
+  sha.Reset();
+  if (read && length > 0) {
+    const uint64_t size = static_cast<uint64_t>(length);
+    const size_t block = size < kCompareBlock ? static_cast<size_t>(size) : kCompareBlock;
+    std::unique_ptr<char[]> bytes(new char[block]);
+    for (uint64_t remaining = size; read && remaining > 0;) {
+      const size_t chunk = remaining <= block ? static_cast<size_t>(remaining) : block;
+      read = ReadChunk(dos, handle, bytes.get(), chunk);
+      if (read) sha.Update(bytes.get(), chunk);
+      remaining -= chunk;
+      if (read && progress) progress(size - remaining, size);
+    }
+  }
+  KeptError kept(*dos.error);
+  CloseFile(dos, handle);
+  if (read) *digest = sha.Finish();
+  return read;
+}
+
 }  // namespace merlox

@@ -37,6 +37,13 @@ bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
                   int& failedSide, const ProgressHook& progress = {},
                   host::Sha256Digest* digest = nullptr);
 
+// The SHA-256 of the file `path` as its device gives it back (its data written out and its
+// cached pages dropped first, as a copy is read back): true with the digest in `digest`;
+// false with the error state set when the file cannot be opened or read. `progress`, when
+// set, is told after each block. The file is closed on every path.
+bool DigestFromDevice(Dos& dos, const std::string& path, const ProgressHook& progress,
+                      host::Sha256Digest* digest);
+
 // As CompareFiles, with the source of a copy as it stood when its copy began: read through
 // its open descriptor from the start, up to the size it had then. A source that another
 // program wrote to, or replaced, since is compared as it was copied. With `readBack` what

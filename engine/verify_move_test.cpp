@@ -443,6 +443,9 @@ const std::string kFailed = "{  Failed! }";
 class VerifyMoveRunTest : public testing::DialogsTest {
  protected:
   VerifyMoveRunTest() : context_{world_.dos, dialogs_, options_, log_} {
+    // The destination is reached through a mount of its own, as another disk is: a move
+    // copies, verifies and deletes (within one mount it renames).
+    world_.fs.ReportMount(dst_.path(), testing::kAnotherMount);
     // The state word at every flush, so that states overwritten later still count.
     terminal_.OnFlush([this](host::MemoryTerminal& terminal) {
       const std::string word = host::RowText(terminal, 8).substr(56, 12);
@@ -799,6 +802,20 @@ class CaseFoldingFileSystem : public host::PosixFileSystem {
   int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override {
     return PosixFileSystem::RenameNoReplaceAt(dirFd, FoldIn(dirFd, from), FoldIn(dirFd, to));
   }
+  int RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                 bool replace) override {
+    return PosixFileSystem::RenameInto(Fold(from), toDirFd, FoldIn(toDirFd, to), replace);
+  }
+  // With `ownMount` the folding directory is reached through a mount of its own, as
+  // another disk is: a move into it copies (within one mount it renames).
+  int MountOf(const std::string& path, uint64_t* mount) override {
+    if (ownMount && path == dir_) {
+      *mount = testing::kAnotherMount;
+      return 0;
+    }
+    return PosixFileSystem::MountOf(path, mount);
+  }
+  bool ownMount = false;
 
  private:
   std::string Fold(const std::string& path) const {
@@ -862,6 +879,10 @@ TEST_F(CaseFoldingMoveTest, AFileTheRunWroteIsNeverReplacedOrBackedUp) {
       {"/V /M /O", true, false, true, true},
       {"/M with backups", true, false, false, false},
   };
+  for (const bool ownMount : {true, false}) {
+  // Onto another disk the twin's copy is refused; within one mount its rename is.
+  SCOPED_TRACE(ownMount ? "onto another disk" : "within one mount");
+  folding_.ownMount = ownMount;
   for (const Case& c : cases) {
     testing::Shell("rm -f '" + dst_.path() + "'/*");
     WriteFile(src_.Path("report.txt"), "lower-case file");
@@ -892,6 +913,7 @@ TEST_F(CaseFoldingMoveTest, AFileTheRunWroteIsNeverReplacedOrBackedUp) {
               std::vector<std::string>{"1 files could not be copied - listed after the run"})
         << c.text;
     testing::Shell("rm -f '" + src_.path() + "'/*");
+  }
   }
 }
 

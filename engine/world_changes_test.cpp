@@ -30,6 +30,9 @@ using testing::WriteFile;
 class WorldChangesTest : public testing::DialogsTest {
  protected:
   WorldChangesTest() : context_{world_.dos, dialogs_, options_, log_} {
+    // The destination is reached through a mount of its own, as another disk is: a move
+    // copies and deletes its sources (within one mount it renames).
+    world_.fs.ReportMount(dst_.path(), testing::kAnotherMount);
     dialogs_.outcome = &outcome_;
     options_.logEnabled = true;
     options_.logFileName = DosPath(log_dir_.Path("MX.LOG"));

@@ -19,7 +19,7 @@ namespace merlox::host {
 //
 // It is the file system the run writes through: every call is passed on to `fs`, and the
 // paths of the calls that write (a file opened for writing, a name linked or renamed, a
-// directory made, a time stamp set) and of their directories are noted until the next
+// directory made or removed, a time stamp set) and of their directories are noted until the next
 // flush. A flush is one SyncFileSystem of the destination; where that does not reach the
 // medium's files (SyncSkipsFiles, or ENOSYS and the like from it) every noted path is
 // flushed on its own by SyncPath.
@@ -49,7 +49,12 @@ class DeviceFlush : public FileSystem {
   // the device refused (EIO, ENOSPC, EDQUOT from a SyncPath; anything from the
   // SyncFileSystem that is not "no such call"). While it runs the ending signals are held;
   // a second one ends the process at once.
-  int Flush(const std::string& dir, const Wait& wait);
+  // With `writtenOnly`, where the file system's own flush is not needed to reach the
+  // medium (not FUSE) and every write was noted by its path, only the paths noted are
+  // flushed (fsync), each file and each directory written in: enough once every file's
+  // data has been written out before its name, and no flush of what other programs have
+  // in the cache of the same file system.
+  int Flush(const std::string& dir, const Wait& wait, bool writtenOnly = false);
   // From now on an ending signal that ends the process flushes `dir` first, as Flush
   // does, unless it comes during a flush (a second signal). When the device refuses,
   // `faultLine` is written to standard error as one line.
@@ -77,13 +82,18 @@ class DeviceFlush : public FileSystem {
   int Stat(const std::string& path, FileStat* stat) override;
   int StatAt(int dirFd, const std::string& name, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
+  int StatNoFollow(const std::string& path, FileStat* stat) override;
+  int MountOf(const std::string& path, uint64_t* mount) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
   int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                 bool replace) override;
   int Unlink(const std::string& path) override;
   int UnlinkAt(int dirFd, const std::string& name) override;
+  int RemoveDirectoryAt(int dirFd, const std::string& name) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
@@ -121,11 +131,16 @@ class DeviceFlush : public FileSystem {
   // else where the kernel says the descriptor leads); "" when that cannot be told (noting
   // "" marks the flush as due all the same).
   std::string PathIn(int dirFd, const std::string& name);
+  // The host path of the directory open as `dirFd`, found as PathIn finds it.
+  std::string DirectoryPath(int dirFd);
   void NoteRenamedIn(int dirFd, const std::string& from, const std::string& to);
+  // The directory open as `dirFd`, whose entries changed, found as DirectoryPath finds it
+  // ("" where its path is not known).
+  void NoteDirectory(int dirFd);
   void NoteDescriptor(int fd);
   void StartFlushThread();
   void Serve();
-  int FlushNow(const std::string& dir, const Node* paths);
+  int FlushNow(const std::string& dir, const Node* paths, bool writtenOnly = false);
   static void Free(Node* list);
 
   FileSystem& fs_;
@@ -145,6 +160,7 @@ class DeviceFlush : public FileSystem {
   // What the thread works on: set before the byte that asks for it is written.
   std::string jobDir_;
   const Node* jobPaths_ = nullptr;
+  bool jobWrittenOnly_ = false;
   int jobResult_ = 0;
   std::string endDir_;
   std::string faultLine_;

@@ -34,6 +34,11 @@ void DeviceFlush::NoteRenamed(const std::string& from, const std::string& to) {
 }
 
 std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
+  const std::string dir = DirectoryPath(dirFd);
+  return dir.empty() ? dir : JoinHostPath(dir, name);
+}
+
+std::string DeviceFlush::DirectoryPath(int dirFd) {
   std::string dirPath;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -52,11 +57,17 @@ std::string DeviceFlush::PathIn(int dirFd, const std::string& name) {
     }
     dirPath.assign(target, static_cast<size_t>(length));
   }
-  return JoinHostPath(dirPath, name);
+  return dirPath;
 }
 
 void DeviceFlush::NoteRenamedIn(int dirFd, const std::string& from, const std::string& to) {
   NoteRenamed(PathIn(dirFd, from), PathIn(dirFd, to));
+}
+
+void DeviceFlush::NoteDirectory(int dirFd) {
+  const std::string dir = DirectoryPath(dirFd);
+  std::lock_guard<std::mutex> guard(lock_);
+  Note(dir);
 }
 
 void DeviceFlush::NoteDescriptor(int fd) {
@@ -123,11 +134,7 @@ int DeviceFlush::OpenAt(int dirFd, const std::string& name, int flags, unsigned 
 
 int DeviceFlush::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
   const int err = fs_.OpenUnnamed(dirFd, mode, fd);
-  if (err == 0) {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
-  }
+  if (err == 0) NoteDirectory(dirFd);
   return err;
 }
 
@@ -149,6 +156,14 @@ int DeviceFlush::StatAt(int dirFd, const std::string& name, FileStat* stat) {
 }
 
 int DeviceFlush::FileStatOf(int fd, FileStat* stat) { return fs_.FileStatOf(fd, stat); }
+
+int DeviceFlush::StatNoFollow(const std::string& path, FileStat* stat) {
+  return fs_.StatNoFollow(path, stat);
+}
+
+int DeviceFlush::MountOf(const std::string& path, uint64_t* mount) {
+  return fs_.MountOf(path, mount);
+}
 
 int DeviceFlush::ReadDir(const std::string& path, std::vector<DirEntry>* entries) {
   return fs_.ReadDir(path, entries);
@@ -178,13 +193,22 @@ int DeviceFlush::RenameNoReplaceAt(int dirFd, const std::string& from, const std
   return err;
 }
 
+int DeviceFlush::RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                            bool replace) {
+  const int err = fs_.RenameInto(from, toDirFd, to, replace);
+  if (err == 0) NoteRenamed(from, PathIn(toDirFd, to));
+  return err;
+}
+
+int DeviceFlush::RemoveDirectoryAt(int dirFd, const std::string& name) {
+  const int err = fs_.RemoveDirectoryAt(dirFd, name);
+  if (err == 0) NoteDirectory(dirFd);
+  return err;
+}
+
 int DeviceFlush::UnlinkAt(int dirFd, const std::string& name) {
   const int err = fs_.UnlinkAt(dirFd, name);
-  if (err == 0) {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto dir = descriptors_.find(dirFd);
-    Note(dir != descriptors_.end() ? dir->second : "");
-  }
+  if (err == 0) NoteDirectory(dirFd);
   return err;
 }
 

@@ -111,6 +111,13 @@ class FileSystem {
   virtual int Stat(const std::string& path, FileStat* stat) = 0;  // follows links
   virtual int StatAt(int dirFd, const std::string& name, FileStat* stat) = 0;  // likewise
   virtual int FileStatOf(int fd, FileStat* stat) = 0;
+  // The status of the entry at `path` itself: a last link is not followed (kOther).
+  virtual int StatNoFollow(const std::string& path, FileStat* stat) = 0;
+  // The mount that `path` is reached through (statx's mount id), so that a rename can be
+  // known to be possible before it is asked for: two paths of one file system reached
+  // through two mounts of it (a bind mount) cannot be renamed into each other. ENOSYS
+  // where the host does not tell.
+  virtual int MountOf(const std::string& path, uint64_t* mount) = 0;
   virtual int ReadDir(const std::string& path, std::vector<DirEntry>* entries) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Renames only when nothing of the new name exists (EEXIST otherwise). Where the file
@@ -120,8 +127,17 @@ class FileSystem {
   // Rename and RenameNoReplace of two entries of directory `dirFd`.
   virtual int RenameAt(int dirFd, const std::string& from, const std::string& to) = 0;
   virtual int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) = 0;
+  // Renames the entry at host path `from` to entry `to` of the directory open as `toDirFd`
+  // (a move within one mount: EXDEV otherwise, a bind mount included). With `replace` a
+  // file of the new name is replaced; without it, only when nothing of the new name exists
+  // (EEXIST otherwise), in RenameNoReplace's way where the file system has no such rename.
+  virtual int RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                         bool replace) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int UnlinkAt(int dirFd, const std::string& name) = 0;
+  // Removes directory `name` of the directory open as `dirFd` when it is empty: ENOTEMPTY
+  // or EEXIST when it holds anything, ENOTDIR for a link or anything else.
+  virtual int RemoveDirectoryAt(int dirFd, const std::string& name) = 0;
   // Makes a directory with the permission bits `mode`, under the umask.
   virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
   // Sets the modification time (and the access time to the same) of an open file.
@@ -180,13 +196,18 @@ class PosixFileSystem : public FileSystem {
   int Stat(const std::string& path, FileStat* stat) override;
   int StatAt(int dirFd, const std::string& name, FileStat* stat) override;
   int FileStatOf(int fd, FileStat* stat) override;
+  int StatNoFollow(const std::string& path, FileStat* stat) override;
+  int MountOf(const std::string& path, uint64_t* mount) override;
   int ReadDir(const std::string& path, std::vector<DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
   int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
+  int RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                 bool replace) override;
   int Unlink(const std::string& path) override;
   int UnlinkAt(int dirFd, const std::string& name) override;
+  int RemoveDirectoryAt(int dirFd, const std::string& name) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;

@@ -187,6 +187,22 @@ int PosixFileSystem::FileStatOf(int fd, FileStat* out) {
   return 0;
 }
 
+int PosixFileSystem::StatNoFollow(const std::string& path, FileStat* out) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) < 0) return errno;
+  FillStat(st, out);
+  return 0;
+}
+
+int PosixFileSystem::MountOf(const std::string& path, uint64_t* mount) {
+  struct statx st;
+  if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) < 0) return errno;
+  // A kernel older than the mount id fills in everything else.
+  if ((st.stx_mask & STATX_MNT_ID) == 0) return ENOSYS;
+  *mount = st.stx_mnt_id;
+  return 0;
+}
+
 int PosixFileSystem::ReadDir(const std::string& path, std::vector<DirEntry>* entries) {
   entries->clear();
   DIR* dir = ::opendir(path.c_str());
@@ -233,12 +249,22 @@ int PosixFileSystem::RenameNoReplaceAt(int dirFd, const std::string& from,
   return RenameNoReplaceIn(dirFd, from.c_str(), dirFd, to.c_str());
 }
 
+int PosixFileSystem::RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                                bool replace) {
+  if (replace) return ::renameat(AT_FDCWD, from.c_str(), toDirFd, to.c_str()) < 0 ? errno : 0;
+  return RenameNoReplaceIn(AT_FDCWD, from.c_str(), toDirFd, to.c_str());
+}
+
 int PosixFileSystem::Unlink(const std::string& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::UnlinkAt(int dirFd, const std::string& name) {
   return ::unlinkat(dirFd, name.c_str(), 0) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::RemoveDirectoryAt(int dirFd, const std::string& name) {
+  return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::MakeDirectory(const std::string& path, unsigned mode) {

@@ -2,6 +2,7 @@
 #define MERLOX_TESTING_FAULT_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,8 +20,13 @@ enum class FsCall {
   kOpen, kClose, kRead, kWrite, kSeek, kStat, kFileStatOf, kReadDir, kRename,
   kRenameNoReplace, kUnlink, kSetTimes, kSetMode, kSpace, kSyncData, kSyncDirectory,
   kDropCache, kCopyRange, kOpenUnnamed, kLinkUnnamed, kWriteOut, kMakeDirectory,
-  kSyncFileSystem, kSyncPath, kPrefetch, kStartWriteOut,
+  kSyncFileSystem, kSyncPath, kPrefetch, kStartWriteOut, kStatNoFollow, kMountOf,
+  kRemoveDirectory, kRenameInto,
 };
+// A mount id that no host gives out: ReportMount(dir, kAnotherMount) puts a directory on
+// a mount of its own, as another file system (or a bind mount) would be.
+constexpr uint64_t kAnotherMount = ~uint64_t{0};
+
 // The name of a call in the event log: "open", "read", "sync", ...
 const char* FsCallName(FsCall call);
 
@@ -53,6 +59,9 @@ class FaultFileSystem : public host::PosixFileSystem {
   // From now on Stat of `hostPath`, and FileStatOf of a descriptor opened on it, report
   // `device` as its device number (0 lifts it): a medium changed under a directory.
   void ReportDevice(const std::string& hostPath, uint64_t device);
+  // From now on MountOf of `hostPath` reports `mount` (0 lifts it): a directory reached
+  // through a mount of its own (a bind mount) of the same file system.
+  void ReportMount(const std::string& hostPath, uint64_t mount);
 
   // Every `call` on `hostPath` (every path when it is empty) fails with `err`; 0 lifts it.
   void Fail(FsCall call, int err, const std::string& hostPath = "");
@@ -83,6 +92,11 @@ class FaultFileSystem : public host::PosixFileSystem {
   int Seek(int fd, int64_t offset, int whence, int64_t* position) override;
   int Stat(const std::string& path, host::FileStat* stat) override;
   int FileStatOf(int fd, host::FileStat* stat) override;
+  // Logged as "lstat <path>"; a device reported for the path applies.
+  int StatNoFollow(const std::string& path, host::FileStat* stat) override;
+  // Logged as "mount <path>". A mount reported for the path (ReportMount) is given
+  // instead of the host's.
+  int MountOf(const std::string& path, uint64_t* mount) override;
   int ReadDir(const std::string& path, std::vector<host::DirEntry>* entries) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
@@ -94,6 +108,11 @@ class FaultFileSystem : public host::PosixFileSystem {
   int RenameAt(int dirFd, const std::string& from, const std::string& to) override;
   int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) override;
   int UnlinkAt(int dirFd, const std::string& name) override;
+  // Logged as "rename-into <from> <directory>/<to>", whether it may replace or not.
+  int RenameInto(const std::string& from, int toDirFd, const std::string& to,
+                 bool replace) override;
+  // Logged as "rmdir <directory>/<name>".
+  int RemoveDirectoryAt(int dirFd, const std::string& name) override;
   int SetTimes(int fd, int64_t mtimeSec, int64_t mtimeNsec) override;
   int SetMode(int fd, unsigned mode) override;
   int Space(const std::string& path, uint64_t* total, uint64_t* available) override;
@@ -133,6 +152,7 @@ class FaultFileSystem : public host::PosixFileSystem {
   std::vector<std::string> injected_;
   std::map<int, std::string> names_;
   std::map<std::string, uint64_t> devices_;
+  std::map<std::string, uint64_t> mounts_;
 };
 
 }  // namespace merlox::testing

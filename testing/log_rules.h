@@ -1,6 +1,7 @@
 #ifndef MERLOX_TESTING_LOG_RULES_H_
 #define MERLOX_TESTING_LOG_RULES_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,30 @@ inline std::vector<std::string> LogEventLines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The blocks of a copy log file's events by the source path of their start lines
+// ("Moving SOURCE to DESTINATION"): each the event lines after its start line, up to the
+// next start line or the total. `order`, when given, gets the start lines and the total
+// lines in their order.
+inline std::map<std::string, std::vector<std::string>> LogBlocks(
+    const std::string& text, std::vector<std::string>* order = nullptr) {
+  std::map<std::string, std::vector<std::string>> blocks;
+  std::string current;
+  for (const std::string& line : LogEventLines(text)) {
+    if (line.compare(0, 7, "Moving ") == 0 || line.compare(0, 8, "Copying ") == 0) {
+      const size_t from = line.find(' ') + 1;
+      current = line.substr(from, line.find(" to ") - from);
+      if (order != nullptr) order->push_back(line);
+      blocks[current];
+    } else if (line.compare(0, 10, "A total of") == 0) {
+      if (order != nullptr) order->push_back(line);
+      current.clear();
+    } else if (!current.empty()) {
+      blocks[current].push_back(line);
+    }
+  }
+  return blocks;
 }
 
 }  // namespace merlox::testing

@@ -55,6 +55,11 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+uint64_t InodeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 void MakeDir(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) throw std::runtime_error("mkdir " + path);
 }
@@ -97,6 +102,15 @@ std::string ListDir(const std::string& path) {
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
   return joined;
+}
+
+size_t VisibleEntries(const std::string& path) {
+  size_t count = 0;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const struct dirent* ent = ::readdir(dir)) count += ent->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return count;
 }
 
 std::string SeededBytes(size_t size, uint32_t seed) {

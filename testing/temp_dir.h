@@ -28,6 +28,9 @@ void WriteFile(const std::string& path, const std::string& content);
 // The whole content of `path`; "<missing>" when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The inode number of the entry `path` (a link itself, not what it leads to); 0 when there
+// is none.
+uint64_t InodeOf(const std::string& path);
 void MakeDir(const std::string& path);
 // Makes a directory and every directory above it that is missing.
 void MakeDirs(const std::string& path);
@@ -37,6 +40,8 @@ void PutFile(const std::string& path, const std::string& content);
 void SetMtime(const std::string& path, int64_t sec, int64_t nsec = 0);
 // The entries of a directory, sorted, "." and ".." left out, joined by spaces.
 std::string ListDir(const std::string& path);
+// How many entries a directory holds whose names do not begin with a dot.
+size_t VisibleEntries(const std::string& path);
 // `size` bytes drawn from `seed`: they differ from seed to seed and from place to place,
 // so that a copy that is short, shifted or mixed up with another is never equal to its
 // source.
