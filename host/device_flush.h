@@ -49,12 +49,7 @@ class DeviceFlush : public FileSystem {
   // the device refused (EIO, ENOSPC, EDQUOT from a SyncPath; anything from the
   // SyncFileSystem that is not "no such call"). While it runs the ending signals are held;
   // a second one ends the process at once.
-  // With `writtenOnly`, where the file system's own flush is not needed to reach the
-  // medium (not FUSE) and every write was noted by its path, only the paths noted are
-  // flushed (fsync), each file and each directory written in: enough once every file's
-  // data has been written out before its name, and no flush of what other programs have
-  // in the cache of the same file system.
-  int Flush(const std::string& dir, const Wait& wait, bool writtenOnly = false);
+  int Flush(const std::string& dir, const Wait& wait);
   // From now on an ending signal that ends the process flushes `dir` first, as Flush
   // does, unless it comes during a flush (a second signal). When the device refuses,
   // `faultLine` is written to standard error as one line.
@@ -140,7 +135,7 @@ class DeviceFlush : public FileSystem {
   void NoteDescriptor(int fd);
   void StartFlushThread();
   void Serve();
-  int FlushNow(const std::string& dir, const Node* paths, bool writtenOnly = false);
+  int FlushNow(const std::string& dir, const Node* paths);
   static void Free(Node* list);
 
   FileSystem& fs_;
@@ -160,7 +155,6 @@ class DeviceFlush : public FileSystem {
   // What the thread works on: set before the byte that asks for it is written.
   std::string jobDir_;
   const Node* jobPaths_ = nullptr;
-  bool jobWrittenOnly_ = false;
   int jobResult_ = 0;
   std::string endDir_;
   std::string faultLine_;
