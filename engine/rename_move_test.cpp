@@ -55,13 +55,13 @@ TEST_F(RenameMoveRunTest, EachFileIsRenamedAndItsLineWaitsForTheFlush) {
     EXPECT_EQ(testing::LogEventLines(logAtFlush),
               std::vector<std::string>{"Moving " + Src(listed_[0]) + " to " + Dst(listed_[0])})
         << mode.label;
-    // One flush for the group: the renamed names and both directories the renames changed.
+    // One flush for the group: the two directories the renames changed, not the files,
+    // whose data a rename leaves as it was.
     std::vector<std::string> flushed = world_.fs.Only(FsCall::kSyncPath);
     std::sort(flushed.begin(), flushed.end());
-    std::vector<std::string> expectedFlushed = {"fsync " + dst_.path(), "fsync " + src_.path()};
-    for (const std::string& name : listed_) expectedFlushed.push_back("fsync " + dst_.Path(name));
-    std::sort(expectedFlushed.begin(), expectedFlushed.end());
-    EXPECT_EQ(flushed, expectedFlushed) << mode.label;
+    std::vector<std::string> directories = {"fsync " + dst_.path(), "fsync " + src_.path()};
+    std::sort(directories.begin(), directories.end());
+    EXPECT_EQ(flushed, directories) << mode.label;
     EXPECT_EQ(LogLines(), ExpectedLog(Renamed, 3)) << mode.label;
     for (size_t i = 0; i < listed_.size(); ++i) {
       EXPECT_FALSE(Exists(src_.Path(listed_[i]))) << mode.label;

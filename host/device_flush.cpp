@@ -177,6 +177,8 @@ int DeviceFlush::Flush(const std::string& dir, const Wait& wait, bool writtenOnl
     std::lock_guard<std::mutex> guard(lock_);
     paths = noted_.exchange(nullptr);
     notedSet_.clear();
+    // A medium may be changed under the directory after a flush: it is asked again.
+    serverAskedFor_.clear();
     unnoted = unnoted_.exchange(false);
   }
   jobDir_ = dir;

@@ -19,8 +19,9 @@ namespace merlox::host {
 //
 // It is the file system the run writes through: every call is passed on to `fs`, and the
 // paths of the calls that write (a file opened for writing, a name linked or renamed, a
-// directory made or removed, a time stamp set) and of their directories are noted until the next
-// flush. A flush is one SyncFileSystem of the destination; where that does not reach the
+// directory made or removed, a time stamp set) and of their directories are noted until the
+// next flush; a file moved by RenameInto notes its two directories only (and itself on
+// FUSE, whose server is asked for every file). A flush is one SyncFileSystem of the destination; where that does not reach the
 // medium's files (SyncSkipsFiles, or ENOSYS and the like from it) every noted path is
 // flushed on its own by SyncPath.
 //
@@ -138,6 +139,9 @@ class DeviceFlush : public FileSystem {
   // ("" where its path is not known).
   void NoteDirectory(int dirFd);
   void NoteDescriptor(int fd);
+  // Whether the file system of directory `dir` reaches its files only through its server
+  // (SyncSkipsFiles), asked once per flush for the directory renamed into last.
+  bool ServerFlushesFiles(const std::string& dir);
   void StartFlushThread();
   void Serve();
   int FlushNow(const std::string& dir, const Node* paths, bool writtenOnly = false);
@@ -151,6 +155,8 @@ class DeviceFlush : public FileSystem {
   // Something was written in a directory opened elsewhere, whose path is not known here:
   // the file system's flush still takes it.
   std::atomic<bool> unnoted_{false};
+  std::string serverAskedFor_;  // the directory ServerFlushesFiles asked about last
+  bool serverFlushes_ = false;  // and its answer
 
   std::thread thread_;
   int requests_[2] = {-1, -1};  // pipe: one byte per flush asked for, 'q' to stop
