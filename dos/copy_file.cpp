@@ -83,12 +83,20 @@ bool CheckDestination(Dos& dos, DosOperation& op, const std::string& destination
 }
 
 // Gives a complete copy its final name and notes what the run wrote; hands the source,
-// still open, to `watch`.
+// still open, to `watch`. With `pathJustRead` the copy was made before the checks of its
+// destination, and the directory's status as they read it a moment ago stands for the
+// check that its path still leads to the directory held; otherwise the path is asked
+// again right before the name.
 void NameCopy(Dos& dos, DosOperation& op, host::StagedFile& out, const Destination& to,
-              const host::FileStat& sourceStat, OpenSource& in, CopyWatch* watch) {
+              const host::FileStat& sourceStat, OpenSource& in, CopyWatch* watch,
+              bool pathJustRead = false) {
   const host::Drives::Location& where = to.where;
   const std::string& finalName = where.name;
-  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec);
+  host::FileStat dirNow;
+  const bool dirKnown =
+      pathJustRead && dos.drives->DirectoryStatus(where.dir, &dirNow) == 0;
+  int err = out.Commit(finalName, sourceStat.mtimeSec, sourceStat.mtimeNsec, /*durable=*/false,
+                       dirKnown ? &dirNow : nullptr);
   if (err == EEXIST) {
     if (watch != nullptr) watch->nameTaken = true;
     op.state().SetErrorNumber(kErrorFileExists);
@@ -241,11 +249,17 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   }
   std::vector<char> buffer;
   ProgressHook progress;
-  if (order.done != nullptr) {
-    progress = [done = order.done](uint64_t bytes, uint64_t) { done->store(bytes); };
+  const std::atomic<bool>* stop = nullptr;
+  if (order.track != nullptr) {
+    progress = [track = order.track](uint64_t bytes, uint64_t) {
+      track->done.store(bytes, std::memory_order_relaxed);
+    };
+    stop = &order.track->stop;
   }
   const Moved moved = MoveBytes(fs, in.fd(), *out, order.destinationDir, buffer,
-                                order.bufferBytes, staged.sourceStat_.size, progress);
+                                order.bufferBytes, staged.sourceStat_.size, progress, stop);
+  // Given up by the run: nothing is staged, and what was written vanishes with it.
+  if (moved.stopped) return staged;
   if (moved.err == 0) {
     // Its data starts for the device here, on the worker, so that its name, given at its
     // turn once the data is there, means its data; by then its write-out has mostly ended,
@@ -266,7 +280,7 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
   staged.tooLarge_ = moved.tooLarge;
   staged.out_ = std::move(out);
   staged.dir_ = order.destinationDir;
-  staged.sourceFd_ = in.Release();
+  if (order.keepSource) staged.sourceFd_ = in.Release();
   return staged;
 }
 
@@ -308,7 +322,7 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
   OpenSource in(dos.fs);
   in.Adopt(staged.sourceFd_);
   staged.sourceFd_ = -1;
-  NameCopy(dos, op, *staged.out_, to, staged.sourceStat_, in, watch);
+  NameCopy(dos, op, *staged.out_, to, staged.sourceStat_, in, watch, /*pathJustRead=*/true);
   if (watch != nullptr && !dos.error->ErrorFlag()) watch->readBack = staged.readBack_;
 }
 

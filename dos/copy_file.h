@@ -147,6 +147,15 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
               std::vector<char>& buffer, int& stage, const ProgressHook& progress = {},
               CopyWatch* watch = nullptr, StagedCopy* ahead = nullptr);
 
+// What the run and a worker share of one copy in flight: the bytes it has moved so far,
+// for the progress line, and whether the run has given it up (an end of the file loop, a
+// file skipped, a measurement with none in flight): the worker then stops at its next
+// chunk, and nothing of the copy is staged.
+struct StageTrack {
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> stop{false};
+};
+
 // What a copy made ahead of its turn is made of: the source's and the directory's host
 // paths, resolved by the run beforehand, and what the run knows of the source.
 struct StagedOrder {
@@ -168,8 +177,11 @@ struct StagedOrder {
   // that the device refuses is not staged, so that its turn copies it and meets the
   // refusal itself.
   bool readBack = false;
-  // Told the bytes moved so far, for the progress line; may be null.
-  std::atomic<uint64_t>* done = nullptr;
+  // The source is kept open for its turn (a verification reads it, a move checks it
+  // before its deletion); otherwise the worker closes it once the copy is made.
+  bool keepSource = true;
+  // Shared with the run while the copy is in flight; may be null.
+  StageTrack* track = nullptr;
 };
 
 // The copy of one file made through the file system alone (StageCopy), complete but not

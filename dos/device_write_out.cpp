@@ -17,14 +17,13 @@ bool HostDirectory(Dos& dos, const std::string& dosDir, std::string* hostDir) {
 
 bool WrittenSinceWriteOut(Dos& dos) { return dos.flush != nullptr && dos.flush->Dirty(); }
 
-bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait,
-                      bool namesOnly) {
+bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait) {
   if (!WrittenSinceWriteOut(dos)) return true;
   std::string hostDir;
   // A destination that cannot be found holds nothing of the run's (its copies failed
   // with "Path not found"); what else was written, the log, is not the destination's.
   if (!HostDirectory(dos, dosDir, &hostDir)) return true;
-  return dos.flush->Flush(hostDir, wait, namesOnly) == 0;
+  return dos.flush->Flush(hostDir, wait) == 0;
 }
 
 bool BytesStillToWrite(uint64_t* bytes) { return host::CachedBytes(bytes); }

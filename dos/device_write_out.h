@@ -16,11 +16,8 @@ bool WrittenSinceWriteOut(Dos& dos);
 // it, calling `wait` about every 100 ms meanwhile (it may draw). Returns true when it is
 // on the device, or nothing was written, or the run has no flush, or the directory cannot
 // be found (nothing was written there); false when the device refused the write-out: the
-// written files may not be on the medium. Touches no error state. With `namesOnly`,
-// every copy's data having been written out before its name, only the files and
-// directories written are flushed where that reaches the medium (DeviceFlush::Flush).
-bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait,
-                      bool namesOnly = false);
+// written files may not be on the medium. Touches no error state.
+bool WriteOutToDevice(Dos& dos, const std::string& dosDir, const std::function<void()>& wait);
 
 // The bytes the kernel still holds to write to some device (Dirty and Writeback); false
 // when that cannot be read.

@@ -26,6 +26,7 @@ class ErrorState {
 // host request (ErrorNumberOf) and is only shown.
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorFileExists = 58;
+constexpr int kErrorDiskFull = 61;
 constexpr int kErrorInputPastEnd = 62;
 constexpr int kErrorDriveNotReady = 71;
 constexpr int kErrorMediaNotRecognised = 72;

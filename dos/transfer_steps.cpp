@@ -82,14 +82,27 @@ int OpenRegular(host::FileSystem* fs, OpenSource& in, const std::string& path,
 
 Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::string& dir,
                 std::vector<char>& buffer, size_t bufferBytes, uint64_t size,
-                const ProgressHook& progress) {
+                const ProgressHook& progress, const std::atomic<bool>* stop) {
   Moved result;
   uint64_t done = 0;
+  uint64_t startedAt = 0;  // what was written when its write-out was last started
   auto failed = [&result](int err, host::Request request) {
     result.err = err;
     result.request = request;
     result.tooLarge = err == EFBIG && request == host::Request::kWrite;
     return err != 0;
+  };
+  // After each step: the progress told, the write-out of a large copy started, and a copy
+  // given up ended.
+  auto stepped = [&](uint64_t moved) {
+    done += moved;
+    if (progress) progress(done, size);
+    if (done - startedAt >= kTransferStep) {
+      out.StartWriteOut();
+      startedAt = done;
+    }
+    result.stopped = stop != nullptr && stop->load(std::memory_order_relaxed);
+    return !result.stopped;
   };
   while (!out.limited()) {
     size_t moved = 0;
@@ -107,9 +120,7 @@ Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::
       return result;
     }
     if (failed(err, host::Request::kWrite)) return result;
-    if (moved == 0) return result;
-    done += moved;
-    if (progress) progress(done, size);
+    if (moved == 0 || !stepped(moved)) return result;
   }
   if (buffer.empty()) buffer.assign(bufferBytes, 0);
   while (true) {
@@ -118,11 +129,10 @@ Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::
       return result;
     }
     if (got == 0) return result;
-    if (failed(WriteWhatFits(fs, out, buffer.data(), got, dir), host::Request::kWrite)) {
+    if (failed(WriteWhatFits(fs, out, buffer.data(), got, dir), host::Request::kWrite) ||
+        !stepped(got)) {
       return result;
     }
-    done += got;
-    if (progress) progress(done, size);
   }
 }
 

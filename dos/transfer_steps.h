@@ -6,6 +6,7 @@
 // the file system alone, so that workers may run them side by side.
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ struct Moved {
   int err = 0;
   host::Request request = host::Request::kOther;
   bool tooLarge = false;  // the file system cannot keep a file this large (EFBIG)
+  bool stopped = false;   // given up by the caller before its end (`stop`)
 };
 
 // Moves the bytes of `in` to `out` (in host directory `dir`) up to the end of the file (a
@@ -86,10 +88,13 @@ struct Moved {
 // `buffer` (given `bufferBytes` when it is still empty). A fixed-size volume counts every
 // byte it stores, so its copies go through the buffer. A medium that tells no size
 // (fusefat) takes what fits of a write it refuses, and a write of a byte refused there is
-// a full disk (ENOSPC). Calls nothing but the file system.
+// a full disk (ENOSPC). A large copy's write-out to the device is started after every
+// kTransferStep bytes, so that the device works while the rest is copied. With `stop`,
+// the transfer ends after the step in which it was set, as `stopped`. Calls nothing but
+// the file system.
 Moved MoveBytes(host::FileSystem* fs, int in, host::StagedFile& out, const std::string& dir,
                 std::vector<char>& buffer, size_t bufferBytes, uint64_t size,
-                const ProgressHook& progress);
+                const ProgressHook& progress, const std::atomic<bool>* stop = nullptr);
 
 // The copy keeps the source's permission bits, execute bits included, and is never
 // read-only; the umask applies as to any new file.

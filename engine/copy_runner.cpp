@@ -187,6 +187,7 @@ bool CopyRunner::ProcessFile(const DirectoryRecord& entry) {
       return true;
     }
   }
+  if (FullOnKeptFigure(result)) DecideAgainAfterFullMedium(file, result);
   for (int again = 0; watch_.nameTaken && again < kAppearedNameRetries; ++again) {
     progress_.Clear();
     heldFile_.reset();

@@ -136,6 +136,14 @@ class CopyRunner {
   // The room a copy of the file needs: its size, and what the checksum list grows by.
   uint64_t RoomNeeded(const FileAtHand& file) const;
   bool PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended& ended);
+  // Measures the free space with nothing in flight, for the file at hand and those after.
+  void MeasureFreeSpace();
+  // Whether a transfer failed on a full medium that the free space kept since the last
+  // measurement, not one made for this file, said had room for it.
+  bool FullOnKeptFigure(const TransferResult& result) const;
+  // Such a file is no failure of the medium yet: the space is measured afresh and the
+  // file decided again (MakeRoom where it does not fit), then copied again at its turn.
+  void DecideAgainAfterFullMedium(const FileAtHand& file, TransferResult& result);
   void MakeRoom(const FileAtHand& file, const FileRequests::Ended& ended);
   void AskForFreshDisk(const FileAtHand& file, const FileRequests::Ended& ended);
   // Whether the fresh disk takes the file, its checksum list included; false lets go of it.
@@ -254,6 +262,8 @@ class CopyRunner {
   std::vector<char> transferBuffer_;
   std::string actionWord_;
   DiskFigures disk_;
+  // The free space was measured for the file at hand, not kept from an earlier file.
+  bool freeMeasuredForFile_ = false;
   Medium medium_;    // what the destination's directory was on when its disk began
   std::string diskDir_;  // the host directory of the destination, held for this disk
   CopyWatch watch_;  // the copy of the file at hand: what the listing saw, its source

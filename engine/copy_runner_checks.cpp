@@ -91,11 +91,9 @@ uint64_t CopyRunner::RoomNeeded(const FileAtHand& file) const {
 
 void CopyRunner::MeasureFreeSpaceFor(const FileAtHand& file) {
   // A rename takes no room: for it the free space is measured only to be shown, once.
-  if (file.byRename ? disk_.measured : !MeasureAgainFor(disk_, RoomNeeded(file))) return;
-  // The copies in flight take room that a run one file at a time would still have: the
-  // space is measured with none in flight, and kept from there on as the files take it.
-  inFlight_->DiscardAll(number_);
-  NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
+  freeMeasuredForFile_ =
+      file.byRename ? !disk_.measured : MeasureAgainFor(disk_, RoomNeeded(file));
+  if (freeMeasuredForFile_) MeasureFreeSpace();
 }
 
 bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests) {
@@ -106,6 +104,38 @@ bool CopyRunner::PassesSpaceTests(const FileAtHand& file, FileRequests& requests
   }
   if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
   return true;
+}
+
+void CopyRunner::MeasureFreeSpace() {
+  // The copies in flight take room that a run one file at a time would still have: the
+  // space is measured with none in flight, and kept from there on as the files take it.
+  inFlight_->DiscardAll(number_);
+  NoteMeasured(disk_, DiskFree(dos_, destinationDir_));
+}
+
+bool CopyRunner::FullOnKeptFigure(const TransferResult& result) const {
+  return result.failed && !freeMeasuredForFile_ && result.stage == kStageSourceOpened &&
+         dos_.error->ErrorNumber() == kErrorDiskFull;
+}
+
+void CopyRunner::DecideAgainAfterFullMedium(const FileAtHand& file, TransferResult& result) {
+  // The kept figure is what the files since the last measurement left of it; the medium
+  // also holds what others wrote since, and what its file system spends beside the files.
+  // The file is decided as one at a time decides it on a figure measured for it, and
+  // copied again where that figure still takes it. An ending signal acts at its box as at
+  // a box of the file's tests.
+  progress_.Clear();
+  heldFile_.reset();
+  dos_.error->SetErrorNumber(0);
+  disk_.bytesUsed -= file.entry.size;
+  FileRequests requests(dos_);
+  MeasureFreeSpace();
+  freeMeasuredForFile_ = true;
+  if (RoomNeeded(file) > disk_.freeSpace) MakeRoom(file, requests.End());
+  disk_.bytesUsed += file.entry.size;
+  panel_.ShowDiskFigures(disk_.diskNumber, number_, disk_.bytesUsed, disk_.freeSpace);
+  heldFile_.emplace();
+  result = Transfer(file);
 }
 
 bool CopyRunner::PassesCapacityTest(const FileAtHand& file, const FileRequests::Ended&) {

@@ -57,6 +57,7 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.bufferBytes = transferBuffer_.size();
   order.listedSize = entry.size;
   order.readBack = services_.options.verifyCopies || services_.options.moveFiles;
+  order.keepSource = order.readBack || Moving();
   return order;
 }
 

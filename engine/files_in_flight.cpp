@@ -20,23 +20,28 @@ FilesInFlight::FilesInFlight(host::FileSystem* fs, int jobs, int64_t files, Orde
     : fs_(fs),
       jobs_(jobs),
       files_(files),
-      orderFor_(std::move(orderFor)),
-      pool_(jobs) {}
-
-FilesInFlight::~FilesInFlight() {
-  while (!flying_.empty()) DiscardOldest();
+      orderFor_(std::move(orderFor)) {
+  if (jobs > 1) pool_.emplace(jobs);
 }
+
+FilesInFlight::~FilesInFlight() { DiscardAll(0); }
 
 void FilesInFlight::DiscardOldest() {
   const Flying& oldest = flying_.front();
   bytesInFlight_ -= oldest.bytes;
-  if (oldest.done != nullptr) --staging_;
-  pool_.TakeOldest();  // the staged copy goes with it
+  if (oldest.track != nullptr) --staging_;
+  pool_->TakeOldest();  // the staged copy goes with it
   flying_.pop_front();
 }
 
 bool FilesInFlight::DiscardAll(int64_t number) {
   const bool any = !flying_.empty();
+  if (any) {
+    for (const Flying& flying : flying_) {
+      if (flying.track != nullptr) flying.track->stop.store(true, std::memory_order_relaxed);
+    }
+    pool_->DropQueued();
+  }
   while (!flying_.empty()) DiscardOldest();
   next_ = number;
   return any;
@@ -46,40 +51,47 @@ void FilesInFlight::HandOver(int64_t number, bool atTurn) {
   std::optional<StagedOrder> order = orderFor_(number, atTurn, bytesInFlight_);
   Flying flying{number, 0, nullptr};
   if (!order) {
-    pool_.Submit([] { return StagedCopy(); });
+    pool_->Submit([] { return StagedCopy(); }, /*wake=*/false);
   } else {
     flying.bytes = order->listedSize;
     bytesInFlight_ += flying.bytes;
-    flying.done = std::make_unique<std::atomic<uint64_t>>(0);
-    order->done = flying.done.get();
+    flying.track = std::make_unique<StageTrack>();
+    order->track = flying.track.get();
     order->unnamedOnly = !atTurn;
     ++staging_;
-    pool_.Submit([fs = fs_, order = *order] { return StageCopy(fs, order); });
+    pool_->Submit([fs = fs_, order = *order] { return StageCopy(fs, order); }, /*wake=*/false);
   }
   flying_.push_back(std::move(flying));
   next_ = number + 1;
 }
 
-void FilesInFlight::HandOverAhead() {
-  // One job stages only the file at hand: nothing goes ahead of the run's thread.
-  while (jobs_ > 1 && next_ <= files_ && staging_ < jobs_ && flying_.size() < kMostPlaces) {
+void FilesInFlight::HandOverAhead(bool atTurnHandedOver) {
+  // Copies ahead go in batches: once half of the jobs are free, they are filled up and the
+  // workers woken at once, rather than one wake-up for every file taken back.
+  const bool due = atTurnHandedOver || staging_ <= jobs_ / 2;
+  while (due && next_ <= files_ && staging_ < jobs_ && flying_.size() < kMostPlaces) {
     HandOver(next_, /*atTurn=*/false);
   }
+  pool_->Wake();
 }
 
 StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progress) {
+  // One job has nothing to hand over: the run's thread makes the copy itself.
+  if (!pool_) return StagedCopy();
   while (!flying_.empty() && flying_.front().number < number) DiscardOldest();
   if (!flying_.empty() && flying_.front().number != number) DiscardAll(number);
-  if (flying_.empty()) HandOver(number, /*atTurn=*/true);
-  HandOverAhead();
+  const bool atTurn = flying_.empty();
+  if (atTurn) HandOver(number, /*atTurn=*/true);
+  HandOverAhead(atTurn);
   StagedCopy staged = WaitForOldest(progress);
   // A full medium met beside other copies is not the file's result: the others took the
   // room that one file at a time would have had. Nothing else in flight, the file is
   // copied again at its turn, as one at a time copies it.
-  if (jobs_ > 1 && staged.metFullMedium()) {
+  if (staged.metFullMedium()) {
     staged = StagedCopy();
     DiscardAll(number);
     HandOver(number, /*atTurn=*/true);
+    pool_->Wake();
     staged = WaitForOldest(progress);
   }
   return staged;
@@ -87,13 +99,15 @@ StagedCopy FilesInFlight::CopyAtTurn(int64_t number, const ProgressHook& progres
 
 StagedCopy FilesInFlight::WaitForOldest(const ProgressHook& progress) {
   const Flying& mine = flying_.front();
-  while (!pool_.WaitOldest(kProgressStep)) {
-    if (progress && mine.done != nullptr) progress(mine.done->load(), mine.bytes);
+  while (!pool_->WaitOldest(kProgressStep)) {
+    if (progress && mine.track != nullptr) {
+      progress(mine.track->done.load(std::memory_order_relaxed), mine.bytes);
+    }
   }
   bytesInFlight_ -= mine.bytes;
-  if (mine.done != nullptr) --staging_;
+  if (mine.track != nullptr) --staging_;
   flying_.pop_front();
-  return pool_.TakeOldest();
+  return pool_->TakeOldest();
 }
 
 }  // namespace merlox

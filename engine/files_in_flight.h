@@ -1,7 +1,6 @@
 #ifndef MERLOX_ENGINE_FILES_IN_FLIGHT_H_
 #define MERLOX_ENGINE_FILES_IN_FLIGHT_H_
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,8 +17,8 @@ namespace merlox {
 // system alone) while the run's thread takes each file through its tests, draws, logs and
 // asks, in the listing's order. A copy is only staged: it gets its name when the run's
 // thread reaches its file and its tests pass (CopyFile), so that a file skipped or
-// a run ended leaves the disk as a run one file at a time does. With one job nothing goes
-// ahead: each file's copy is handed over at its turn and waited for, on the same path.
+// a run ended leaves the disk as a run one file at a time does. With one job there is no
+// pool: nothing goes ahead, and CopyFile makes each copy on the run's thread at its turn.
 //
 // Files are told by their number in the run (1 for the first). Only the run's thread
 // calls it.
@@ -34,7 +33,7 @@ class FilesInFlight {
 
   // REQUIRES: jobs >= 1; `files` the number of files of the run.
   FilesInFlight(host::FileSystem* fs, int jobs, int64_t files, OrderFor orderFor);
-  // Waits for every copy in flight and discards them.
+  // Stops every copy in flight and discards them (DiscardAll).
   ~FilesInFlight();
   FilesInFlight(const FilesInFlight&) = delete;
   FilesInFlight& operator=(const FilesInFlight&) = delete;
@@ -46,8 +45,10 @@ class FilesInFlight {
   // copy in flight is discarded and the file copied again at its turn with nothing else
   // in flight, so that it meets the medium as one file at a time would.
   StagedCopy CopyAtTurn(int64_t number, const ProgressHook& progress);
-  // Waits for every copy in flight and discards them; true when there was one. The files
-  // after `number` are handed over again as their turn comes.
+  // Discards every copy in flight; true when there was one. The ones not begun are
+  // dropped, the ones begun stop at their next chunk: an end of the file loop, or a
+  // measurement with none in flight, does not wait for copies that are given up. The
+  // files from `number` on are handed over again as their turn comes.
   bool DiscardAll(int64_t number);
   int jobs() const { return jobs_; }
   // How many copies in flight move bytes.
@@ -57,13 +58,15 @@ class FilesInFlight {
   struct Flying {
     int64_t number;
     uint64_t bytes;  // what it takes on the disk, as far as the run knows; 0 for none
-    std::unique_ptr<std::atomic<uint64_t>> done;
+    std::unique_ptr<StageTrack> track;  // null for a file that no worker copies
   };
 
   void HandOver(int64_t number, bool atTurn);
   // The staged copy of the oldest file in flight, once its worker is done.
   StagedCopy WaitForOldest(const ProgressHook& progress);
-  void HandOverAhead();
+  // Hands over the files after the last one handed over, as far as the jobs go, and
+  // wakes the workers for them. `atTurnHandedOver`: the file at hand has just been.
+  void HandOverAhead(bool atTurnHandedOver);
   void DiscardOldest();
 
   host::FileSystem* fs_;
@@ -74,7 +77,7 @@ class FilesInFlight {
   int64_t next_ = 1;           // the first file not handed over
   int staging_ = 0;            // the copies in flight that move bytes
   uint64_t bytesInFlight_ = 0;
-  InOrderPool<StagedCopy> pool_;
+  std::optional<InOrderPool<StagedCopy>> pool_;  // none for one job
 };
 
 }  // namespace merlox

@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/end_run.h"
-#include "engine/copy_run.h"
-#include "testing/dialogs_fixture.h"
-#include "testing/temp_dir.h"
+#include "testing/in_flight_fixture.h"
 
 namespace merlox {
 namespace {
@@ -28,90 +25,8 @@ using testing::ListDir;
 using testing::ReadFile;
 using testing::WriteFile;
 
-constexpr int kFiles = 20;
-
-class InFlightTest : public testing::DialogsTest {
- protected:
-  InFlightTest() : context_{world_.dos, dialogs_, options_, log_} {
-    dialogs_.outcome = &outcome_;
-  }
-
-  std::string Src() const { return dir_.Path("src"); }
-  std::string Dst() const { return dir_.Path("dst"); }
-
-  // `files` fresh sources of `size` bytes each and, with `old`, an older copy of each in
-  // the destination; returns the sources' names in the order of the run.
-  std::vector<std::string> Prepare(int jobs, bool old, int files = kFiles,
-                                   size_t size = 100 << 10) {
-    testing::Shell("rm -rf '" + Src() + "' '" + Dst() + "'");
-    testing::MakeDir(Src());
-    testing::MakeDir(Dst());
-    for (int i = 1; i <= files; ++i) {
-      const std::string name = "f" + std::to_string(i) + ".dat";
-      WriteFile(Src() + "/" + name, std::string(size, static_cast<char>('a' + i)));
-      if (old) WriteFile(Dst() + "/" + name, "old-" + name);
-    }
-    world_.MapDrives({{'C', {"/", {}}}});
-    world_.error.SetErrorNumber(0);
-    world_.fs.Reset();
-    boxes_.Reset();
-    outcome_ = RunOutcome{};
-    context_.jobs = jobs;
-    std::vector<std::string> order;
-    for (const auto& entry : std::filesystem::directory_iterator(Src())) {
-      order.push_back(entry.path().filename().string());
-    }
-    return order;
-  }
-
-  // Runs the copy into Dst() (or `hostDir`); true when it ended early.
-  bool Run(const std::string& hostDir = "") {
-    try {
-      RunCopy(context_, DosPath(Src()) + "\\*.*", DosPath(hostDir.empty() ? Dst() : hostDir));
-    } catch (const EndOfRun&) {
-      return true;
-    }
-    return false;
-  }
-
-  // The destination's names with what each holds: "new" for a copy of its source,
-  // else its bytes.
-  std::string Destination() const {
-    std::string out;
-    for (const auto& entry : std::filesystem::directory_iterator(Dst())) {
-      const std::string name = entry.path().filename().string();
-      const std::string bytes = ReadFile(entry.path().string());
-      const std::string source = Src() + "/" + name;
-      const bool copy = std::filesystem::exists(source) && ReadFile(source) == bytes;
-      out += name + "=" + (copy ? std::string("new") : bytes) + " ";
-    }
-    return SortedWords(out);
-  }
-
-  static std::string SortedWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text + " ") {
-      if (c != ' ') {
-        word += c;
-      } else if (!word.empty()) {
-        words.push_back(word);
-        word.clear();
-      }
-    }
-    std::sort(words.begin(), words.end());
-    std::string out;
-    for (const std::string& w : words) out += w + " ";
-    return out;
-  }
-
-  // How many of the copies were begun as unnamed files so far.
-  int Staged() const { return world_.fs.Count(FsCall::kOpenUnnamed); }
-
-  testing::TempDir dir_;
-  RunOutcome outcome_;
-  CopyContext context_;
-};
+using testing::InFlightTest;
+using testing::kFiles;
 
 // The copies ahead of their turn take room on the disk that a run one file at a time would
 // still have: a file is called too large only by the room measured with none in flight.
@@ -129,18 +44,21 @@ TEST_F(InFlightTest, AFileIsTooLargeOnlyForTheRoomMeasuredWithNoneInFlight) {
   std::condition_variable read;
   std::map<std::string, int> reads;
   bool released = false;
+  bool madeAhead = false;
   world_.fs.beforeRead = [&](const std::string& path) {
     std::unique_lock<std::mutex> lock(mutex);
     ++reads[path];
     read.notify_all();
     if (path != order[0] || released) return;
     released = true;
-    read.wait_for(lock, std::chrono::seconds(60), [&] {
+    madeAhead = read.wait_for(lock, std::chrono::seconds(60), [&] {
       return reads[order[1]] >= 2 && reads[order[2]] >= 2 && reads[order[3]] >= 2;
     });
   };
   EXPECT_FALSE(Run(medium.path()));
   world_.fs.beforeRead = nullptr;
+  // The later copies were made while the first one's worker waited.
+  EXPECT_TRUE(madeAhead);
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{});
   EXPECT_EQ(ListDir(medium.path()), "f1.dat f2.dat f3.dat f4.dat");
   EXPECT_FALSE(outcome_.notDone);
@@ -249,6 +167,8 @@ namespace {
 
 // A copy to be verified is written out and read back from the device by its worker: its
 // turn compares it with its source without dropping it again, reading it by its name.
+// With one job nothing is made ahead: the comparison at the file's turn drops the named
+// copy's pages itself.
 TEST_F(InFlightTest, AVerifiedCopyIsReadBackFromTheDeviceAheadOfItsTurn) {
   for (int jobs : {1, 8}) {
     Prepare(jobs, /*old=*/false);
@@ -256,19 +176,19 @@ TEST_F(InFlightTest, AVerifiedCopyIsReadBackFromTheDeviceAheadOfItsTurn) {
     EXPECT_FALSE(Run()) << jobs;
     EXPECT_FALSE(outcome_.notDone) << jobs;
     int prefetched = 0;
-    int dropped = 0;
+    int droppedUnnamed = 0;
+    int droppedByName = 0;
     int readByName = 0;
     for (const std::string& e : world_.fs.events) {
       const bool unnamed = e.find("/(unnamed)") != std::string::npos;
       if (e.rfind("prefetch ", 0) == 0) prefetched += unnamed;
-      if (e.rfind("drop ", 0) == 0) {
-        EXPECT_TRUE(unnamed) << jobs << ": " << e;
-        ++dropped;
-      }
+      if (e.rfind("drop ", 0) == 0) (unnamed ? droppedUnnamed : droppedByName) += 1;
       if (e.rfind("read " + Dst() + "/f", 0) == 0) ++readByName;
     }
-    EXPECT_EQ(prefetched, kFiles) << jobs;
-    EXPECT_EQ(dropped, kFiles) << jobs;
+    const int ahead = jobs > 1 ? kFiles : 0;
+    EXPECT_EQ(prefetched, ahead) << jobs;
+    EXPECT_EQ(droppedUnnamed, ahead) << jobs;
+    EXPECT_EQ(droppedByName, kFiles - ahead) << jobs;
     EXPECT_GE(readByName, kFiles) << jobs;
     std::string expected;
     for (int i = 1; i <= kFiles; ++i) expected += "f" + std::to_string(i) + ".dat=new ";

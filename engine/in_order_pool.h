@@ -1,7 +1,6 @@
 #ifndef MERLOX_ENGINE_IN_ORDER_POOL_H_
 #define MERLOX_ENGINE_IN_ORDER_POOL_H_
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,6 +24,11 @@ namespace merlox {
 // lock. With one worker, the jobs run one at a time in their order: the same path as with
 // many, not a second one.
 //
+// A worker with nothing to do sleeps until a job is handed over, and the run's thread
+// sleeps until the oldest result is done: nobody spins. A job handed over wakes one
+// sleeping worker, where one sleeps (a batch of jobs wakes one, which wakes the next); a
+// finished job wakes the run's thread only when it is the oldest.
+//
 // A job must not throw, and must not touch the screen, the log, the error state or
 // anything else of the run's thread: it gives back a value. `Result` is moved, so a
 // result that owns something (an open unnamed file) releases it in its destructor when
@@ -40,12 +44,12 @@ class InOrderPool {
     threads_.reserve(static_cast<size_t>(workers));
     for (int i = 0; i < workers; ++i) threads_.push_back(host::StartThread([this] { Work(); }));
   }
-  // Finishes every job handed over (a job is never abandoned half done), discards the
-  // results not taken back, and joins the workers.
+  // Finishes every job handed over and not dropped (a job is never abandoned half done),
+  // discards the results not taken back, and joins the workers.
   ~InOrderPool() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      closing_.store(true, std::memory_order_relaxed);
+      closing_ = true;
     }
     jobReady_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -53,17 +57,28 @@ class InOrderPool {
   InOrderPool(const InOrderPool&) = delete;
   InOrderPool& operator=(const InOrderPool&) = delete;
 
-  // Hands over one job; it runs as soon as a worker is free.
-  void Submit(Job job) {
+  // Hands over one job; it runs as soon as a worker is free. Without `wake` no sleeping
+  // worker is woken for it until Wake(): a batch of jobs costs one wake-up.
+  void Submit(Job job, bool wake = true) {
+    bool sleeper = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       slots_.emplace_back();
       queue_.push_back({firstTicket_ + slots_.size() - 1, std::move(job)});
-      queued_.store(queue_.size(), std::memory_order_relaxed);
-      // Workers that are still looking take as many jobs without being woken.
-      if (queue_.size() <= static_cast<size_t>(looking_)) return;
+      sleeper = sleeping_ > 0;
     }
-    jobReady_.notify_one();
+    if (wake && sleeper) jobReady_.notify_one();
+  }
+  // Wakes a sleeping worker for the jobs handed over without waking one; each worker that
+  // takes a job and leaves more behind wakes the next, so the caller pays one wake-up for
+  // a whole batch.
+  void Wake() {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wake = sleeping_ > 0 && !queue_.empty();
+    }
+    if (wake) jobReady_.notify_one();
   }
 
   // Jobs handed over whose results have not been taken back.
@@ -76,17 +91,6 @@ class InOrderPool {
   // REQUIRES: InFlight() > 0.
   bool WaitOldest(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex_);
-    // The work of a small file is over in microseconds: a short look again and again costs
-    // less than a sleep and a wake-up. A look reads the count of finished jobs alone, so
-    // that it keeps the lock from no worker; the lock is taken again when one finished.
-    for (int look = 0; look < kLooks && !slots_.front().has_value();) {
-      const uint64_t finished = finished_.load(std::memory_order_relaxed);
-      lock.unlock();
-      for (; look < kLooks && finished_.load(std::memory_order_relaxed) == finished; ++look) {
-        std::this_thread::yield();
-      }
-      lock.lock();
-    }
     return resultReady_.wait_for(lock, timeout, [this] { return slots_.front().has_value(); });
   }
 
@@ -101,10 +105,22 @@ class InOrderPool {
     return result;
   }
 
- private:
-  // How often a wait looks again, yielding the processor in between, before it sleeps.
-  static constexpr int kLooks = 200;
+  // Drops every job handed over that no worker has begun: each gives back Result() at
+  // once, in its place. The jobs begun run to their end.
+  void DropQueued() {
+    bool oldestDone = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (Queued& queued : queue_) {
+        slots_[static_cast<size_t>(queued.ticket - firstTicket_)].emplace();
+      }
+      queue_.clear();
+      oldestDone = !slots_.empty() && slots_.front().has_value();
+    }
+    if (oldestDone) resultReady_.notify_all();
+  }
 
+ private:
   struct Queued {
     uint64_t ticket;
     Job job;
@@ -113,36 +129,22 @@ class InOrderPool {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      // The next job of a run of small files comes a moment after the last one. A look
-      // reads the count of queued jobs alone, so that looking workers keep the lock from
-      // nobody; the lock is taken again when a job came, which another may take first.
-      // While another holds it a look goes on rather than waits for it: a waiter would
-      // cost whoever releases the lock a wake-up.
-      ++looking_;
-      for (int look = 0; look < kLooks && !closing_ && queue_.empty();) {
-        lock.unlock();
-        for (; look < kLooks && ((queued_.load(std::memory_order_relaxed) == 0 &&
-                                  !closing_.load(std::memory_order_relaxed)) ||
-                                 !lock.try_lock());
-             ++look) {
-          std::this_thread::yield();
-        }
-        if (!lock.owns_lock()) lock.lock();
+      if (queue_.empty() && !closing_) {
+        ++sleeping_;
+        jobReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        --sleeping_;
       }
-      // Still under the lock: a job handed over from here on wakes this worker, and one
-      // handed over before is seen by the wait's test.
-      --looking_;
-      jobReady_.wait(lock, [this] { return closing_ || !queue_.empty(); });
       if (queue_.empty()) return;  // closing, and nothing is left to run
       Queued next = std::move(queue_.front());
       queue_.pop_front();
-      queued_.store(queue_.size(), std::memory_order_relaxed);
+      const bool more = !queue_.empty() && sleeping_ > 0;
       lock.unlock();
+      if (more) jobReady_.notify_one();
       Result result = next.job();
+      next.job = nullptr;  // what the job holds goes before the lock is taken again
       lock.lock();
       // Tickets below firstTicket_ have been taken back, so this one's slot is still here.
       slots_[static_cast<size_t>(next.ticket - firstTicket_)] = std::move(result);
-      finished_.fetch_add(1, std::memory_order_relaxed);
       if (next.ticket == firstTicket_) resultReady_.notify_all();
     }
   }
@@ -155,12 +157,8 @@ class InOrderPool {
   // One slot per job in flight, oldest first; filled when its job is done.
   std::deque<std::optional<Result>> slots_;
   uint64_t firstTicket_ = 0;  // the ticket of slots_.front()
-  // Set under the lock, and read without it by the looks, which take the lock again to
-  // act on what they saw: queue_.size(), the jobs finished so far, and the end.
-  std::atomic<size_t> queued_{0};
-  std::atomic<uint64_t> finished_{0};
-  std::atomic<bool> closing_{false};
-  int looking_ = 0;  // workers looking for a job before they sleep
+  int sleeping_ = 0;          // workers waiting for a job
+  bool closing_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -99,6 +99,39 @@ TEST(InOrderPoolTest, JobsTakenBackWhileOthersAreHandedOverKeepTheirOrder) {
   EXPECT_EQ(next, 200);
 }
 
+// Jobs that no worker has begun are dropped at once and never run: each gives back an
+// empty result in its place, in its order; the job a worker is in runs to its end.
+TEST(InOrderPoolTest, DroppedJobsNeverRunAndGiveBackNothingInTheirPlace) {
+  InOrderPool<std::string> pool(1);
+  std::promise<void> started;
+  std::promise<void> release;
+  std::shared_future<void> mayFinish = release.get_future().share();
+  std::atomic<int> ran{0};
+  pool.Submit([&started, mayFinish, &ran] {
+    started.set_value();
+    mayFinish.wait();
+    ++ran;
+    return std::string("begun");
+  });
+  started.get_future().wait();
+  for (int i = 0; i < 5; ++i) {
+    pool.Submit([&ran] {
+      ++ran;
+      return std::string("queued");
+    });
+  }
+  pool.DropQueued();
+  EXPECT_EQ(pool.InFlight(), 6u);
+  release.set_value();
+  std::vector<std::string> results;
+  while (pool.InFlight() > 0) results.push_back(pool.TakeOldest());
+  EXPECT_EQ(results, (std::vector<std::string>{"begun", "", "", "", "", ""}));
+  EXPECT_EQ(ran.load(), 1);
+  // The pool takes jobs again after a drop.
+  pool.Submit([] { return std::string("after"); });
+  EXPECT_EQ(pool.TakeOldest(), "after");
+}
+
 // A result that owns something gives it up when the run discards it, as an unnamed copy
 // vanishes when its descriptor is closed.
 struct Owned {

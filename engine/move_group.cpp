@@ -53,9 +53,11 @@ void MoveGroup::EndIfDue() {
 
 void MoveGroup::Flush() {
   ShowBeforeLongStep(*services_.dialogs.console);
-  // Every copy of the group was written out before its name: the names go to the device.
+  // Every copy of the group was written out before its name: one flush of the file
+  // system brings the names to the device (one per path written would cost a flush of
+  // the device's cache per file).
   onDevice_ = WriteOutToDevice(services_.dos, destinationDir_,
-                               progress_.WriteOutPass(BytesStillToWrite), /*namesOnly=*/true);
+                               progress_.WriteOutPass(BytesStillToWrite));
   progress_.Clear();
   if (*onDevice_) return;
   // No box: the group ends at a box, after a file or at the end, where one would stand

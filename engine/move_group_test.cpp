@@ -60,16 +60,13 @@ class MoveGroupTest : public testing::MoveRunTest {
     }
     return lines;
   }
-  // The flushes and the deletions of sources (the removal of a source set aside under its
-  // hidden name), in their order: "fsync" for a group's flush (each file and directory it
-  // wrote, one after the other), "syncfs" for a flush of the whole file system (the end
-  // of the run's), and "unlink".
+  // The flushes of the destination's file system and the deletions of sources (the
+  // removal of a source set aside under its hidden name), in their order: "syncfs" and
+  // "unlink".
   std::vector<std::string> FlushesAndDeletions() {
     std::vector<std::string> out;
-    for (const std::string& e :
-         world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kSyncPath, FsCall::kUnlink})) {
-      const std::string call = e.substr(0, e.find(' '));
-      if (call != "fsync" || out.empty() || out.back() != "fsync") out.push_back(call);
+    for (const std::string& e : world_.fs.Only({FsCall::kSyncFileSystem, FsCall::kUnlink})) {
+      out.push_back(e.substr(0, e.find(' ')));
     }
     return out;
   }
@@ -96,19 +93,9 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
     EXPECT_EQ(LogLines(), expected) << quick;
     // One flush for the five, before the first source goes, and the end of the run's.
     EXPECT_EQ(FlushesAndDeletions(),
-              (std::vector<std::string>{"fsync", "unlink", "unlink", "unlink", "unlink",
+              (std::vector<std::string>{"syncfs", "unlink", "unlink", "unlink", "unlink",
                                         "unlink", "syncfs"}))
         << quick;
-    // The group's flush: each copy and its directory, whose names it brings to the device.
-    std::vector<std::string> flushed;
-    for (const std::string& e : world_.fs.Only(FsCall::kSyncPath)) {
-      if (e.find(dst_.path()) != std::string::npos) flushed.push_back(e);
-    }
-    std::sort(flushed.begin(), flushed.end());
-    std::vector<std::string> written = {"fsync " + dst_.path()};
-    for (int i = 0; i < 5; ++i) written.push_back("fsync " + dst_.Path(Name(i)));
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(flushed, written) << quick;
     // No copy is flushed alone.
     EXPECT_EQ(world_.fs.Count(FsCall::kSyncData), 0) << quick;
     EXPECT_FALSE(outcome_.notDone) << quick;
@@ -121,7 +108,7 @@ TEST_F(MoveGroupTest, SourcesGoAfterOneFlushAndTheLogReadsAsOneAtATime) {
 std::vector<std::string> Groups(const std::vector<int>& groups) {
   std::vector<std::string> order;
   for (int files : groups) {
-    order.push_back("fsync");
+    order.push_back("syncfs");
     order.insert(order.end(), static_cast<size_t>(files), "unlink");
   }
   order.push_back("syncfs");
@@ -198,7 +185,6 @@ TEST_F(MoveGroupTest, AFailureIsToldAfterEveryMoveBeforeIt) {
 // run, in its order, and the copies stay.
 TEST_F(MoveGroupTest, ARefusedFlushKeepsEverySource) {
   MakeSources(3);
-  world_.fs.Fail(FsCall::kSyncPath, EIO);
   world_.fs.Fail(FsCall::kSyncFileSystem, EIO);
   ASSERT_EQ(Run(), 3);
   // The refusal is told once for the group, where its record begins.
@@ -339,7 +325,7 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
     bool onSource;  // the call is on the file's source (else on its copy or anywhere)
   };
   const Moment moments[] = {
-      {"before the group's flush", false, FsCall::kSyncPath, false},
+      {"before the group's flush", false, FsCall::kSyncFileSystem, false},
       {"as its source is set aside", false, FsCall::kRenameNoReplace, true},
       {"before the copy's own flush", true, FsCall::kSyncData, false},
   };
@@ -369,7 +355,7 @@ TEST_F(MoveGroupTest, ACopyChangedBeforeItsSourceGoesKeepsTheSource) {
         bool done = false;
         world_.fs.beforeCall = [&](FsCall call, const std::string& path) {
           const std::string& on = when.onSource ? src_.Path(Name(1)) : changed;
-          if (done || call != when.call || (when.call != FsCall::kSyncPath && path != on)) {
+          if (done || call != when.call || (when.call != FsCall::kSyncFileSystem && path != on)) {
             return;
           }
           done = true;
@@ -415,10 +401,9 @@ TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
     bool printer;
     FsCall flush;
     int flushes;  // how many there are (the end of the run's has nothing left to write)
-                  // (a group's flush flushes a path at a time)
   };
   const Case cases[] = {
-      {"in a group", false, FsCall::kSyncPath, 1},
+      {"in a group", false, FsCall::kSyncFileSystem, 1},
       {"file by file", true, FsCall::kSyncData, 3},
   };
   for (const Case& c : cases) {
@@ -430,14 +415,13 @@ TEST_F(MoveGroupTest, VerificationPassedWaitsForTheFlushOfItsCopy) {
     testing::Shell("rm -f '" + src_.path() + "'/* '" + dst_.path() + "'/*");
     world_.fs.Reset();
     MakeSources(3);
-    // The passed lines the log holds at each flush (at the first of its calls).
+    // The passed lines the log holds at each flush.
     std::vector<int> passedAtFlush;
     world_.fs.beforeCall = [&](FsCall call, const std::string&) {
       if (call != c.flush) return;
       const std::vector<std::string> lines = LogLines();
-      const int passed =
-          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed."));
-      if (passedAtFlush.empty() || passedAtFlush.back() != passed) passedAtFlush.push_back(passed);
+      passedAtFlush.push_back(
+          static_cast<int>(std::count(lines.begin(), lines.end(), "Verification passed.")));
     };
     ASSERT_EQ(Run(), 3) << c.label;
     world_.fs.beforeCall = nullptr;

@@ -78,6 +78,7 @@ void ProgressPanel::DrawMainPanel(const std::string& sourceDir,
                                   const std::string& destinationPath) {
   OpenWindow(console_, 3, 6, 20, 74, colors_.windowColor, kFrameSingle, MainTitle(), ' ',
              true, colors_.shadowColor);
+  ForgetMainFields();
   for (const Label& label : kMainLabels) {
     PrintAt(console_, label.text, label.row, label.col, colors_.labelColor);
   }
@@ -95,6 +96,34 @@ void ProgressPanel::ShowPaths(const std::string& sourceDir, const std::string& d
 void ProgressPanel::DrawDiskPanel() {
   OpenWindow(console_, 7, kDiskPanelCol, 16, kDiskPanelRight, diskPanelColor_, kFrameSingle,
              "", ' ', true, colors_.shadowColor);
+  ForgetDiskFields();
+}
+
+void ProgressPanel::ForgetMainFields() {
+  for (Figure figure : {kSizeFigure, kTotalDisksFigure, kTotalFilesFigure, kTotalBytesFigure}) {
+    shown_[figure].reset();
+  }
+  shownDate_.reset();
+  shownTime_.reset();
+  shownAttr_.reset();
+}
+
+void ProgressPanel::ForgetDiskFields() {
+  for (Figure figure : {kDiskNoFigure, kFileNoFigure, kBytesUsedFigure, kFreeSpaceFigure}) {
+    shown_[figure].reset();
+  }
+}
+
+bool ProgressPanel::Changes(Figure figure, uint64_t value) {
+  if (shown_[figure] == value) return false;
+  shown_[figure] = value;
+  return true;
+}
+
+bool ProgressPanel::Changes(std::optional<std::string>& shown, const std::string& text) {
+  if (shown == text) return false;
+  shown = text;
+  return true;
 }
 
 void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
@@ -102,15 +131,19 @@ void ProgressPanel::ShowFile(const PanelFile& file, const PanelTotals& totals) {
   const CellText name = NameCells(console_, file.displayName);
   const CellText fileField = FitMiddle(name, kFileFieldWidth);
   PrintField(fileField, 7, kValueCol, kFileFieldWidth, window);
-  PrintMainNumber(file.size, true, 8);
-  PrintAt(console_, file.dateText, 9, kValueCol, window);
-  PrintAt(console_, " / " + file.timeText, 9, 29, window);
-  PrintField(FitMiddle(Cp437Cells(file.attrText), kAttrFieldWidth), 10, kValueCol,
-             kAttrFieldWidth, window);
+  if (Changes(kSizeFigure, file.size)) PrintMainNumber(file.size, true, 8);
+  if (Changes(shownDate_, file.dateText)) PrintAt(console_, file.dateText, 9, kValueCol, window);
+  if (Changes(shownTime_, file.timeText)) PrintAt(console_, " / " + file.timeText, 9, 29, window);
+  if (Changes(shownAttr_, file.attrText)) {
+    PrintField(FitMiddle(Cp437Cells(file.attrText), kAttrFieldWidth), 10, kValueCol,
+               kAttrFieldWidth, window);
+  }
   PrintField(fileField, 14, kValueCol, kFileFieldWidth, window);
-  PrintMainNumber(static_cast<uint64_t>(totals.estimatedDisks), false, 16);
-  PrintMainNumber(static_cast<uint64_t>(totals.filesFound), false, 17);
-  PrintMainNumber(totals.totalBytes, true, 18);
+  const uint64_t disks = static_cast<uint64_t>(totals.estimatedDisks);
+  const uint64_t files = static_cast<uint64_t>(totals.filesFound);
+  if (Changes(kTotalDisksFigure, disks)) PrintMainNumber(disks, false, 16);
+  if (Changes(kTotalFilesFigure, files)) PrintMainNumber(files, false, 17);
+  if (Changes(kTotalBytesFigure, totals.totalBytes)) PrintMainNumber(totals.totalBytes, true, 18);
   PrintAt(console_, std::string(kStatusWidth, ' '), kStatusRow, kStatusCol,
           colors_.highlightColor);
   PrintCellsAt(console_, FitMiddle(name, kStatusNameWidth), kStatusRow, kStatusCol,
@@ -136,16 +169,23 @@ void ProgressPanel::ShowDiskFigures(int64_t diskNumber, int64_t fileIndex, uint6
                                     uint64_t freeSpace) {
   const int label = colors_.altLabelColor;
   const int digits = colors_.highlightColor;
-  PrintNumber(static_cast<uint64_t>(diskNumber), "Disk No    :   #########,", label, digits,
-              10, 42);
-  PrintNumber(static_cast<uint64_t>(fileIndex), "File No    :   #########,", label, digits,
-              11, 42);
-  PrintByteFigure(bytesUsed, "Bytes Used :   #########,", label, digits, 13, 42);
+  if (Changes(kDiskNoFigure, static_cast<uint64_t>(diskNumber))) {
+    PrintNumber(static_cast<uint64_t>(diskNumber), "Disk No    :   #########,", label, digits,
+                10, 42);
+  }
+  if (Changes(kFileNoFigure, static_cast<uint64_t>(fileIndex))) {
+    PrintNumber(static_cast<uint64_t>(fileIndex), "File No    :   #########,", label, digits,
+                11, 42);
+  }
+  if (Changes(kBytesUsedFigure, bytesUsed)) {
+    PrintByteFigure(bytesUsed, "Bytes Used :   #########,", label, digits, 13, 42);
+  }
   ShowFreeSpace(freeSpace);
 }
 
 void ProgressPanel::ShowFreeSpace(uint64_t freeSpace) {
   static const char kMask[] = "Free Space :   #########,";
+  if (!Changes(kFreeSpaceFigure, freeSpace)) return;
   if (freeSpace != kSpaceUntold) {
     PrintByteFigure(freeSpace, kMask, colors_.altLabelColor, colors_.highlightColor, 14, 42);
     return;

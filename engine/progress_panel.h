@@ -2,6 +2,7 @@
 #define MERLOX_ENGINE_PROGRESS_PANEL_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dialogs/settings.h"
@@ -41,7 +42,8 @@ struct PanelTotals {
 // K, M, G or T; the label of a number is drawn again with every value, so a count wider
 // than its field leaves nothing behind. Names and paths are shown as the display shows
 // their characters (NameCells), and their fields count cells: a wide character takes two.
-// The panel only writes cells; the copy run flushes.
+// The panel only writes cells; the copy run flushes. A figure or text that stands in its
+// field already is not drawn again: a run of small files changes a few fields per file.
 class ProgressPanel {
  public:
   ProgressPanel(Console& console, const ColorScheme& colors);
@@ -80,9 +82,33 @@ class ProgressPanel {
   // again first.
   void PrintMainNumber(uint64_t value, bool byteFigure, int row);
 
+  // The figures that stand on the panel, each drawn again only when it changes; none
+  // once its panel is drawn afresh.
+  enum Figure {
+    kSizeFigure,
+    kTotalDisksFigure,
+    kTotalFilesFigure,
+    kTotalBytesFigure,
+    kDiskNoFigure,
+    kFileNoFigure,
+    kBytesUsedFigure,
+    kFreeSpaceFigure,
+    kFigures
+  };
+  // Whether `value` is not what figure `figure` shows; it shows it from now on.
+  bool Changes(Figure figure, uint64_t value);
+  // Likewise for the texts of the file's date, time and attribute fields.
+  bool Changes(std::optional<std::string>& shown, const std::string& text);
+  void ForgetMainFields();
+  void ForgetDiskFields();
+
   Console& console_;
   const ColorScheme& colors_;
   int diskPanelColor_;
+  std::optional<uint64_t> shown_[kFigures];
+  std::optional<std::string> shownDate_;
+  std::optional<std::string> shownTime_;
+  std::optional<std::string> shownAttr_;
 };
 
 }  // namespace merlox

@@ -337,5 +337,21 @@ TEST_F(ProgressPanelTest, TheNextValueRestoresWhatAWiderNumberCovered) {
   EXPECT_EQ(RowAttrs(17), Attrs({{6, 74, W}, {8, 19, L}, {40, 71, 0x07}}));
 }
 
+// A figure or text that stands in its field already is not drawn again, but a panel
+// drawn afresh (a screen put back over it) shows every one of them again, unchanged or
+// not: the next file's figures stand whole.
+TEST_F(ProgressPanelTest, APanelDrawnAfreshShowsEveryFigureAgain) {
+  panel_.ShowFile(kLetter, kTotals);
+  panel_.ShowDiskFigures(2, 17, 1234567, 1457664);
+  const std::vector<int> rows = {8, 9, 10, 11, 13, 14, 16, 17, 18};
+  std::vector<std::string> before;
+  for (int row : rows) before.push_back(Row(row));
+  panel_.DrawMainPanel("C:\\DOCS\\", "A:\\");
+  panel_.DrawDiskPanel();
+  panel_.ShowFile(kLetter, kTotals);
+  panel_.ShowDiskFigures(2, 17, 1234567, 1457664);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(Row(rows[i]), before[i]) << rows[i];
+}
+
 }  // namespace
 }  // namespace merlox

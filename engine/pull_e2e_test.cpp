@@ -1,6 +1,7 @@
 // A medium pulled in the middle of a run, as a machine that loses its power pulls it: the
 // real program copies onto an ext4 or xfs loop medium, is stopped once it has named a
-// chosen number of copies, at every other pull another program flushes a file of its own
+// chosen number of copies (or, for a move or a verification, deleted that many sources or
+// logged that many passes), at every other pull another program flushes a file of its own
 // there (as the journal's clock or any program saving there would commit the journal),
 // the file system stops without writing its log, the program is killed and the medium
 // mounted again.
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -147,16 +149,25 @@ class PullTest : public ::testing::TestWithParam<PullCase> {
     for (const std::string& name : PassedInLog(ReadFile(log))) {
       if (!whole[name]) damage += " " + name + " passed its verification, not on the medium;";
     }
+    for (const std::string& name : Deleted(src)) {
+      if (!whole[name]) damage += " " + name + " deleted, no copy;";
+    }
+    return damage;
+  }
+
+  // The sources gone from `src`.
+  static std::vector<std::string> Deleted(const std::string& src) {
     std::set<std::string> left;
     for (const std::string& name : Names(src)) {
       // A source set aside for its deletion carries its own name after ".del.".
       const size_t kept = name.find(".del.");
       left.insert(name[0] == '.' && kept != std::string::npos ? name.substr(kept + 5) : name);
     }
+    std::vector<std::string> deleted;
     for (const auto& [name, content] : Sources()) {
-      if (left.count(name) == 0 && !whole[name]) damage += " " + name + " deleted, no copy;";
+      if (left.count(name) == 0) deleted.push_back(name);
     }
-    return damage;
+    return deleted;
   }
 };
 
@@ -186,10 +197,18 @@ TEST_P(PullTest, EveryNameHoldsAWholeCopyWheneverTheMediumIsPulled) {
     start.args.insert(start.args.end(), c.options.begin(), c.options.end());
     start.env = {{"MERLOX_JOBS", c.driveA ? "1" : "8"}};
     if (c.driveA) start.env["MERLOX_DRIVE_A"] = medium.path();
-    const size_t named = std::uniform_int_distribution<size_t>(0, kFiles)(random);
+    // The moment: once the run has named that many copies; or, every other pull of a move
+    // or a verification, once it has deleted that many sources or logged that many
+    // passes (what its group's flush let go); or once it has ended.
+    const bool moving = std::find(c.options.begin(), c.options.end(), "/M") != c.options.end();
+    const bool byRecord = !c.options.empty() && std::bernoulli_distribution(0.5)(random);
+    const size_t count = std::uniform_int_distribution<size_t>(byRecord ? 1 : 0, kFiles)(random);
+    const auto reached = [&] {
+      if (!byRecord) return VisibleNames(medium.path()).size() >= count;
+      return (moving ? Deleted(src).size() : PassedInLog(ReadFile(log)).size()) >= count;
+    };
     testing::BackgroundRun run(start);
-    // The moment: once the run has named that many copies, or has ended.
-    while (!run.Ended() && VisibleNames(medium.path()).size() < named) {
+    while (!run.Ended() && !reached()) {
     }
     const bool stopped = run.Stop();
     const bool committed = pull % 2 == 1;
@@ -199,11 +218,14 @@ TEST_P(PullTest, EveryNameHoldsAWholeCopyWheneverTheMediumIsPulled) {
     const int status = run.Wait();
     ASSERT_TRUE(medium.MountAgain()) << c.label;
     const std::string what = std::string(c.label) + ", pull " + std::to_string(pull) +
-                             " after " + std::to_string(named) + " names" +
+                             " after " + std::to_string(count) +
+                             (!byRecord ? " names" : moving ? " deletions" : " passes") +
                              (committed ? ", the journal committed" : "") +
                              (stopped ? "" : " (the run had ended, status " +
                                                  std::to_string(status) + ")");
-    std::cout << what << ": " << VisibleNames(medium.path()).size() << " names on the medium\n";
+    std::cout << what << ": " << VisibleNames(medium.path()).size() << " names on the medium, "
+              << PassedInLog(ReadFile(log)).size() << " passed in the log, "
+              << Deleted(src).size() << " sources deleted\n";
     EXPECT_EQ(Damage(medium.path(), src, log), "") << what;
   }
 }

@@ -3,7 +3,6 @@
 // that brings the rename to the device (what a rename cannot take, rename_left_to_copy_test).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -55,13 +54,9 @@ TEST_F(RenameMoveRunTest, EachFileIsRenamedAndItsLineWaitsForTheFlush) {
     EXPECT_EQ(testing::LogEventLines(logAtFlush),
               std::vector<std::string>{"Moving " + Src(listed_[0]) + " to " + Dst(listed_[0])})
         << mode.label;
-    // One flush for the group: the two directories the renames changed, not the files,
-    // whose data a rename leaves as it was.
-    std::vector<std::string> flushed = world_.fs.Only(FsCall::kSyncPath);
-    std::sort(flushed.begin(), flushed.end());
-    std::vector<std::string> directories = {"fsync " + dst_.path(), "fsync " + src_.path()};
-    std::sort(directories.begin(), directories.end());
-    EXPECT_EQ(flushed, directories) << mode.label;
+    // One flush for the group, of the file system that holds both directories.
+    EXPECT_EQ(world_.fs.Count(FsCall::kSyncFileSystem), 1) << mode.label;
+    EXPECT_EQ(world_.fs.Count(FsCall::kSyncPath), 0) << mode.label;
     EXPECT_EQ(LogLines(), ExpectedLog(Renamed, 3)) << mode.label;
     for (size_t i = 0; i < listed_.size(); ++i) {
       EXPECT_FALSE(Exists(src_.Path(listed_[i]))) << mode.label;

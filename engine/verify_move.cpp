@@ -90,7 +90,9 @@ void ReportFate(CopyServices& services, const std::string& source, const std::st
 // the source, with ReportFate.
 SourceFate DeleteSource(CopyServices& services, const PendingDeletion& pending, bool flushed,
                         std::string* keptAs) {
-  ShowBeforeLongStep(*services.dialogs.console);
+  // As before a transfer: a small copy's flush and its source's deletion are no long step.
+  ShowBeforeTransfer(*services.dialogs.console,
+                     pending.checked ? pending.copied.size : kLongTransferBytes);
   Dos& dos = services.dos;
   if (!flushed) FlushFile(dos, pending.destination);
   const SourceFate fate =
@@ -164,8 +166,12 @@ Verdict Verify(CopyServices& services, const std::string& source, const std::str
                host::Sha256Digest* digest = nullptr) {
   Dos& dos = services.dos;
   int failedSide = kNoSide;
-  ShowBeforeLongStep(*services.dialogs.console);
-  const bool same = copy != nullptr && copy->source.open()
+  // The comparison of a small copy is no long step: like a small transfer, it leaves a
+  // change held back for the next flush, and the display is not written once per file.
+  const bool sourceKnown = copy != nullptr && copy->source.open();
+  ShowBeforeTransfer(*services.dialogs.console,
+                     sourceKnown ? copy->source.stat().size : kLongTransferBytes);
+  const bool same = sourceKnown
                         ? CompareWithSource(dos, copy->source, destination, failedSide, progress,
                                             copy->readBack, digest)
                         : CompareFiles(dos, source, destination, failedSide, progress, digest);

@@ -1,12 +1,19 @@
 // The real program with other programs working beside it: a writer appending to a source
-// while it is moved, a second move into the same destination. Nothing may be lost.
+// while it is moved, a second move into the same destination, a program writing the names
+// of the copies. Nothing may be lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/ascii.h"
 #include "testing/appender.h"
+#include "testing/dos_fixture.h"
+#include "testing/gated_run.h"
 #include "testing/merlox_run.h"
 #include "testing/temp_dir.h"
 
@@ -102,6 +109,89 @@ TEST(WorldChangesEndToEnd, TwoMovesIntoOneDestinationLoseNothing) {
     }
     EXPECT_EQ(lost, "") << "round " << round;
     EXPECT_EQ(ListDir(dir.Path("out")).find(".~mx"), std::string::npos) << "round " << round;
+  }
+}
+
+// Another program writes the names of a move's copies after the run named them and before
+// it deletes their sources (the test program holds the move's first flush, where the
+// group's copies stand named; the destination is another file system, so that the move
+// copies): one copy truncated and written again, another replaced by a file renamed over
+// it, a third left alone. The sources of the copies changed stay,
+// each told on standard error and in the log, and the run ends with 1; the other program's
+// files stay as it wrote them; the sources of the copies left alone are moved.
+TEST(WorldChangesEndToEnd, AProgramWritingTheCopiesDuringAMoveCostsNoSource) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "mounting needs root";
+  constexpr int kFiles = 12;
+  auto name = [](int i) { return "f" + std::to_string(10 + i) + ".txt"; };
+  auto mine = [&](int i) { return "mine " + name(i) + std::string(3000 + 17 * i, 'm'); };
+  auto theirs = [&](int i) { return "theirs " + name(i); };
+  struct Mode {
+    std::vector<std::string> options;
+    const char* jobs;
+  };
+  const Mode modes[] = {{{"/M"}, "8"}, {{"/MQ"}, "1"}, {{"/V", "/M"}, "8"}, {{"/V", "/M"}, "1"}};
+  for (const Mode& mode : modes) {
+    std::string what;
+    for (const std::string& option : mode.options) what += option + " ";
+    what += std::string(mode.jobs) + " jobs";
+    testing::TempDir dir;
+    testing::ScratchMount disk("16m");
+    ASSERT_TRUE(disk.mounted()) << what;
+    const std::string src = dir.Path("src");
+    const std::string out = disk.path();
+    testing::MakeDir(src);
+    for (int i = 0; i < kFiles; ++i) WriteFile(src + "/" + name(i), mine(i));
+    testing::Gate flushGate(dir.Path("flush-gate"));
+    testing::MerloxStart start;
+    start.workingDir = dir.path();
+    start.args = {testing::DosPath(src) + "\\*.*", testing::DosPath(out), "/L@RUN.LOG"};
+    start.args.insert(start.args.end(), mode.options.begin(), mode.options.end());
+    // The test program's clock stands still: the group holds every copy until the end.
+    start.env = {{"MERLOX_JOBS", mode.jobs},
+                 {"MERLOX_TEST_FLUSH_GATE", flushGate.path()},
+                 {"MERLOX_TEST_CLOCK", "steps"}};
+    testing::GatedRun run(start, /*gateSync=*/false);
+    ASSERT_TRUE(run.InTransfer()) << what;
+    run.ReleaseCopy();
+    ASSERT_TRUE(flushGate.Hold()) << what << ": the move's first flush\n" << run.Err();
+    for (int i = 0; i < kFiles; ++i) {
+      ASSERT_EQ(ReadFile(out + "/" + name(i)), mine(i)) << what << ": named before the flush";
+    }
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string copy = out + "/" + name(i);
+      if (i % 3 == 0) {
+        WriteFile(copy, theirs(i));
+      } else if (i % 3 == 1) {
+        WriteFile(copy + ".theirs", theirs(i));
+        ASSERT_EQ(std::rename((copy + ".theirs").c_str(), copy.c_str()), 0) << what;
+      }
+    }
+    flushGate.Release();
+    ASSERT_EQ(run.ExitStatus(), 1) << what << "\n" << run.Err();
+    const std::string outText = host::AsciiUpperCase(testing::DosPath(out));
+    // Told in the listing's order (the directory's own), compared sorted.
+    std::vector<std::string> expectedErr;
+    for (int i = 0; i < kFiles; ++i) {
+      if (i % 3 == 2) {
+        EXPECT_FALSE(Exists(src + "/" + name(i))) << what << ": " << name(i) << " moved";
+        EXPECT_EQ(ReadFile(out + "/" + name(i)), mine(i)) << what;
+        continue;
+      }
+      EXPECT_EQ(ReadFile(src + "/" + name(i)), mine(i)) << what << ": " << name(i) << " kept";
+      EXPECT_EQ(ReadFile(out + "/" + name(i)), theirs(i)) << what;
+      expectedErr.push_back("merlox: Copy changed, source kept - " + outText + "\\" + name(i));
+    }
+    std::vector<std::string> err;
+    std::istringstream errLines(run.Err());
+    for (std::string line; std::getline(errLines, line);) err.push_back(line);
+    std::sort(err.begin(), err.end());
+    EXPECT_EQ(err, expectedErr) << what;
+    const std::string log = ReadFile(dir.Path("RUN.LOG"));
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string line = "Copy changed, source kept - " + outText + "\\" + name(i) + "\r\n";
+      EXPECT_EQ(log.find(line) != std::string::npos, i % 3 != 2) << what << "\n" << log;
+    }
+    EXPECT_EQ(ListDir(src).find(".~mx"), std::string::npos) << what;
   }
 }
 

@@ -18,6 +18,16 @@ void AppendCaret(uint32_t c, std::string* out) {
 }  // namespace
 
 std::string CaretNotation(const std::string& text) {
+  // Most texts are printable ASCII through and through, and stand as they are.
+  bool plain = true;
+  for (const char c : text) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return text;
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {

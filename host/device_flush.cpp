@@ -127,7 +127,7 @@ void DeviceFlush::Serve() {
   char request;
   while (ReadByte(requests_[0], -1, &request) && request != kStop) {
     if (request == kMainFlush) {
-      jobResult_ = FlushNow(jobDir_, jobPaths_, jobWrittenOnly_);
+      jobResult_ = FlushNow(jobDir_, jobPaths_);
     } else {
       jobResult_ = FlushNow(endDir_, noted_.load());
     }
@@ -139,7 +139,7 @@ void DeviceFlush::Serve() {
 // (FlushOnSignal), stopped wherever the signal found it: holding a lock, or inside the
 // allocator. So this path, the file system calls it makes included, takes no lock and
 // allocates nothing: it reads the list of noted paths as it stands (whole nodes only).
-int DeviceFlush::FlushNow(const std::string& dir, const Node* paths, bool writtenOnly) {
+int DeviceFlush::FlushNow(const std::string& dir, const Node* paths) {
   int first = 0;
   const auto flushPaths = [&] {
     for (const Node* n = paths; n != nullptr; n = n->next) {
@@ -150,10 +150,6 @@ int DeviceFlush::FlushNow(const std::string& dir, const Node* paths, bool writte
     }
   };
   const bool filesToo = fs_.SyncSkipsFiles(dir);
-  if (writtenOnly && !filesToo) {
-    flushPaths();
-    return first;
-  }
   // The files first: the file system's server writes them out, then the device's cache
   // is written.
   if (filesToo) flushPaths();
@@ -166,25 +162,20 @@ int DeviceFlush::FlushNow(const std::string& dir, const Node* paths, bool writte
   return first;
 }
 
-int DeviceFlush::Flush(const std::string& dir, const Wait& wait, bool writtenOnly) {
+int DeviceFlush::Flush(const std::string& dir, const Wait& wait) {
   if (!Dirty()) return 0;
   StartFlushThread();
   HeldSignals held(HeldSignals::kSecondEndsAtOnce);
   flushing_ = true;
   Node* paths;
-  bool unnoted;
   {
     std::lock_guard<std::mutex> guard(lock_);
     paths = noted_.exchange(nullptr);
     notedSet_.clear();
-    // A medium may be changed under the directory after a flush: it is asked again.
-    serverAskedFor_.clear();
-    unnoted = unnoted_.exchange(false);
+    unnoted_ = false;
   }
   jobDir_ = dir;
   jobPaths_ = paths;
-  // A write whose path is not known is reached only by the file system's own flush.
-  jobWrittenOnly_ = writtenOnly && !unnoted;
   WriteByte(requests_[1], kMainFlush);
   char done;
   while (!ReadByte(results_[0], kWaitStepMs, &done)) {

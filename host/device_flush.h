@@ -19,9 +19,8 @@ namespace merlox::host {
 //
 // It is the file system the run writes through: every call is passed on to `fs`, and the
 // paths of the calls that write (a file opened for writing, a name linked or renamed, a
-// directory made or removed, a time stamp set) and of their directories are noted until the
-// next flush; a file moved by RenameInto notes its two directories only (and itself on
-// FUSE, whose server is asked for every file). A flush is one SyncFileSystem of the destination; where that does not reach the
+// directory made or removed, a time stamp set) and of their directories are noted until the next
+// flush. A flush is one SyncFileSystem of the destination; where that does not reach the
 // medium's files (SyncSkipsFiles, or ENOSYS and the like from it) every noted path is
 // flushed on its own by SyncPath.
 //
@@ -50,12 +49,7 @@ class DeviceFlush : public FileSystem {
   // the device refused (EIO, ENOSPC, EDQUOT from a SyncPath; anything from the
   // SyncFileSystem that is not "no such call"). While it runs the ending signals are held;
   // a second one ends the process at once.
-  // With `writtenOnly`, where the file system's own flush is not needed to reach the
-  // medium (not FUSE) and every write was noted by its path, only the paths noted are
-  // flushed (fsync), each file and each directory written in: enough once every file's
-  // data has been written out before its name, and no flush of what other programs have
-  // in the cache of the same file system.
-  int Flush(const std::string& dir, const Wait& wait, bool writtenOnly = false);
+  int Flush(const std::string& dir, const Wait& wait);
   // From now on an ending signal that ends the process flushes `dir` first, as Flush
   // does, unless it comes during a flush (a second signal). When the device refuses,
   // `faultLine` is written to standard error as one line.
@@ -139,12 +133,9 @@ class DeviceFlush : public FileSystem {
   // ("" where its path is not known).
   void NoteDirectory(int dirFd);
   void NoteDescriptor(int fd);
-  // Whether the file system of directory `dir` reaches its files only through its server
-  // (SyncSkipsFiles), asked once per flush for the directory renamed into last.
-  bool ServerFlushesFiles(const std::string& dir);
   void StartFlushThread();
   void Serve();
-  int FlushNow(const std::string& dir, const Node* paths, bool writtenOnly = false);
+  int FlushNow(const std::string& dir, const Node* paths);
   static void Free(Node* list);
 
   FileSystem& fs_;
@@ -155,8 +146,6 @@ class DeviceFlush : public FileSystem {
   // Something was written in a directory opened elsewhere, whose path is not known here:
   // the file system's flush still takes it.
   std::atomic<bool> unnoted_{false};
-  std::string serverAskedFor_;  // the directory ServerFlushesFiles asked about last
-  bool serverFlushes_ = false;  // and its answer
 
   std::thread thread_;
   int requests_[2] = {-1, -1};  // pipe: one byte per flush asked for, 'q' to stop
@@ -166,7 +155,6 @@ class DeviceFlush : public FileSystem {
   // What the thread works on: set before the byte that asks for it is written.
   std::string jobDir_;
   const Node* jobPaths_ = nullptr;
-  bool jobWrittenOnly_ = false;
   int jobResult_ = 0;
   std::string endDir_;
   std::string faultLine_;

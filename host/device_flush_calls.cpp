@@ -196,32 +196,8 @@ int DeviceFlush::RenameNoReplaceAt(int dirFd, const std::string& from, const std
 int DeviceFlush::RenameInto(const std::string& from, int toDirFd, const std::string& to,
                             bool replace) {
   const int err = fs_.RenameInto(from, toDirFd, to, replace);
-  if (err != 0) return err;
-  const std::string dir = DirectoryPath(toDirFd);
-  // A rename changes the two directories, not the file: their flush brings it to the
-  // device. A flush of each renamed file as well would cost a flush of the device's own
-  // cache per file; only where the file system's server is asked for every file (FUSE) is
-  // the file flushed too.
-  if (dir.empty() || ServerFlushesFiles(dir)) {
-    NoteRenamed(from, dir.empty() ? dir : JoinHostPath(dir, to));
-    return err;
-  }
-  std::lock_guard<std::mutex> guard(lock_);
-  Note(dir);
-  Note(DirectoryOfHostPath(from));
+  if (err == 0) NoteRenamed(from, PathIn(toDirFd, to));
   return err;
-}
-
-bool DeviceFlush::ServerFlushesFiles(const std::string& dir) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (dir == serverAskedFor_) return serverFlushes_;
-  }
-  const bool flushes = fs_.SyncSkipsFiles(dir);
-  std::lock_guard<std::mutex> guard(lock_);
-  serverAskedFor_ = dir;
-  serverFlushes_ = flushes;
-  return flushes;
 }
 
 int DeviceFlush::RemoveDirectoryAt(int dirFd, const std::string& name) {

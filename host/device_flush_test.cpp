@@ -114,40 +114,6 @@ TEST_F(DeviceFlushTest, EveryPathWrittenWhereSyncfsDoesNotReachThem) {
   }
 }
 
-// A file moved into a held directory changes two directories, not the file: where only
-// the paths written are flushed, the two directories are; on FUSE, whose server is asked
-// for every file, the file too.
-TEST_F(DeviceFlushTest, ARenameIntoADirectoryNotesItsTwoDirectories) {
-  testing::TempDir from;
-  struct Case {
-    const char* name;
-    bool skipsFiles;
-    std::vector<std::string> calls;
-  };
-  const Case cases[] = {
-      {"a kernel file system", false, {"fsync F", "fsync D"}},
-      {"FUSE", true, {"fsync F", "fsync D", "fsync D/a.txt", "syncfs D"}},
-  };
-  for (const Case& c : cases) {
-    testing::WriteFile(from.Path("a.txt"), "abc");
-    fs_.syncSkipsFiles = c.skipsFiles;
-    int dirFd;
-    ASSERT_EQ(0, flush_.Open(dir_.path(), O_PATH | O_DIRECTORY, 0, &dirFd));
-    ASSERT_EQ(0, flush_.RenameInto(from.Path("a.txt"), dirFd, "a.txt", false)) << c.name;
-    flush_.Close(dirFd);
-    fs_.Reset();
-    EXPECT_EQ(0, flush_.Flush(dir_.path(), nullptr, /*writtenOnly=*/true)) << c.name;
-    std::vector<std::string> calls;
-    for (std::string call : Flushes()) {
-      const size_t at = call.find(from.path());
-      if (at != std::string::npos) call.replace(at, from.path().size(), "F");
-      calls.push_back(call);
-    }
-    EXPECT_EQ(c.calls, calls) << c.name;
-    ASSERT_EQ(0, ::unlink(dir_.Path("a.txt").c_str()));
-  }
-}
-
 TEST_F(DeviceFlushTest, AWriteOutTheDeviceRefusesIsReturned) {
   struct Case {
     const char* name;

@@ -110,8 +110,7 @@ DosCode Drives::WalkTo(char drive, const std::vector<std::string>& parts,
                        std::string* hostDir, bool revalidate) {
   // Every file of a run lies in the same few directories: a directory resolved before
   // costs one stat instead of one per component.
-  std::string key(1, drive);
-  for (const std::string& part : parts) key += "\\" + part;
+  const std::string key = DirectoryKey(drive, parts);
   if (KnownDir(key, revalidate, hostDir)) return DosCode::None();
   size_t start = 0;
   std::string prefix;
@@ -206,12 +205,48 @@ DosCode Drives::ResolveParentAsKnown(const std::string& dosPath, Location* out) 
 }
 
 DosCode Drives::Resolve(const std::string& dosPath, Location* out, bool revalidate) {
+  // The paths of a run's files name the same few directories one after another: a
+  // directory part met a moment ago is not taken apart again.
+  const size_t split = DirectoryPartLength(dosPath);
+  for (const RecentDirectory& recent : recent_) {
+    if (recent.dosDir.size() != split || dosPath.compare(0, split, recent.dosDir) != 0) continue;
+    const size_t nameLength = dosPath.size() - split;
+    if (nameLength > NAME_MAX || recent.hostLength + nameLength + 1 > PATH_MAX ||
+        dosPath.find('\0', split) != std::string::npos) {
+      return DosCode::Condition(kCondBadName);
+    }
+    if (!KnownDir(recent.key, revalidate, &out->dir)) break;
+    out->drive = recent.drive;
+    out->name = dosPath.substr(split);
+    return DosCode::None();
+  }
   Parsed parsed;
   DosCode status = Parse(dosPath, &parsed);
   if (!status.ok()) return status;
   out->drive = parsed.drive;
   out->name = parsed.name;
-  return WalkTo(parsed.drive, parsed.dirParts, &out->dir, revalidate);
+  status = WalkTo(parsed.drive, parsed.dirParts, &out->dir, revalidate);
+  if (status.ok()) Remember(dosPath.substr(0, split), parsed);
+  return status;
+}
+
+void Drives::Remember(const std::string& dosDir, const Parsed& parsed) {
+  RecentDirectory& slot = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % kRecentDirectories;
+  slot.dosDir = dosDir;
+  slot.drive = parsed.drive;
+  slot.key = DirectoryKey(parsed.drive, parsed.dirParts);
+  slot.hostLength = Setting(parsed.drive)->root.size();
+  for (const std::string& part : parsed.dirParts) slot.hostLength += part.size() + 1;
+}
+
+std::string Drives::DirectoryKey(char drive, const std::vector<std::string>& parts) {
+  std::string key(1, drive);
+  for (const std::string& part : parts) {
+    key += '\\';
+    key += part;
+  }
+  return key;
 }
 
 int Drives::StatDir(const std::string& dir, FileStat* st) {

@@ -158,6 +158,19 @@ class Drives {
  private:
   struct Parsed;
   DosCode Parse(const std::string& dosPath, Parsed* out) const;
+  // A directory part of a DOS path ("C:\A\B\") as Parse took it apart, for the paths after
+  // it that name the same directory: its drive, its key in resolvedDirs_, and the length
+  // of its host form.
+  struct RecentDirectory {
+    std::string dosDir;
+    char drive = 0;
+    std::string key;
+    size_t hostLength = 0;
+  };
+  static constexpr int kRecentDirectories = 2;
+  void Remember(const std::string& dosDir, const Parsed& parsed);
+  // The key of a directory in resolvedDirs_: the drive letter and "\" + each component.
+  static std::string DirectoryKey(char drive, const std::vector<std::string>& parts);
   DosCode Resolve(const std::string& dosPath, Location* out, bool revalidate);
   // Resolves the directory of `parts` on `drive` into *hostDir. A walk that fails leaves
   // in *hostDir the deepest directory of the path that it reached, or the drive's own.
@@ -208,6 +221,9 @@ class Drives {
   // Directories resolved before, by drive letter and the components as given; an entry
   // is used only while its host directory still exists.
   std::unordered_map<std::string, std::string> resolvedDirs_;
+  // The directory parts of the last paths resolved (a run's source and destination).
+  RecentDirectory recent_[kRecentDirectories];
+  int nextRecent_ = 0;
   int scopes_ = 0;
   std::unordered_map<std::string, FileStat> dirStats_;  // read within the open scope
   // The exact names asked about within the open scope: the stat's errno and result.

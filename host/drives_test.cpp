@@ -1,5 +1,6 @@
 #include "host/drives.h"
 
+#include <limits.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -129,6 +130,47 @@ TEST_F(DrivesResolveTest, ANewDirectoryIsReachedFromTheDeepestOneResolvedBefore)
             DosCode::Condition(kCondPathNotFound));
   EXPECT_EQ(drives.ResolveExisting("C:\\TMP\\Y\\SUB\\G.TXT", &hostPath), DosCode::None());
   EXPECT_EQ(hostPath, tmp_.Path("tmp/y/sub/g.txt"));
+}
+
+// A directory part just resolved is not taken apart again for the next name in it; the
+// name is still held to the host's limits, whichever way the directory is found.
+TEST_F(DrivesResolveTest, ANameInADirectoryJustResolvedKeepsToTheLimits) {
+  const std::string dir = "C:\\TMP\\X\\";
+  const std::string longest(NAME_MAX, 'n');
+  struct Case {
+    std::string name;
+    DosCode result;
+  } cases[] = {
+      {"FILE.TXT", DosCode::None()},
+      {longest, DosCode::Condition(kCondFileNotFound)},
+      {longest + "n", DosCode::Condition(kCondBadName)},
+      {std::string("a\0b", 3), DosCode::Condition(kCondBadName)},
+      {"FILE.TXT", DosCode::None()},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      std::string hostPath;
+      EXPECT_EQ(drives_.ResolveExisting(dir + c.name, &hostPath), c.result)
+          << round << " " << c.name.size();
+    }
+  }
+  // A path that passes PATH_MAX only with its name is refused too.
+  std::string deep = "C:\\TMP\\X";
+  std::string hostDir = tmp_.Path("tmp/x");
+  while (hostDir.size() < PATH_MAX - 250) {
+    deep += "\\" + std::string(200, 'd');
+    hostDir += "/" + std::string(200, 'd');
+    MakeDir(hostDir);
+  }
+  Drives::Location where;
+  const std::string fits(PATH_MAX - hostDir.size() - 1, 'f');
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(drives_.ResolveParent(deep + "\\" + fits, &where), DosCode::None()) << round;
+    EXPECT_EQ(where.dir, hostDir);
+    EXPECT_EQ(drives_.ResolveParent(deep + "\\" + fits + "f", &where),
+              DosCode::Condition(kCondBadName))
+        << round;
+  }
 }
 
 TEST_F(DrivesResolveTest, DosPathOfHostPaths) {

@@ -64,12 +64,13 @@ void HeldDirectory::LetGo() {
   path_.clear();
 }
 
-int HeldDirectory::CheckPath() const {
-  FileStat now;
-  const int err = fs_->Stat(path_, &now);
+int HeldDirectory::CheckPath(const FileStat* now) const {
+  if (now != nullptr) return now->SameFileAs(stat_) ? 0 : ENODEV;
+  FileStat read;
+  const int err = fs_->Stat(path_, &read);
   if (err == ENOENT || err == ENOTDIR) return ENODEV;
   if (err != 0) return err;
-  return now.SameFileAs(stat_) ? 0 : ENODEV;
+  return read.SameFileAs(stat_) ? 0 : ENODEV;
 }
 
 int HeldDirectories::Hold(const std::string& dir) {

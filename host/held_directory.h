@@ -52,7 +52,9 @@ class HeldDirectory {
   // 0 when the directory's path still leads to the held directory (the same device and
   // inode); ENODEV when it leads elsewhere or nowhere (the medium pulled or changed, the
   // directory renamed or swapped); another errno value when it cannot be examined.
-  int CheckPath() const;
+  // `now`, when given, is the status the path was found to have a moment ago, within the
+  // same requests of one file: it is taken instead of asking again.
+  int CheckPath(const FileStat* now = nullptr) const;
 
  private:
   int Opened(int err, int fd, const std::string& path);

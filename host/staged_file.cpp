@@ -101,6 +101,7 @@ int StagedFile::Finish(int64_t mtimeSec, int64_t mtimeNsec, bool wait) {
           : wait                ? fs_->WriteOut(fd_)
                                 : fs_->StartWriteOut(fd_);
   }
+  if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
   finished_ = err == 0;
   return err;
 }
@@ -137,11 +138,10 @@ int StagedFile::PutInPlace(const std::string& finalName) {
 }
 
 int StagedFile::Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
-                       bool durable) {
+                       bool durable, const FileStat* pathStatus) {
   int err = !finished_ ? Finish(mtimeSec, mtimeNsec) : onDevice_ ? 0 : fs_->WriteOut(fd_);
   if (err == 0 && durable) err = fs_->SyncData(fd_);
-  if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
-  if (err == 0) err = Dir().CheckPath();
+  if (err == 0) err = Dir().CheckPath(pathStatus);
   if (unnamed_) {
     // The unnamed file is named through its descriptor, so it is closed after.
     if (err == 0) err = PutInPlace(finalName);

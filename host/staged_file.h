@@ -48,11 +48,18 @@ class StagedFile {
   int CopyFrom(int in, size_t count, size_t* done);
   // Gives the file its modification time and writes what it holds out to the device, and
   // waits for it (FileSystem::WriteOut; SyncData where the file system's server must be
-  // asked, FUSE). Without `wait` the write-out is only started (StartWriteOut), and
-  // Commit waits for the rest of it. Returns 0 or an errno value (EIO, ENOSPC: the device
-  // refused). Commit does it first unless it was done.
+  // asked, FUSE); then reads its status for identity(). Without `wait` the write-out is
+  // only started (StartWriteOut), and Commit waits for the rest of it. Returns 0 or an
+  // errno value (EIO, ENOSPC: the device refused). Commit does it first unless it was
+  // done. Touches nothing but the file, so a worker may do it before the file's turn.
   int Finish(int64_t mtimeSec, int64_t mtimeNsec, bool wait = true);
   bool finished() const { return finished_; }
+  // Starts writing what the file holds so far out to the device, and does not wait: a
+  // large copy is written out while the rest of it is copied, so that Finish finds little
+  // left to write. Does nothing where the file system's server must be asked (FUSE).
+  void StartWriteOut() {
+    if (!Dir().serverFlushes()) fs_->StartWriteOut(fd_);
+  }
   // After Finish: drops what the cache holds of the file and starts reading it again
   // from the device, so that what the cache holds of it from then on is what the device
   // holds. Returns 0 or an errno value.
@@ -69,12 +76,13 @@ class StagedFile {
   //    of the final name appeared meanwhile (another program wrote it), which stays as
   //    it was.
   //  - Right before the name is given, the directory's path must still lead to the
-  //    directory the file was made in (HeldDirectory::CheckPath): ENODEV otherwise (the
-  //    medium was pulled or changed, the directory renamed or swapped for a link).
+  //    directory the file was made in (HeldDirectory::CheckPath, given `pathStatus` where
+  //    the caller has just read the path's status): ENODEV otherwise (the medium was
+  //    pulled or changed, the directory renamed or swapped for a link).
   //  - With `durable` the file and then its name are flushed to the device (fdatasync,
   //    then fsync of the directory) before it returns.
   int Commit(const std::string& finalName, int64_t mtimeSec, int64_t mtimeNsec,
-             bool durable = false);
+             bool durable = false, const FileStat* pathStatus = nullptr);
   // Closes and removes the temporary file.
   void Abandon();
   // Has an unnamed file named in host directory `dir` (`held`, when given, is it as the

@@ -116,24 +116,43 @@ TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
 
 // A copy finished ahead (on a worker) is not stamped again when it is named; its name
 // waits for what is still on its way to the device where the write-out was only started.
+// Finish does all that needs no name (a worker does it ahead of the file's turn): the
+// time, the write-out and the copy's status. What is left for the name is the check of
+// the directory's path (none when the caller has just read it) and the name itself.
 TEST(StagedFileCommitTest, AFinishedCopyIsNamedOnceItsWriteOutEnded) {
-  for (const bool waited : {true, false}) {
+  struct Case {
+    bool waited;      // Finish waited for the write-out
+    bool pathKnown;   // Commit is given the directory's status
+    std::vector<std::string> finish;
+    std::vector<std::string> commit;
+  } cases[] = {
+      {true, false, {"settimes", "writeout", "fstat"}, {"stat", "link", "close"}},
+      {false, false, {"settimes", "startwriteout", "fstat"}, {"writeout", "stat", "link", "close"}},
+      {true, true, {"settimes", "writeout", "fstat"}, {"link", "close"}},
+  };
+  const auto calls = [](const testing::FaultFileSystem& fs) {
+    std::vector<std::string> out;
+    for (const std::string& event : fs.events) out.push_back(event.substr(0, event.find(' ')));
+    return out;
+  };
+  for (const Case& c : cases) {
     TempDir tmp;
     testing::FaultFileSystem fs;
     StagedFile file(&fs);
     ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0);
-    ASSERT_EQ(file.Finish(1000000000, 0, waited), 0);
-    EXPECT_TRUE(file.finished());
-    EXPECT_EQ(fs.Count(testing::FsCall::kWriteOut), waited ? 1 : 0);
-    EXPECT_EQ(fs.Count(testing::FsCall::kStartWriteOut), waited ? 0 : 1);
     fs.Reset();
-    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0), 0);
-    std::vector<std::string> calls;
-    for (const std::string& event : fs.events) calls.push_back(event.substr(0, event.find(' ')));
-    std::vector<std::string> expected = {"fstat", "stat", "link", "close"};
-    if (!waited) expected.insert(expected.begin(), "writeout");
-    EXPECT_EQ(calls, expected) << waited;
+    ASSERT_EQ(file.Finish(1000000000, 0, c.waited), 0);
+    EXPECT_TRUE(file.finished());
+    EXPECT_EQ(calls(fs), c.finish) << c.waited << c.pathKnown;
+    fs.Reset();
+    FileStat dir;
+    ASSERT_EQ(fs.Stat(tmp.path(), &dir), 0);
+    fs.Reset();
+    ASSERT_EQ(file.Commit("copy.txt", 1000000000, 0, false, c.pathKnown ? &dir : nullptr), 0);
+    EXPECT_EQ(calls(fs), c.commit) << c.waited << c.pathKnown;
     EXPECT_TRUE(Exists(tmp.Path("copy.txt")));
+    EXPECT_EQ(file.identity().size, 0u);
+    EXPECT_EQ(file.identity().mtimeSec, 1000000000);
   }
 }
 

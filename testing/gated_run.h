@@ -11,7 +11,8 @@
 namespace merlox::testing {
 
 // A FIFO of the test program gated_merlox (testing/programs/gated_merlox.cpp), at which
-// its transfer steps (MERLOX_TEST_GATE) or its first syncfs (MERLOX_TEST_SYNC_GATE) wait.
+// its transfer steps (MERLOX_TEST_GATE), its first syncfs (MERLOX_TEST_SYNC_GATE) or its
+// first flush of any kind (MERLOX_TEST_FLUSH_GATE) wait.
 class Gate {
  public:
   // Makes the FIFO `path`.

@@ -9,6 +9,10 @@
 //   has been opened and closed by a writer, and then leaves a file of that name followed
 //   by ".done", so that the test holds a flush to the device as long as it likes and sees
 //   whether it was finished;
+// - a file system whose first flush of any kind (an fsync of a path written, or a syncfs)
+//   waits in the same way at the FIFO named by MERLOX_TEST_FLUSH_GATE, so that the test
+//   acts while a group of copies stands named and not yet flushed, as another program
+//   writing the same names would;
 // - a file system that, once MERLOX_TEST_STOP_AT_DELETION names a file, stops for good
 //   right before it removes a source set aside for its deletion (a hidden name of the
 //   program's own): it makes that file first, so that the test knows the program stands
@@ -100,6 +104,7 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   // Runs on the flush's own thread, also while the run's thread waits in a signal
   // handler: it allocates nothing.
   int SyncFileSystem(const std::string& path) override {
+    WaitForFlushGate();
     if (!syncGate_.empty() && !syncGatePassed_.exchange(true)) {
       PassGate(syncGate_.c_str());
       const int err = PosixFileSystem::SyncFileSystem(path);
@@ -107,6 +112,11 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
       return err;
     }
     return PosixFileSystem::SyncFileSystem(path);
+  }
+  // Runs on the flush's own thread, as SyncFileSystem.
+  int SyncPath(const std::string& path) override {
+    WaitForFlushGate();
+    return PosixFileSystem::SyncPath(path);
   }
 
  private:
@@ -118,6 +128,10 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   bool IsGated(int fd) {
     std::lock_guard<std::mutex> lock(readGateLock_);
     return gatedFds_.count(fd) > 0;
+  }
+
+  void WaitForFlushGate() {
+    if (!flushGate_.empty() && !flushGatePassed_.exchange(true)) PassGate(flushGate_.c_str());
   }
 
   void WaitForReadGate() {
@@ -174,6 +188,8 @@ class GatedFileSystem : public merlox::host::PosixFileSystem {
   const std::string stopAtDeletion_ = Setting("MERLOX_TEST_STOP_AT_DELETION");
   const std::string syncDone_ = syncGate_ + ".done";
   std::atomic<bool> syncGatePassed_{false};
+  const std::string flushGate_ = Setting("MERLOX_TEST_FLUSH_GATE");
+  std::atomic<bool> flushGatePassed_{false};
   std::mutex readGateLock_;
   std::set<int> gatedFds_;
   const std::string readGate_ = Setting("MERLOX_TEST_READ_GATE");
