@@ -131,6 +131,38 @@ TEST_F(CompareFilesTest, TheDigestIsOfTheCopyAsItWasReadBack) {
   EXPECT_EQ(digest, untouched);
 }
 
+// A file read back alone (one renamed into place, never copied) has the digest that
+// sha256sum gives it, also right after a comparison that stopped in the middle of a copy
+// of several blocks: what that one hashed is forgotten.
+TEST_F(CompareFilesTest, AFileReadBackAloneHasTheDigestOfItsBytes) {
+  const std::string blocks = testing::SeededBytes((3u << 20) + 1, 8);
+  std::string differs = blocks;
+  differs[(2u << 20) + 5] ^= 1;
+  const struct {
+    const char* text;
+    std::string content;
+  } cases[] = {
+      {"an empty file", ""},
+      {"a small file", "checksums\n"},
+      {"blocks and a part", testing::SeededBytes((2u << 20) + 12345, 9)},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir_.Path("src"), blocks);
+    WriteFile(dir_.Path("cpy"), differs);
+    host::Sha256Digest ignored{};
+    ASSERT_FALSE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
+                              failedSide_, {}, &ignored))
+        << c.text;
+    WriteFile(dir_.Path("file"), c.content);
+    host::Sha256Digest digest{};
+    EXPECT_TRUE(DigestFromDevice(world_.dos, DosPath(dir_.Path("file")), {}, &digest)) << c.text;
+    EXPECT_EQ(host::HexDigits(digest) + "\n",
+              testing::ShellOutput("sha256sum < '" + dir_.Path("file") + "' | cut -c1-64"))
+        << c.text;
+    EXPECT_TRUE(world_.fs.open.empty()) << c.text;
+  }
+}
+
 TEST_F(CompareFilesTest, ProgressIsToldAfterEachBlockPair) {
   const uint64_t size = (2u << 20) + 100;
   WriteFile(dir_.Path("src"), std::string(size, 'p'));
