@@ -212,6 +212,8 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   request_ = other.request_;
   tooLarge_ = other.tooLarge_;
   readBack_ = other.readBack_;
+  hashed_ = other.hashed_;
+  digest_ = other.digest_;
   fullMedium_ = other.fullMedium_;
   return *this;
 }
@@ -273,6 +275,10 @@ StagedCopy StageCopy(host::FileSystem* fs, const StagedOrder& order) {
       return staged;
     }
     if (order.readBack) staged.readBack_ = out->ReadBack() == 0;
+    // The copy's bytes as the device gives them back: its turn compares the same pages.
+    if (staged.readBack_ && order.digest) {
+      staged.hashed_ = out->DigestFromDevice(&staged.digest_);
+    }
   }
   staged.fullMedium_ = moved.request == host::Request::kWrite && FullMedium(moved.err);
   staged.err_ = moved.err;
@@ -295,6 +301,7 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
     watch->notAFile = false;
     watch->nameTaken = false;
     watch->readBack = false;
+    watch->hashed = false;
     watch->source.Close();
   }
   if (ahead == nullptr || !ahead->taken()) {
@@ -323,7 +330,11 @@ void CopyFile(Dos& dos, const std::string& source, const std::string& destinatio
   in.Adopt(staged.sourceFd_);
   staged.sourceFd_ = -1;
   NameCopy(dos, op, *staged.out_, to, staged.sourceStat_, in, watch, /*pathJustRead=*/true);
-  if (watch != nullptr && !dos.error->ErrorFlag()) watch->readBack = staged.readBack_;
+  if (watch != nullptr && !dos.error->ErrorFlag()) {
+    watch->readBack = staged.readBack_;
+    watch->hashed = staged.hashed_;
+    watch->digest = staged.digest_;
+  }
 }
 
 }  // namespace merlox

@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 #include "host/dos_code.h"
+#include "host/sha256.h"
 #include "host/staged_file.h"
 
 namespace merlox {
@@ -97,6 +98,10 @@ struct CopyWatch {
   // it was written out there (a copy made ahead of its turn, StagedOrder::readBack); a
   // comparison need not drop it again.
   bool readBack = false;
+  // After a copy read back: whether its bytes, as the device gave them back, were hashed
+  // then (StagedOrder::digest), and their SHA-256.
+  bool hashed = false;
+  host::Sha256Digest digest{};
   // After a copy: its source, still open.
   CopiedSource source;
   // After a copy: the copy's status when it was named (its device, inode, size and
@@ -177,6 +182,10 @@ struct StagedOrder {
   // that the device refuses is not staged, so that its turn copies it and meets the
   // refusal itself.
   bool readBack = false;
+  // With readBack: the copy is read through from the device there, and the SHA-256 of
+  // its bytes kept for its turn (CopyWatch::digest), so that a run that records them
+  // hashes on the workers.
+  bool digest = false;
   // The source is kept open for its turn (a verification reads it, a move checks it
   // before its deletion); otherwise the worker closes it once the copy is made.
   bool keepSource = true;
@@ -220,6 +229,8 @@ class StagedCopy {
   host::Request request_ = host::Request::kOther;
   bool tooLarge_ = false;
   bool readBack_ = false;
+  bool hashed_ = false;
+  host::Sha256Digest digest_{};
   bool fullMedium_ = false;
 };
 

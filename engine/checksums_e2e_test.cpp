@@ -59,7 +59,8 @@ testing::HeadlessResult CheckRun(const std::string& dir) {
 
 // A tree copied with /C /R onto an ext4 medium: the list is what sha256sum writes for the
 // copies (a newline in a name escaped as it escapes it; a name holding "\" is never
-// copied), sha256sum checks it, and so does the check run. A byte flipped in the medium's
+// copied, but the entry of one the medium held before stays, escaped too), sha256sum
+// checks it, and so does the check run. A byte flipped in the medium's
 // image under the file system fails exactly that file in both, a deleted file is missing
 // and an added one not in the list.
 TEST(ChecksumsEndToEndTest, ATreeCopiedWithChecksumsIsCheckedBySha256sumAlone) {
@@ -80,6 +81,11 @@ TEST(ChecksumsEndToEndTest, ATreeCopiedWithChecksumsIsCheckedBySha256sumAlone) {
   for (const auto& [path, content] : files) testing::PutFile(src + "/" + path, content);
   testing::PutFile(src + "/back\\slash.txt", "never copied");
   const std::string m = medium.path();
+  // A file the medium held before, with a name no run copies, in a list sha256sum made:
+  // the run keeps its entry, escaped as sha256sum escapes a "\\".
+  testing::PutFile(m + "/old\\back.txt", "from an earlier day");
+  ASSERT_EQ(testing::Shell("cd " + ShellQuote(m) + " && sha256sum -- 'old\\back.txt' > MX.SHA256"),
+            0);
 
   testing::MerloxStart start;
   start.workingDir = work.path();
@@ -95,16 +101,18 @@ TEST(ChecksumsEndToEndTest, ATreeCopiedWithChecksumsIsCheckedBySha256sumAlone) {
   // The name with a newline, escaped: its line begins with "\".
   EXPECT_NE(ReadFile(m + "/MX.SHA256").find("\n\\"), std::string::npos);
   EXPECT_NE(ReadFile(m + "/MX.SHA256").find("  line\\nbreak.txt\n"), std::string::npos);
+  EXPECT_NE(ReadFile(m + "/MX.SHA256").find("  old\\\\back.txt\n"), std::string::npos);
   EXPECT_TRUE(Sha256sumPasses(m));
 
   // The check run names the files in the list's order (control bytes in caret notation).
   const std::string ok =
-      m + "/-dash: OK\n" + m + "/line^Jbreak.txt: OK\n" + m + "/plain.txt: OK\n" + m +
-      "/sub/deep/photo 1.jpg: OK\n" + m + "/sub/\xE6\x97\xA5\xE6\x9C\xAC.txt: OK\n" + m +
-      "/with space.doc: OK\n" + m + "/\xC3\x9C" "ber uns.txt: OK\n";
+      m + "/-dash: OK\n" + m + "/line^Jbreak.txt: OK\n" + m + "/old\\back.txt: OK\n" + m +
+      "/plain.txt: OK\n" + m + "/sub/deep/photo 1.jpg: OK\n" + m +
+      "/sub/\xE6\x97\xA5\xE6\x9C\xAC.txt: OK\n" + m + "/with space.doc: OK\n" + m +
+      "/\xC3\x9C" "ber uns.txt: OK\n";
   testing::HeadlessResult check = CheckRun(m);
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, ok + "7 files checked: 7 OK, 0 failed, 0 missing, 0 not in the list\n");
+  EXPECT_EQ(check.out, ok + "8 files checked: 8 OK, 0 failed, 0 missing, 0 not in the list\n");
 
   // One byte of the photo changes on the medium itself, found in the image that backs it.
   ASSERT_TRUE(medium.ChangeByte(photo.substr(0, 512), 100, static_cast<char>(photo[100] ^ 0x01)));
@@ -114,16 +122,20 @@ TEST(ChecksumsEndToEndTest, ATreeCopiedWithChecksumsIsCheckedBySha256sumAlone) {
   check = CheckRun(m);
   EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_EQ(check.out,
-            m + "/-dash: OK\n" + m + "/line^Jbreak.txt: OK\n" + m +
-                "/plain.txt: FAILED open or read\n" + m + "/sub/deep/photo 1.jpg: FAILED\n" + m +
-                "/sub/\xE6\x97\xA5\xE6\x9C\xAC.txt: OK\n" + m + "/with space.doc: OK\n" + m +
-                "/\xC3\x9C" "ber uns.txt: OK\n" + m + "/sub/added.txt: not in the list\n" +
-                "7 files checked: 5 OK, 1 failed, 1 missing, 1 not in the list\n");
-  // coreutils, reading the same files from the device, agrees.
+            m + "/-dash: OK\n" + m + "/line^Jbreak.txt: OK\n" + m + "/old\\back.txt: OK\n" +
+                m + "/plain.txt: FAILED open or read\n" + m +
+                "/sub/deep/photo 1.jpg: FAILED\n" + m + "/sub/\xE6\x97\xA5\xE6\x9C\xAC.txt: OK\n" +
+                m + "/with space.doc: OK\n" + m + "/\xC3\x9C" "ber uns.txt: OK\n" + m +
+                "/sub/added.txt: not in the list\n" +
+                "8 files checked: 6 OK, 1 failed, 1 missing, 1 not in the list\n");
+  // coreutils, reading the same files from the device, agrees. Some of its versions print
+  // a name holding a backslash escaped, others as it is: it is read here as it is.
   EXPECT_EQ(ShellOutput("cd " + ShellQuote(m) +
                         " && find . -type f -exec dd if={} iflag=nocache count=0 status=none ';'"
-                        " && sha256sum -c MX.SHA256 2>/dev/null"),
-            "-dash: OK\n\\line\\nbreak.txt: OK\nplain.txt: FAILED open or read\n"
+                        " && sha256sum -c MX.SHA256 2>/dev/null" +
+                        R"( | sed 's/^\\old\\\\back\.txt: /old\\back.txt: /')"),
+            "-dash: OK\n\\line\\nbreak.txt: OK\nold\\back.txt: OK\n"
+            "plain.txt: FAILED open or read\n"
             "sub/deep/photo 1.jpg: FAILED\nsub/\xE6\x97\xA5\xE6\x9C\xAC.txt: OK\n"
             "with space.doc: OK\n\xC3\x9C" "ber uns.txt: OK\n");
 }

@@ -58,6 +58,9 @@ std::optional<StagedOrder> CopyRunner::OrderFor(int64_t number, bool atTurn,
   order.listedSize = entry.size;
   order.readBack = services_.options.verifyCopies || services_.options.moveFiles;
   order.keepSource = order.readBack || Moving();
+  // The copies whose digests the disk's list records are hashed as the workers read them
+  // back.
+  order.digest = checksums_.on();
   return order;
 }
 

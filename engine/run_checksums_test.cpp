@@ -109,6 +109,8 @@ TEST_F(RunChecksumsTest, EachSpannedDiskCarriesTheListOfItsOwnFiles) {
     }
     const std::vector<std::string> order = Listing();
     options_.checksums = c.checksums;
+    options_.printerLog = true;
+    options_.printerNumber = 1;
     drives_ = {{'C', {"/", {}}}, {'A', {dst_, 102400}}};
     std::vector<std::string> taken;  // each full disk, as it was taken out
     boxes_.escape = false;
@@ -119,6 +121,7 @@ TEST_F(RunChecksumsTest, EachSpannedDiskCarriesTheListOfItsOwnFiles) {
       taken.push_back(disk);
     };
     boxes_.Reset();
+    printers_.taken.clear();
     EXPECT_EQ(Run("A:\\").filesCopied, 3);
     taken.push_back(dst_);
     ASSERT_EQ(taken.size(), c.disks.size()) << c.checksums;
@@ -140,6 +143,17 @@ TEST_F(RunChecksumsTest, EachSpannedDiskCarriesTheListOfItsOwnFiles) {
     }
     log += "\r\nA total of 3 files were copied\r\n\r\n";
     EXPECT_EQ(LogAfterHeader(), log) << c.checksums;
+    // The printer has each fresh disk's line before that disk's first file too.
+    for (size_t d = 1; d < c.disks.size(); ++d) {
+      const std::string line = "          Continued on disk " + std::to_string(d + 1) + "\r\n";
+      const size_t at = printers_.taken.find(line);
+      ASSERT_NE(at, std::string::npos) << d << "\n" << printers_.taken;
+      const std::string first = order[static_cast<size_t>(c.disks[d].front())];
+      const std::string copying = printers_.taken.substr(at + line.size());
+      EXPECT_EQ(copying.rfind(" \r\n          Copying " + DosPath(src_) + "\\" + first + " to ", 0),
+                0u)
+          << d << "\n" << printers_.taken;
+    }
     EXPECT_FALSE(outcome_.notDone);
     for (const std::string& disk : taken) {
       if (disk != dst_) std::filesystem::remove_all(disk);

@@ -6,6 +6,7 @@
 
 #include "dos/file_handles.h"
 #include "dos/file_queries.h"
+#include "engine/overlapped_sha256.h"
 #include "host/sha256.h"
 
 namespace merlox {
@@ -14,6 +15,13 @@ namespace {
 bool ReadChunk(Dos& dos, int handle, char* block, size_t chunk) {
   ReadBytes(dos, handle, block, chunk);
   return !dos.error->ErrorFlag();
+}
+
+// The digest of the thread that reads copies back, kept from file to file: it hashes each
+// block of a file of several blocks while the next ones are read.
+OverlappedSha256& ThreadDigest() {
+  thread_local OverlappedSha256 sha;
+  return sha;
 }
 
 // Compares the open `first` file, from its start up to `firstLength` bytes (-1: its
@@ -48,8 +56,7 @@ bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::
   const int64_t secondLength = FileLength(dos, secondHandle);
   // Neither could be measured: a failure of the second query, as in a failed read.
   if (firstLength < 0 && secondLength < 0) return fail(kSecondSide);
-  // One digest per thread that compares, kept from file to file.
-  thread_local host::Sha256 sha;
+  OverlappedSha256& sha = ThreadDigest();
   if (digest != nullptr) sha.Reset();
   if (firstLength != secondLength || firstLength == 0) {
     CloseFile(dos, secondHandle);
@@ -64,18 +71,26 @@ bool CompareWithOpen(Dos& dos, int firstHandle, int64_t firstLength, const std::
   // Left uninitialised: every byte compared was read first, and a small file's blocks
   // cost nothing to set up.
   std::unique_ptr<char[]> firstBlock(new char[block]);
-  std::unique_ptr<char[]> secondBlock(new char[block]);
+  // With the copy hashed in blocks of its own, the copy's blocks are read into the digest's
+  // buffers, each hashed while the next is read.
+  const bool overlapped = digest != nullptr && length > block;
+  std::unique_ptr<char[]> secondBlock(overlapped ? nullptr : new char[block]);
   bool same = true;
   for (uint64_t remaining = length; remaining > 0;) {
     const size_t chunk = remaining <= block ? static_cast<size_t>(remaining) : block;
+    char* copyBlock = overlapped ? sha.Buffer(block) : secondBlock.get();
     if (!ReadChunk(dos, firstHandle, firstBlock.get(), chunk)) return fail(kFirstSide);
-    if (!ReadChunk(dos, secondHandle, secondBlock.get(), chunk)) return fail(kSecondSide);
-    if (!CompareBytes(firstBlock.get(), secondBlock.get(), chunk)) {
+    if (!ReadChunk(dos, secondHandle, copyBlock, chunk)) return fail(kSecondSide);
+    if (!CompareBytes(firstBlock.get(), copyBlock, chunk)) {
       same = false;
       break;
     }
     // The bytes hashed are the copy's as its device gave them back, never the source's.
-    if (digest != nullptr) sha.Update(secondBlock.get(), chunk);
+    if (overlapped) {
+      sha.Add(chunk);
+    } else if (digest != nullptr) {
+      sha.AddHere(copyBlock, chunk);
+    }
     remaining -= chunk;
     if (progress) progress(length - remaining, length);
   }
@@ -120,16 +135,21 @@ bool DigestFromDevice(Dos& dos, const std::string& path, const ProgressHook& pro
   DropCachedPages(dos, handle);
   const int64_t length = dos.error->ErrorFlag() ? -1 : FileLength(dos, handle);
   bool read = length >= 0;
-  thread_local host::Sha256 sha;
+  OverlappedSha256& sha = ThreadDigest();
   sha.Reset();
   if (read && length > 0) {
     const uint64_t size = static_cast<uint64_t>(length);
     const size_t block = size < kCompareBlock ? static_cast<size_t>(size) : kCompareBlock;
-    std::unique_ptr<char[]> bytes(new char[block]);
+    // A file of one block is hashed here; one of several has each block hashed while the
+    // next is read.
+    const bool overlapped = size > block;
+    std::unique_ptr<char[]> bytes(overlapped ? nullptr : new char[block]);
     for (uint64_t remaining = size; read && remaining > 0;) {
       const size_t chunk = remaining <= block ? static_cast<size_t>(remaining) : block;
-      read = ReadChunk(dos, handle, bytes.get(), chunk);
-      if (read) sha.Update(bytes.get(), chunk);
+      char* into = overlapped ? sha.Buffer(block) : bytes.get();
+      read = ReadChunk(dos, handle, into, chunk);
+      if (read && overlapped) sha.Add(chunk);
+      if (read && !overlapped) sha.AddHere(into, chunk);
       remaining -= chunk;
       if (read && progress) progress(size - remaining, size);
     }

@@ -171,10 +171,14 @@ Verdict Verify(CopyServices& services, const std::string& source, const std::str
   const bool sourceKnown = copy != nullptr && copy->source.open();
   ShowBeforeTransfer(*services.dialogs.console,
                      sourceKnown ? copy->source.stat().size : kLongTransferBytes);
+  // A copy that its worker hashed as it read it back is compared as those same bytes: the
+  // comparison need not hash it again.
+  const bool hashed = sourceKnown && copy->hashed;
   const bool same = sourceKnown
                         ? CompareWithSource(dos, copy->source, destination, failedSide, progress,
-                                            copy->readBack, digest)
+                                            copy->readBack, hashed ? nullptr : digest)
                         : CompareFiles(dos, source, destination, failedSide, progress, digest);
+  if (same && hashed && digest != nullptr) *digest = copy->digest;
   if (same) {
     if (!inGroup) {
       FlushFile(dos, destination);

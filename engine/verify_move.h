@@ -31,7 +31,8 @@ constexpr size_t kCompareBlock = 1u << 20;
 // set, is told after each block pair. Every file opened is closed on every path. With
 // `digest`, the second file's blocks are hashed as they are read back from its device,
 // and when the two are the same it holds the SHA-256 of the second file's bytes (each
-// thread that compares keeps a host::Sha256 of its own, so workers may compare too).
+// thread that compares keeps a digest of its own, so workers may compare too; a copy of
+// several blocks has each block hashed on the digest's thread while the next is read).
 bool CompareFiles(Dos& dos, const std::string& first, const std::string& second,
                   int& failedSide, const ProgressHook& progress = {},
                   host::Sha256Digest* digest = nullptr);

@@ -99,18 +99,24 @@ TEST_F(CompareFilesTest, ReadsInStepUpToTheFirstBlockThatDiffers) {
   }
 }
 
-// With a digest asked for, a copy that passed has the SHA-256 of its bytes as they were
-// read back, as coreutils' sha256sum gives it for the copy; one that differs leaves it.
-TEST_F(CompareFilesTest, TheDigestIsOfTheCopyAsItWasReadBack) {
-  const struct {
-    const char* text;
-    std::string content;
-  } cases[] = {
+// The files whose digests the tests take: none, one short block, blocks and a part.
+struct DigestCase {
+  const char* text;
+  std::string content;
+};
+const std::vector<DigestCase>& DigestCases() {
+  static const std::vector<DigestCase> cases = {
       {"an empty file", ""},
       {"a small file", "checksums\n"},
       {"blocks and a part", testing::SeededBytes((2u << 20) + 12345, 7)},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+// With a digest asked for, a copy that passed has the SHA-256 of its bytes as they were
+// read back, as coreutils' sha256sum gives it for the copy; one that differs leaves it.
+TEST_F(CompareFilesTest, TheDigestIsOfTheCopyAsItWasReadBack) {
+  for (const DigestCase& c : DigestCases()) {
     WriteFile(dir_.Path("src"), c.content);
     WriteFile(dir_.Path("cpy"), c.content);
     host::Sha256Digest digest{};
@@ -129,6 +135,30 @@ TEST_F(CompareFilesTest, TheDigestIsOfTheCopyAsItWasReadBack) {
   EXPECT_FALSE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
                             failedSide_, {}, &digest));
   EXPECT_EQ(digest, untouched);
+}
+
+// A file read back alone (one renamed into place, never copied) has the digest that
+// sha256sum gives it, also right after a comparison that stopped in the middle of a copy
+// of several blocks: what that one hashed is forgotten.
+TEST_F(CompareFilesTest, AFileReadBackAloneHasTheDigestOfItsBytes) {
+  const std::string blocks = testing::SeededBytes((3u << 20) + 1, 8);
+  std::string differs = blocks;
+  differs[(2u << 20) + 5] ^= 1;
+  for (const DigestCase& c : DigestCases()) {
+    WriteFile(dir_.Path("src"), blocks);
+    WriteFile(dir_.Path("cpy"), differs);
+    host::Sha256Digest ignored{};
+    ASSERT_FALSE(CompareFiles(world_.dos, DosPath(dir_.Path("src")), DosPath(dir_.Path("cpy")),
+                              failedSide_, {}, &ignored))
+        << c.text;
+    WriteFile(dir_.Path("file"), c.content);
+    host::Sha256Digest digest{};
+    EXPECT_TRUE(DigestFromDevice(world_.dos, DosPath(dir_.Path("file")), {}, &digest)) << c.text;
+    EXPECT_EQ(host::HexDigits(digest) + "\n",
+              testing::ShellOutput("sha256sum < '" + dir_.Path("file") + "' | cut -c1-64"))
+        << c.text;
+    EXPECT_TRUE(world_.fs.open.empty()) << c.text;
+  }
 }
 
 TEST_F(CompareFilesTest, ProgressIsToldAfterEachBlockPair) {

@@ -7,6 +7,7 @@ const ListingCache::Listing* ListingCache::Get(const std::string& dir, const Fil
   auto it = cache_.find(dir);
   if (it != cache_.end() && it->second.stamp.Holds(now)) {
     MakeWhole(it->second);
+    it->second.used = ++uses_;
     return &it->second;
   }
   Listing fresh;
@@ -28,9 +29,22 @@ const ListingCache::Listing* ListingCache::Get(const std::string& dir, const Fil
     fresh.at[entry.name] = fresh.entries.size();
     fresh.entries.push_back(std::move(entry));
   }
-  Listing& slot = cache_[dir];
-  slot = std::move(fresh);
-  return &slot;
+  fresh.used = ++uses_;
+  cache_[dir] = std::move(fresh);
+  DropOldest(dir);
+  return &cache_.find(dir)->second;
+}
+
+void ListingCache::DropOldest(const std::string& keep) {
+  while (cache_.size() > kMostListings) {
+    auto oldest = cache_.end();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+      if (it->first != keep && (oldest == cache_.end() || it->second.used < oldest->second.used)) {
+        oldest = it;
+      }
+    }
+    cache_.erase(oldest);
+  }
 }
 
 const ListingCache::Listing* ListingCache::Current(const std::string& dir,

@@ -15,11 +15,18 @@ namespace merlox::host {
 // The listings of host directories, read once for the run and kept while each
 // directory's stamp holds. The program's own creations, renames and deletions keep
 // them current, so that work per file stays constant however large a directory is.
+// At most kMostListings are kept: the one used longest ago goes for a new one and is read
+// again when it is next asked for, so that what is kept grows with the largest
+// directories the run is working in, not with the whole tree.
 // Entries whose names contain "\" are left out: no DOS path can name them. The caller
 // reads the directory's status and hands it in, so that one status serves every
 // question about a directory within one request.
 class ListingCache {
  public:
+  // The directories a run works in at once are few (a file's source and destination
+  // directories, those of the copies ahead of it, their parents): these are kept.
+  static constexpr size_t kMostListings = 64;
+
   explicit ListingCache(FileSystem* fs) : fs_(fs) {}
 
   struct Listing {
@@ -33,6 +40,7 @@ class ListingCache {
     // any size, and `entries` is made whole again when it is asked for.
     std::unordered_map<std::string, size_t> at;
     size_t removed = 0;
+    uint64_t used = 0;  // when it was last asked for (Get)
   };
 
   // The listing of `dir`, whose status is now `now`: the cached one while its stamp
@@ -42,6 +50,7 @@ class ListingCache {
   // The cached listing of `dir` when its stamp holds for status `now`; nullptr otherwise.
   const Listing* Current(const std::string& dir, const FileStat& now) const;
   bool Has(const std::string& dir) const { return cache_.count(dir) != 0; }
+  size_t size() const { return cache_.size(); }
   // Drops what is known of `dir` (it is gone, or its status cannot be read).
   void Forget(const std::string& dir) { cache_.erase(dir); }
 
@@ -54,10 +63,14 @@ class ListingCache {
   void Renew(const std::string& dir, const FileStat* now);
   // Drops the removed entries of `listing`, keeping the order of the others.
   static void MakeWhole(Listing& listing);
+  // Drops the listing used longest ago, other than `keep`'s, while more than
+  // kMostListings are kept.
+  void DropOldest(const std::string& keep);
 
   FileSystem* fs_;
   std::unordered_map<std::string, Listing> cache_;
   uint64_t generations_ = 0;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace merlox::host

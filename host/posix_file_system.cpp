@@ -153,7 +153,8 @@ int PosixFileSystem::CopyRange(int in, int out, size_t count, size_t* done) {
 }
 
 int PosixFileSystem::OpenUnnamed(int dirFd, unsigned mode, int* fd) {
-  return OpenIn(dirFd, ".", O_TMPFILE | O_WRONLY, mode, fd);
+  // Read and write: a copy read back from its device is read through this descriptor.
+  return OpenIn(dirFd, ".", O_TMPFILE | O_RDWR, mode, fd);
 }
 
 int PosixFileSystem::LinkUnnamed(int fd, int dirFd, const std::string& name) {

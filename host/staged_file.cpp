@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 namespace merlox::host {
@@ -104,6 +105,24 @@ int StagedFile::Finish(int64_t mtimeSec, int64_t mtimeNsec, bool wait) {
   if (err == 0) err = fs_->FileStatOf(fd_, &identity_);
   finished_ = err == 0;
   return err;
+}
+
+bool StagedFile::DigestFromDevice(Sha256Digest* digest) {
+  int64_t at = 0;
+  if (fs_->Seek(fd_, 0, SEEK_SET, &at) != 0) return false;
+  // Blocks of up to a mebibyte: as many system calls as a comparison makes.
+  constexpr size_t kBlock = size_t{1} << 20;
+  const size_t block = written_ < kBlock ? static_cast<size_t>(written_) + 1 : kBlock;
+  std::unique_ptr<char[]> bytes(new char[block]);
+  Sha256 sha;
+  for (;;) {
+    size_t done = 0;
+    if (fs_->Read(fd_, bytes.get(), block, &done) != 0) return false;
+    if (done == 0) break;
+    sha.Update(bytes.get(), done);
+  }
+  *digest = sha.Finish();
+  return true;
 }
 
 bool StagedFile::NameRefused(int err) {

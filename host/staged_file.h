@@ -9,6 +9,7 @@
 
 #include "host/file_system.h"
 #include "host/held_directory.h"
+#include "host/sha256.h"
 
 namespace merlox::host {
 
@@ -67,6 +68,11 @@ class StagedFile {
     const int err = fs_->DropCache(fd_);
     return err != 0 ? err : fs_->Prefetch(fd_);
   }
+  // After ReadBack: reads the file through from its start, as the device gives it back,
+  // and gives the SHA-256 of its bytes in `digest`. False, with nothing in `digest`, when
+  // it cannot be read (a read failed, or the file is open for writing only: one with a
+  // hidden name). REQUIRES: nothing is written to the file after it.
+  bool DigestFromDevice(Sha256Digest* digest);
   // Finishes the file where it is not finished, and puts it in place under `finalName`
   // in its directory. Returns 0 or an errno value; on failure nothing of the final name
   // has changed. After it, identity() is the status of the file put in place: its

@@ -114,6 +114,48 @@ TEST(StagedFileCommitTest, TheDataGoesToTheDeviceBeforeTheName) {
   }
 }
 
+// A copy read back from its device gives the digest of its bytes, which coreutils'
+// sha256sum agrees with once it is named, and is named whole after it. A file that
+// cannot be read back (one with a hidden name, open for writing only; a read that fails)
+// gives none.
+TEST(StagedFileReadBackTest, ACopyReadBackGivesTheDigestOfItsBytes) {
+  const struct {
+    const char* label;
+    size_t size;
+    bool hiddenOnly;
+    bool readFails;
+    bool digest;
+  } cases[] = {
+      {"an empty file", 0, false, false, true},
+      {"a few bytes", 5, false, false, true},
+      {"more than a block", (size_t{1} << 20) * 2 + 3, false, false, true},
+      {"a file with a hidden name", 5, true, false, false},
+      {"a read that fails", 5, false, true, false},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    testing::FaultFileSystem fs;
+    if (c.hiddenOnly) fs.Fail(testing::FsCall::kOpenUnnamed, EOPNOTSUPP);
+    StagedFile file(&fs);
+    ASSERT_EQ(file.Create(tmp.path(), nullptr, 0644, false), 0) << c.label;
+    const std::string bytes = testing::SeededBytes(c.size, 7);
+    size_t done = 0;
+    ASSERT_EQ(file.Write(bytes.data(), bytes.size(), &done), 0) << c.label;
+    ASSERT_EQ(file.Finish(1000000000, 0), 0) << c.label;
+    ASSERT_EQ(file.ReadBack(), 0) << c.label;
+    if (c.readFails) fs.Fail(testing::FsCall::kRead, EIO);
+    Sha256Digest digest{};
+    EXPECT_EQ(file.DigestFromDevice(&digest), c.digest) << c.label;
+    fs.Fail(testing::FsCall::kRead, 0);
+    ASSERT_EQ(file.Commit("copy.bin", 1000000000, 0), 0) << c.label;
+    EXPECT_EQ(ReadFile(tmp.Path("copy.bin")), bytes) << c.label;
+    if (!c.digest) continue;
+    EXPECT_EQ(HexDigits(digest) + "\n",
+              testing::ShellOutput("sha256sum < '" + tmp.Path("copy.bin") + "' | cut -c1-64"))
+        << c.label;
+  }
+}
+
 // A copy finished ahead (on a worker) is not stamped again when it is named; its name
 // waits for what is still on its way to the device where the write-out was only started.
 // Finish does all that needs no name (a worker does it ahead of the file's turn): the

@@ -6,8 +6,9 @@
 
 namespace merlox::host {
 
-// Starts a thread of the program running `body`: the copy run's workers and the device
-// flush's own thread are started here, and nowhere else. Signals are for the run's
+// Starts a thread of the program running `body`: the copy run's workers, the device
+// flush's own thread and the verification's digest thread are started here, and nowhere
+// else. Signals are for the run's
 // thread, which holds them while a file is copied and owns the terminal: the new thread
 // has every signal blocked from its first instruction on, blocked in the creator before
 // the thread exists (and the creator's own mask put back after), so that none can land on
