@@ -13,11 +13,6 @@ constexpr std::chrono::milliseconds kProgressStep{100};
 // Files that need no worker (skipped at their turn, or copied by the run's thread) still
 // hold their place in the pool's order; at most this many stand in flight at once.
 constexpr size_t kMostPlaces = 64;
-// A copy ahead whose bytes are written waits for its turn with its write-out on its way
-// to the device, and holds no worker: up to this many a job stand in flight, so that the
-// device has the write-outs of many small files at once and the names given in order do
-// not wait for each in turn.
-constexpr int kAheadPerJob = 4;
 
 }  // namespace
 
@@ -71,12 +66,10 @@ void FilesInFlight::HandOver(int64_t number, bool atTurn) {
 }
 
 void FilesInFlight::HandOverAhead(bool atTurnHandedOver) {
-  // Copies ahead go in batches: once half of the jobs' worth of places are free, they are
-  // filled up and the workers woken at once, rather than one wake-up for every file taken
-  // back.
-  const int most = kAheadPerJob * jobs_;
-  const bool due = atTurnHandedOver || staging_ <= most - jobs_ / 2;
-  while (due && next_ <= files_ && staging_ < most && flying_.size() < kMostPlaces) {
+  // Copies ahead go in batches: once half of the jobs are free, they are filled up and the
+  // workers woken at once, rather than one wake-up for every file taken back.
+  const bool due = atTurnHandedOver || staging_ <= jobs_ / 2;
+  while (due && next_ <= files_ && staging_ < jobs_ && flying_.size() < kMostPlaces) {
     HandOver(next_, /*atTurn=*/false);
   }
   pool_->Wake();

@@ -12,14 +12,12 @@
 
 namespace merlox {
 
-// The copies of the copy run that are in flight: the bytes of the file at hand and of the
-// files after it are moved by a pool of `jobs` workers (StageCopy, through the file system
-// alone), `jobs` files at once, while the run's thread takes each file through its tests,
-// draws, logs and asks, in the listing's order. Copies made ahead wait for their turn
-// with their write-out to the device on its way, up to four a job in all. A copy is only
-// staged: it gets its name when the run's thread reaches its file and its tests pass
-// (CopyFile), so that a file skipped or a run ended leaves the disk as a run one file at a
-// time does. With one job there is no
+// The copies of the copy run that are in flight: the bytes of the file at hand and of up to
+// `jobs` - 1 files after it are moved by a pool of workers (StageCopy, through the file
+// system alone) while the run's thread takes each file through its tests, draws, logs and
+// asks, in the listing's order. A copy is only staged: it gets its name when the run's
+// thread reaches its file and its tests pass (CopyFile), so that a file skipped or
+// a run ended leaves the disk as a run one file at a time does. With one job there is no
 // pool: nothing goes ahead, and CopyFile makes each copy on the run's thread at its turn.
 //
 // Files are told by their number in the run (1 for the first). Only the run's thread
