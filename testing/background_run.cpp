@@ -18,11 +18,7 @@ BackgroundRun::BackgroundRun(const MerloxStart& start) {
                               MerloxCommand(start) + " </dev/null >" +
                               ShellQuote(files_.Path("out")) + " 2>" +
                               ShellQuote(files_.Path("err"));
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  pid_ = StartShell(command);
 }
 
 BackgroundRun::~BackgroundRun() {

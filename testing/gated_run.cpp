@@ -50,11 +50,7 @@ GatedRun::GatedRun(MerloxStart start, bool gateSync)
   const std::string command = "cd " + ShellQuote(start.workingDir) + " && exec " +
                               MerloxCommand(start) + " <" + ShellQuote(files_.Path("keys")) +
                               " >/dev/null 2>" + ShellQuote(files_.Path("err"));
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  pid_ = StartShell(command);
 }
 
 GatedRun::~GatedRun() {

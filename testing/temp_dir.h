@@ -55,6 +55,9 @@ std::string Drain(int fd);
 int Shell(const std::string& command);
 // Runs a shell command; returns what it wrote to its standard output.
 std::string ShellOutput(const std::string& command);
+// Starts a shell command in a child process and returns at once with the child's pid
+// (-1 when it cannot be started); the caller waits for it.
+int StartShell(const std::string& command);
 // Waits until `condition` holds, looking again every few milliseconds; false when it
 // still does not after `seconds`.
 bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
